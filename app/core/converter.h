@@ -100,6 +100,7 @@ struct ConverterState {
     C64Memory Memory{};
     std::array<std::uint8_t, VicBankSize> RawBuffer{};
     std::uint8_t TemplateOverlayColour = InitialTemplateOverlayColour; // byte 25 of the .prg template
+    std::array<std::uint8_t, 2 + 0x7800> PrgBuffer{}; // image of the .prg file, rebuilt by each Save Prg
     std::uint32_t ConversionReady = 0;
 
     HiFliScratch HiFli{}; // per-run working storage of the conversion, kept to avoid allocation
