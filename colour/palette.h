@@ -1,0 +1,84 @@
+#pragma once
+// The 16 C64 colours and the two colour distances every colour decision uses.
+
+#include "colour/planes.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vexlo {
+
+struct ConversionOptions;
+
+// Index = C64 colour code.
+inline constexpr std::array<RGB24, 16> C64Palette = {
+    0x000000, // black
+    0xFFFFFF, // white
+    0x7E352B, // red
+    0x6EB7C1, // cyan
+    0x7F3BA6, // purple
+    0x5CA035, // green
+    0x332799, // blue
+    0xCBD765, // yellow
+    0x85531C, // orange
+    0x503C00, // brown
+    0xB46B61, // light red
+    0x4A4A4A, // dark grey
+    0x757575, // grey
+    0xA3E77C, // light green
+    0x7064D6, // light blue
+    0xA3A3A3, // light grey
+};
+
+struct Yuv {
+    int Y = 0;
+    int U = 0;
+    int V = 0;
+    friend constexpr bool operator==(const Yuv&, const Yuv&) = default;
+};
+
+constexpr int FloorDiv(int numerator, int denominator) {
+    const int quotient = numerator / denominator;
+    return (numerator % denominator != 0 && ((numerator < 0) != (denominator < 0))) ? quotient - 1 : quotient;
+}
+
+// Integer BT.601 studio-swing transform, floored: the decimal formula in floating point rounds
+// some exact whole numbers down by one.
+constexpr Yuv RgbToYuv(RGB24 colour) {
+    const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
+    return {16 + FloorDiv(257 * r + 504 * g + 98 * b, 1000), 128 + FloorDiv(-148 * r - 291 * g + 439 * b, 1000),
+            128 + FloorDiv(439 * r - 368 * g - 71 * b, 1000)};
+}
+
+constexpr std::uint32_t YuvDistanceOf(const Yuv& a, const Yuv& b) {
+    const int dy = a.Y - b.Y, du = a.U - b.U, dv = a.V - b.V;
+    return 2u * static_cast<std::uint32_t>(dy * dy + du * du + dv * dv);
+}
+
+constexpr std::uint32_t YuvColourDistance(RGB24 a, RGB24 b) { return YuvDistanceOf(RgbToYuv(a), RgbToYuv(b)); }
+
+constexpr int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
+
+constexpr std::uint32_t RgbColourDistance(RGB24 a, RGB24 b) {
+    return static_cast<std::uint32_t>(AbsDiff(RedOf(a), RedOf(b)) + AbsDiff(GreenOf(a), GreenOf(b)) +
+                                      AbsDiff(BlueOf(a), BlueOf(b)));
+}
+
+constexpr std::array<Yuv, 16> MakePaletteYuv() {
+    std::array<Yuv, 16> table{};
+    for (int i = 0; i < 16; ++i) table[i] = RgbToYuv(C64Palette[i]);
+    return table;
+}
+inline constexpr std::array<Yuv, 16> C64PaletteYuv = MakePaletteYuv();
+
+// Whether NearestC64Colour measures by YUV: only with "YUV Distance" on and "Skip YUV" off.
+bool UsesYuvForColourReduction(const ConversionOptions& options);
+
+// Index of the nearest palette entry; on equal distances the lowest index wins.
+int NearestC64ColourIndex(RGB24 colour, bool useYuv);
+
+inline RGB24 NearestC64Colour(RGB24 colour, const ConversionOptions& options) {
+    return C64Palette[NearestC64ColourIndex(colour, UsesYuvForColourReduction(options))];
+}
+
+} // namespace vexlo
