@@ -1,0 +1,33 @@
+#pragma once
+// The constant first 4096 bytes of every .prg file. File offset i >= 2 loads at $0800 + i - 2.
+//
+//   offset  0  00 08            load address $0800
+//   offset  2  $0800-$080D      BASIC: 10 SYS 2062
+//   offset 16  $080E            JMP $081E
+//   offset 19  $0811            "vexlo"
+//   offset 25  $0817            overlay colour (sprites 1..6), replaced by each conversion
+//   offset 26  $0818            frame colour (sprite 0 and border), always 0
+//   offset 28  $081A            RTI: where NMI and RESET go
+//   offset 29  $081B-$081D      A, X, Y saved by the raster interrupt
+//   offset 32  $081E-$1187      the display program; zeros after it
+
+#include <array>
+#include <cstdint>
+
+namespace vexlo {
+
+constexpr int ViewerTemplateSize = 4096;
+constexpr int PrgLoadAddress = 0x0800;
+constexpr int TemplateOverlayColourOffset = 25; // $0817
+constexpr int TemplateFrameColourOffset = 26;   // $0818
+
+constexpr int DisplayProgramStart = 0x081E;
+constexpr int DisplayProgramEnd = 0x1188; // first address after it
+
+// File offset of the byte that loads at a C64 address.
+constexpr int PrgFileOffset(int address) { return address - PrgLoadAddress + 2; }
+
+// Built once on first use; byte 25 holds the constant $0A.
+const std::array<std::uint8_t, ViewerTemplateSize>& ViewerTemplate();
+
+} // namespace vexlo
