@@ -1,0 +1,114 @@
+#include "app/core/converter.h"
+#include "colour/palette.h"
+#include "support/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vexlo {
+namespace {
+
+using testing::RecordingDisplay;
+using testing::RecordingReporter;
+
+std::vector<std::string> StatusTexts(const RecordingReporter& reporter) {
+    std::vector<std::string> texts;
+    for (const auto& line : reporter.Lines)
+        if (line.rfind("SetStatusText", 0) == 0) texts.push_back(line.substr(15, line.size() - 16));
+    return texts;
+}
+
+std::unique_ptr<ConverterState> StateWithGradient() {
+    auto state = std::make_unique<ConverterState>();
+    for (int y = 0; y < 168; ++y)
+        for (int x = 0; x < 144; ++x) state->SourceCrop[PlaneIndex(x, y)] = PackRgb(x + 50, y, 255 - x);
+    return state;
+}
+
+TEST(RunProcess, NoneWithPreviewOnly) {
+    auto state = StateWithGradient();
+    ConversionOptions options;
+    options.DitherMode = DitherMode::None;
+    options.PreviewOnly = true;
+    RecordingReporter reporter;
+    RecordingDisplay display;
+    RunProcess(*state, options, reporter, display);
+    EXPECT_EQ(StatusTexts(reporter), (std::vector<std::string>{"Seperating R,G,B channels                  ",
+                                                                 "Mapping to closest c64 colors",
+                                                                 "C64 color conversion only  "}));
+    ASSERT_EQ(display.Calls.size(), 3u);
+    EXPECT_EQ(display.Calls[0].rfind("ShowC64Image", 0), 0u);
+    EXPECT_EQ(display.Calls[1], "ClearPreviews");
+    EXPECT_EQ(display.Calls[2], display.Calls[0]);
+    EXPECT_EQ(reporter.Lines.size(), 2 * 170 + 1u);
+    EXPECT_EQ(state->ConversionReady, 0u);
+}
+
+TEST(RunProcess, CustomFullRunStatusSequence) {
+    auto state = StateWithGradient();
+    ConversionOptions options;
+    options.DitherMode = DitherMode::Custom;
+    RecordingReporter reporter;
+    RecordingDisplay display;
+    RunProcess(*state, options, reporter, display);
+    std::vector<std::string> expected = {"Seperating R,G,B channels                  ",
+                                         "Dithering image using C64 colors              ",
+                                         "Mapping to closest c64 colors"};
+    for (int k = 0; k < 16; ++k) expected.push_back("HIFLI Conversion overlay error check " + std::to_string(k));
+    expected.push_back("Rendering HiFli Image using Sprite overlay col " + std::to_string(state->TemplateOverlayColour));
+    expected.push_back("Processed                  ");
+    EXPECT_EQ(StatusTexts(reporter), expected);
+    EXPECT_EQ(std::count(reporter.Lines.begin(), reporter.Lines.end(), "RefreshStatus"), 17);
+    EXPECT_EQ(std::count(reporter.Lines.begin(), reporter.Lines.end(), "SetProgress 168"), 0);
+    EXPECT_EQ(reporter.Lines[reporter.Lines.size() - 2], "SetProgress 0");
+    ASSERT_EQ(display.Calls.size(), 1u + 16 + 3);
+    EXPECT_EQ(display.Calls[17].rfind("ShowFinalImage", 0), 0u);
+    EXPECT_EQ(display.Calls[18].rfind("ShowOverlayLayer", 0), 0u);
+    EXPECT_EQ(display.Calls[19].rfind("ShowHiresLayer", 0), 0u);
+    EXPECT_EQ(state->ConversionReady, 1u);
+    EXPECT_TRUE(std::equal(state->RawBuffer.begin(), state->RawBuffer.end(), state->Memory.begin() + 0x4000));
+}
+
+TEST(RunProcess, PreviewOnlyKeepsTheLastFullRun) {
+    auto state = StateWithGradient();
+    NullProgressReporter reporter;
+    NullPreviewDisplay display;
+    RunProcess(*state, ConversionOptions{}, reporter, display);
+    const auto memory = state->Memory;
+    const auto raw = state->RawBuffer;
+    const auto finalPlane = state->FinalPlane;
+    const auto overlay = state->TemplateOverlayColour;
+
+    state->SourceCrop.fill(0x123456);
+    ConversionOptions previewOnly;
+    previewOnly.PreviewOnly = true;
+    previewOnly.Contrast = 80;
+    RunProcess(*state, previewOnly, reporter, display);
+    EXPECT_TRUE(memory == state->Memory);
+    EXPECT_TRUE(raw == state->RawBuffer);
+    EXPECT_TRUE(finalPlane == state->FinalPlane);
+    EXPECT_EQ(overlay, state->TemplateOverlayColour);
+    EXPECT_EQ(state->ConversionReady, 1u);
+}
+
+TEST(RunProcess, TwoFullRunsGiveIdenticalOutputs) {
+    for (DitherMode mode : {DitherMode::Custom, DitherMode::Ordered1, DitherMode::Ordered2, DitherMode::None}) {
+        auto state = StateWithGradient();
+        ConversionOptions options;
+        options.DitherMode = mode;
+        RecordingReporter first, second;
+        NullPreviewDisplay display;
+        RunProcess(*state, options, first, display);
+        const auto memory = state->Memory;
+        const auto c64 = state->C64ColourPlane;
+        RunProcess(*state, options, second, display);
+        EXPECT_TRUE(memory == state->Memory);
+        EXPECT_TRUE(c64 == state->C64ColourPlane);
+        EXPECT_EQ(first.Lines, second.Lines);
+    }
+}
+
+} // namespace
+} // namespace vexlo
