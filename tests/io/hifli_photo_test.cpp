@@ -1,0 +1,73 @@
+// The fast hires FLI conversion against the plain transcription on real photo crops, in every dither
+// mode and both distance modes: planes, memory image, overlay colour, status, progress and previews.
+
+#include "app/core/converter.h"
+#include "app/io/picture_loader.h"
+#include "app/core/crop.h"
+#include "hifli/hifli.h"
+#include "reference/reference_conversion.h"
+#include "support/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vexlo {
+namespace {
+
+struct PhotoCase {
+    const char* File;
+    int CropLeft, CropTop;
+    DitherMode Dither;
+    bool Yuv;
+};
+
+const PhotoCase PhotoCases[] = {
+    {"photos/astronaut_portrait_512x512.jpg", 180, 40, DitherMode::Ordered2, true},
+    {"photos/astronaut_portrait_512x512.jpg", 300, 300, DitherMode::Ordered1, false},
+    {"photos/mate_dune_landscape_1680x1050.jpg", 600, 200, DitherMode::Custom, true},
+    {"bmp/good/photo_24bit_bottomup_chelsea.bmp", 150, 60, DitherMode::Custom, false},
+    {"jpeg/baseline_jfif_420_coffee.jpg", 200, 100, DitherMode::None, true},
+    {"photos/cameraman_grey_512x512.jpg", 100, 200, DitherMode::None, false},
+    {"photos/hubble_deep_field_1000x872.jpg", 400, 400, DitherMode::Ordered2, false},
+    {"photos/pekka_tiles_pixelart_8bit_320x480.bmp", 0, 0, DitherMode::Ordered1, true},
+};
+
+class FastEqualsPlain : public ::testing::TestWithParam<PhotoCase> {};
+
+TEST_P(FastEqualsPlain, OnPhotoCrop) {
+    const PhotoCase& photo = GetParam();
+    auto fast = std::make_unique<ConverterState>();
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    const std::string path = std::string(VEXLO_FIXTURES) + "/corpus/" + photo.File;
+    ASSERT_EQ(OpenPicture(*fast, path, PictureTypeTest::Content, quiet, noDisplay).Outcome, LoadOutcome::Loaded);
+    fast->CropX = -photo.CropLeft;
+    fast->CropY = -photo.CropTop;
+    DrawCrop(*fast);
+    ConversionOptions options;
+    options.DitherMode = photo.Dither;
+    options.YuvDistance = photo.Yuv;
+    options.PreviewOnly = true; // the colour stages only; the two conversions follow
+    RunProcess(*fast, options, quiet, noDisplay);
+    auto plain = std::make_unique<ConverterState>(*fast);
+
+    testing::RecordingReporter fastReporter, plainReporter;
+    testing::RecordingDisplay fastDisplay, plainDisplay;
+    ConvertHiFli(*fast, options, fastReporter, fastDisplay);
+    reference::ConvertHiFli(*plain, options, plainReporter, plainDisplay);
+    EXPECT_EQ(fastReporter.Lines, plainReporter.Lines);
+    EXPECT_EQ(fastDisplay.Calls, plainDisplay.Calls); // every trial picture and both layers
+    EXPECT_EQ(fast->TemplateOverlayColour, plain->TemplateOverlayColour);
+    EXPECT_TRUE(fast->FinalPlane == plain->FinalPlane);
+    EXPECT_TRUE(fast->OverlayLayerPlane == plain->OverlayLayerPlane);
+    EXPECT_TRUE(fast->HiresLayerPlane == plain->HiresLayerPlane);
+    EXPECT_TRUE(fast->Memory == plain->Memory);
+    EXPECT_TRUE(fast->RawBuffer == plain->RawBuffer);
+    EXPECT_EQ(ImageError(*fast, photo.Yuv), reference::ImageError(*plain, photo.Yuv));
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, FastEqualsPlain, ::testing::ValuesIn(PhotoCases));
+
+} // namespace
+} // namespace vexlo
