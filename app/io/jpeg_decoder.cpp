@@ -1,0 +1,180 @@
+// JPEG decoding with libjpeg-turbo's libjpeg API at full scale and default parameters (islow DCT,
+// fancy upsampling), row by row straight into the 32-bit picture.
+
+#include "app/io/picture_loader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace vexlo {
+
+namespace {
+
+// libjpeg's error_exit must not return: it jumps back to the guarded call, whose caller turns the
+// library's message into our error. Warnings (damaged but decodable data) are counted, and the
+// first is kept; nothing is printed.
+struct JpegErrors {
+    jpeg_error_mgr Manager; // first member: libjpeg's pointer to it is a pointer to the whole
+    std::jmp_buf Jump;
+    long WarningCount;
+    char FirstWarning[JMSG_LENGTH_MAX];
+};
+
+JpegErrors& ErrorsOf(j_common_ptr info) {
+    return *reinterpret_cast<JpegErrors*>(info->err);
+}
+
+[[noreturn]] void JumpOutOnError(j_common_ptr info) {
+    std::longjmp(ErrorsOf(info).Jump, 1);
+}
+
+void RecordWarning(j_common_ptr info, int level) {
+    if (level >= 0) return; // trace messages
+    JpegErrors& errors = ErrorsOf(info);
+    if (errors.WarningCount++ == 0) info->err->format_message(info, errors.FirstWarning);
+}
+
+void PrintNothing(j_common_ptr) {}
+
+class JpegDecompression {
+  public:
+    JpegDecompression() {
+        info_.err = jpeg_std_error(&errors_.Manager);
+        errors_.Manager.error_exit = JumpOutOnError;
+        errors_.Manager.emit_message = RecordWarning;
+        errors_.Manager.output_message = PrintNothing;
+    }
+    // Safe also when creation failed or never happened: the struct starts zeroed.
+    ~JpegDecompression() { jpeg_destroy_decompress(&info_); }
+    JpegDecompression(const JpegDecompression&) = delete;
+    JpegDecompression& operator=(const JpegDecompression&) = delete;
+
+    jpeg_decompress_struct& Info() { return info_; }
+
+    // Runs libjpeg calls; false if one of them raised an error. `calls` must hold nothing that
+    // needs destroying, since an error jumps over it.
+    template <class Calls> bool Guarded(Calls&& calls) {
+        if (setjmp(errors_.Jump) != 0) return false;
+        calls();
+        return true;
+    }
+
+    std::string ErrorText() {
+        if (errors_.Manager.msg_code == JERR_NO_BACKING_STORE)
+            return "picture too large: decoding it needs more than 1 GiB of working memory";
+        char text[JMSG_LENGTH_MAX] = {};
+        errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
+        return text;
+    }
+
+    std::string WarningText() const {
+        if (errors_.WarningCount == 0) return {};
+        std::string text = errors_.FirstWarning;
+        if (errors_.WarningCount > 1)
+            text += " (and " + std::to_string(errors_.WarningCount - 1) + " more warnings)";
+        return text;
+    }
+
+  private:
+    jpeg_decompress_struct info_{};
+    JpegErrors errors_{};
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
+constexpr J_COLOR_SPACE NativeXrgb = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+// Adobe CMYK as Photoshop writes it stores inverted inks, so each decoded value is already
+// 255 - ink and red is c * k / 255 (rounded), as libjpeg-turbo's own tools convert it.
+RGB24 RgbFromInvertedCmyk(const std::uint8_t* cmyk) {
+    const int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    return PackRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+}
+
+} // namespace
+
+Result<DecodedPicture> DecodeJpegFile(const std::string& path) {
+    using Outcome = Result<DecodedPicture>;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
+
+    JpegDecompression jpeg;
+    jpeg_decompress_struct& info = jpeg.Info();
+    if (!jpeg.Guarded([&] {
+            jpeg_create_decompress(&info);
+            jpeg_stdio_src(&info, file.get());
+            jpeg_read_header(&info, TRUE);
+        }))
+        return Outcome::Failure(path + ": " + jpeg.ErrorText());
+
+    if (auto refusal = CheckPictureSize(info.image_width, info.image_height))
+        return Outcome::Failure(path + ": " + *refusal);
+
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : NativeXrgb; // greyscale and YCbCr both give RGB here
+    // Progressive files keep all coefficients in memory; cap that like the picture itself.
+    info.mem->max_memory_to_use = PictureByteLimit;
+
+    const int width = static_cast<int>(info.image_width);
+    const int height = static_cast<int>(info.image_height);
+    DecodedPicture decoded;
+    Picture& picture = decoded.Picture;
+    try {
+        picture.Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        return Outcome::Failure(path + ": not enough memory for a " + std::to_string(width) + " x " +
+                                std::to_string(height) + " picture");
+    }
+    picture.Width = width;
+    picture.Height = height;
+
+    if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); }))
+        return Outcome::Failure(path + ": " + jpeg.ErrorText());
+    if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height ||
+        info.output_components != 4)
+        return Outcome::Failure(path + ": unexpected decoder output layout");
+
+    constexpr JDIMENSION RowsPerRead = 16;
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION firstRow = info.output_scanline;
+        const JDIMENSION rowCount = std::min(RowsPerRead, info.output_height - firstRow);
+        JSAMPROW rows[RowsPerRead];
+        for (JDIMENSION i = 0; i < rowCount; ++i)
+            rows[i] =
+                reinterpret_cast<JSAMPROW>(&picture.Pixels[static_cast<std::size_t>(firstRow + i) * width]);
+        JDIMENSION rowsRead = 0;
+        if (!jpeg.Guarded([&] { rowsRead = jpeg_read_scanlines(&info, rows, rowCount); }))
+            return Outcome::Failure(path + ": " + jpeg.ErrorText());
+        if (rowsRead == 0)
+            return Outcome::Failure(path + ": decoder stopped at row " + std::to_string(firstRow));
+
+        RGB24* pixel = &picture.Pixels[static_cast<std::size_t>(firstRow) * width];
+        RGB24* const end = pixel + static_cast<std::size_t>(rowsRead) * width;
+        if (inks)
+            for (; pixel != end; ++pixel)
+                *pixel = RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(pixel));
+        else
+            for (; pixel != end; ++pixel)
+                *pixel &= 0xFFFFFF;
+    }
+
+    if (!jpeg.Guarded([&] { jpeg_finish_decompress(&info); }))
+        return Outcome::Failure(path + ": " + jpeg.ErrorText());
+    if (std::string warning = jpeg.WarningText(); !warning.empty()) decoded.Warning = path + ": " + warning;
+    return decoded;
+}
+
+} // namespace vexlo

@@ -1,0 +1,213 @@
+// BMP and PNG decoding with QtGui's image reader (no application object needed).
+//
+// Qt's BMP reader returns success for files whose pixel data ends early, and leaves the pixels it
+// never reached as whatever the allocator handed out. So the BMP header is checked here first
+// (size limit, pixel data present), and the reader decodes into a picture we cleared to colour 0.
+
+#include "app/io/picture_loader.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace vexlo {
+
+namespace {
+
+// Qt refuses pictures above its own allocation limit (128 MB by default); make it ours, so it
+// only acts as a second guard for headers we do not read ourselves.
+void UsePictureLimitInQt() {
+    static const bool once = [] {
+        QImageReader::setAllocationLimit(static_cast<int>(PictureByteLimit / (1024 * 1024)));
+        return true;
+    }();
+    (void)once;
+}
+
+// BITMAPFILEHEADER (14 bytes): "BM", file size, 2 reserved words, offset of the pixel data.
+// BITMAPCOREHEADER (12 bytes): size, int16 width and height, planes, bits per pixel.
+// BITMAPINFOHEADER (40 bytes) and its longer versions: size, int32 width and height (negative:
+// top-down), planes, bits per pixel, compression, image size, 2 resolutions, colours used, ...
+constexpr int BmpFileHeaderSize = 14;
+constexpr int BmpCoreHeaderSize = 12;
+constexpr int BmpInfoHeaderSize = 40;
+constexpr int BmpHeaderBytesNeeded = BmpFileHeaderSize + BmpInfoHeaderSize;
+constexpr std::uint32_t BmpUncompressed = 0;
+constexpr std::uint32_t BmpBitFields = 3;
+
+// BITMAPINFOHEADER, the OS/2 2.x header, and versions 2 to 5 (up to BITMAPV5HEADER).
+bool IsKnownInfoHeaderSize(std::int64_t size) {
+    return size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
+}
+
+struct BmpHeader {
+    int Width = 0;
+    int Height = 0; // rows, whichever way they are stored
+    int BitsPerPixel = 0;
+};
+
+std::uint32_t LittleEndian(const QByteArray& bytes, int offset, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+std::string HexByte(char byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(static_cast<std::uint8_t>(byte)));
+    return text;
+}
+
+// What the reader needs checked before it runs: the signature, the size limit, and for
+// uncompressed pixels that the file holds all of them where the reader will look for them.
+Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize) {
+    using Outcome = Result<BmpHeader>;
+    if (bytes.size() < 2) return Outcome::Failure("not a BMP file: it is shorter than the \"BM\" signature");
+    if (bytes[0] != 'B' || bytes[1] != 'M')
+        return Outcome::Failure("not a BMP file: starts with " + HexByte(bytes[0]) + " " + HexByte(bytes[1]));
+    if (bytes.size() < BmpFileHeaderSize + 4)
+        return Outcome::Failure("not a valid BMP file: it ends inside its header");
+
+    const std::int64_t pixelOffset = LittleEndian(bytes, 10, 4);
+    const std::int64_t infoSize = LittleEndian(bytes, 14, 4);
+    std::int64_t width = 0, height = 0, colourCount = 0, colourEntrySize = 4;
+    int bitsPerPixel = 0;
+    std::uint32_t compression = BmpUncompressed;
+    if (infoSize == BmpCoreHeaderSize) {
+        if (bytes.size() < BmpFileHeaderSize + BmpCoreHeaderSize)
+            return Outcome::Failure("not a valid BMP file: it ends inside its header");
+        width = static_cast<std::int16_t>(LittleEndian(bytes, 18, 2));
+        height = static_cast<std::int16_t>(LittleEndian(bytes, 20, 2));
+        bitsPerPixel = static_cast<int>(LittleEndian(bytes, 24, 2));
+        colourEntrySize = 3;
+    } else if (IsKnownInfoHeaderSize(infoSize)) {
+        if (bytes.size() < BmpHeaderBytesNeeded)
+            return Outcome::Failure("not a valid BMP file: it ends inside its header");
+        width = static_cast<std::int32_t>(LittleEndian(bytes, 18, 4));
+        height = static_cast<std::int32_t>(LittleEndian(bytes, 22, 4));
+        bitsPerPixel = static_cast<int>(LittleEndian(bytes, 28, 2));
+        compression = LittleEndian(bytes, 30, 4);
+        colourCount = LittleEndian(bytes, 46, 4);
+    } else {
+        return Outcome::Failure("not a valid BMP file: unknown header size " + std::to_string(infoSize));
+    }
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
+        bitsPerPixel != 24 && bitsPerPixel != 32)
+        return Outcome::Failure("not a valid BMP file: " + std::to_string(bitsPerPixel) + " bits per pixel");
+    height = std::abs(height);
+    if (auto refusal = CheckPictureSize(width, height)) return Outcome::Failure(*refusal);
+
+    if (compression == BmpUncompressed || compression == BmpBitFields) {
+        // The reader takes the colour table (or the bit masks) right after the header and the
+        // pixels from the stated offset, or straight after the table if the offset points before it.
+        if (bitsPerPixel <= 8 && colourCount == 0) colourCount = std::int64_t{1} << bitsPerPixel;
+        if (bitsPerPixel > 8) colourCount = 0;
+        const std::int64_t masks = infoSize == BmpInfoHeaderSize && compression == BmpBitFields ? 12 : 0;
+        const std::int64_t tableEnd = BmpFileHeaderSize + infoSize + masks + colourCount * colourEntrySize;
+        const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+        const std::int64_t pixelEnd = std::max(pixelOffset, tableEnd) + rowBytes * height;
+        if (pixelEnd > fileSize)
+            return Outcome::Failure("truncated file: the pixels need " + std::to_string(pixelEnd) +
+                                    " bytes, the file has " + std::to_string(fileSize));
+    }
+    return BmpHeader{static_cast<int>(width), static_cast<int>(height), bitsPerPixel};
+}
+
+// The format Qt's BMP reader decodes into, so it fills our cleared picture in place.
+QImage::Format BmpReaderFormat(int bitsPerPixel) {
+    if (bitsPerPixel <= 1) return QImage::Format_Mono;
+    if (bitsPerPixel <= 8) return QImage::Format_Indexed8;
+    return QImage::Format_RGB32;
+}
+
+// Copies rows into 0x00RRGGBB words. Colour is kept as stored and alpha dropped (a transparent
+// pixel keeps its own colour); other formats are converted a strip at a time to keep the peak low.
+// False when Qt could not allocate a strip.
+bool CopyPixels(const QImage& image, RGB24* out) {
+    const int width = image.width();
+    const auto copyRows = [&](const QImage& rows, int firstRow) {
+        for (int y = 0; y < rows.height(); ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y));
+            RGB24* row = out + static_cast<std::size_t>(firstRow + y) * width;
+            for (int x = 0; x < width; ++x)
+                row[x] = in[x] & 0xFFFFFF;
+        }
+    };
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+        copyRows(image, 0);
+        return true;
+    }
+    constexpr int StripRows = 64;
+    for (int y = 0; y < image.height(); y += StripRows) {
+        const int count = std::min(StripRows, image.height() - y);
+        const QImage strip = image.copy(0, y, width, count).convertToFormat(QImage::Format_ARGB32);
+        if (strip.isNull()) return false;
+        copyRows(strip, y);
+    }
+    return true;
+}
+
+std::string OutOfMemory(const std::string& path, int width, int height) {
+    return path + ": not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+           " picture";
+}
+
+} // namespace
+
+Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType type) {
+    using Outcome = Result<DecodedPicture>;
+    UsePictureLimitInQt();
+    const char* formatName = type == PictureType::Png ? "PNG" : "BMP";
+
+    QFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome::Failure(path + ": cannot open: " + file.errorString().toStdString());
+
+    // The type test has chosen the reader; Qt must not pick another one from the contents.
+    QImageReader reader(&file, type == PictureType::Png ? "png" : "bmp");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+
+    // Refuse oversized pictures from the header, before anything is allocated.
+    QImage image;
+    if (type == PictureType::Bmp) {
+        Result<BmpHeader> header = ReadBmpHeader(file.peek(BmpHeaderBytesNeeded), file.size());
+        if (!header) return Outcome::Failure(path + ": " + header.error());
+        image = QImage(header->Width, header->Height, BmpReaderFormat(header->BitsPerPixel));
+        if (image.isNull()) return Outcome::Failure(OutOfMemory(path, header->Width, header->Height));
+        image.fill(0);
+    } else if (const QSize declared = reader.size(); declared.isValid()) {
+        if (auto refusal = CheckPictureSize(declared.width(), declared.height()))
+            return Outcome::Failure(path + ": " + *refusal);
+    }
+
+    try {
+        if (!reader.read(&image))
+            return Outcome::Failure(path + ": not a valid " + formatName + " file (" +
+                                    reader.errorString().toStdString() + ")");
+    } catch (const std::bad_alloc&) {
+        return Outcome::Failure(path + ": not enough memory to decode the picture");
+    }
+    if (auto refusal = CheckPictureSize(image.width(), image.height()))
+        return Outcome::Failure(path + ": " + *refusal);
+
+    DecodedPicture decoded;
+    Picture& picture = decoded.Picture;
+    try {
+        picture.Pixels.resize(static_cast<std::size_t>(image.width()) *
+                              static_cast<std::size_t>(image.height()));
+        if (!CopyPixels(image, picture.Pixels.data())) throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+        return Outcome::Failure(OutOfMemory(path, image.width(), image.height()));
+    }
+    picture.Width = image.width();
+    picture.Height = image.height();
+    return decoded;
+}
+
+} // namespace vexlo
