@@ -1,0 +1,281 @@
+// Saving files: the temporary-file-and-rename save, and the Save Raw and Save Prg commands.
+
+#include "app/io/save_commands.h"
+#include "app/io/save_file.h"
+#include "c64/output_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vexlo {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder per test, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vexlo-save-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
+            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    const fs::path& Path() const { return path_; }
+
+    // Every path below the folder, to see that nothing was added or removed.
+    std::set<std::string> Contents() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(path_))
+            names.insert(fs::relative(entry.path(), path_).string());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+Bytes Pattern(std::size_t size, int seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + static_cast<std::size_t>(seed));
+    return bytes;
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+unsigned PermissionBits(const fs::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+unsigned CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+TEST(SaveFile, CreatesTheFileUnderTheExactNameWithTheUsualMode) {
+    TempFolder folder;
+    const Bytes bytes = Pattern(30722, 1);
+    EXPECT_EQ(SaveFile(folder / "picture", bytes), std::nullopt);
+    EXPECT_EQ(ReadFile(folder / "picture"), bytes);
+    EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture"}); // no extension, no leftovers
+    EXPECT_EQ(PermissionBits(folder / "picture"), 0666u & ~CurrentUmask());
+}
+
+TEST(SaveFile, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
+    TempFolder folder;
+    WriteFile(folder / "picture.raw", Bytes(50000, 'x'));
+    fs::permissions(folder / "picture.raw", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const Bytes bytes = Pattern(16384, 2);
+    EXPECT_EQ(SaveFile(folder / "picture.raw", bytes), std::nullopt);
+    EXPECT_EQ(ReadFile(folder / "picture.raw"), bytes);
+    EXPECT_EQ(PermissionBits(folder / "picture.raw"), 0640u);
+    EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture.raw"});
+}
+
+TEST(SaveFile, SavesThroughASymbolicLink) {
+    TempFolder folder;
+    WriteFile(folder / "real.prg", Bytes(10, 'x'));
+    fs::create_symlink("real.prg", folder / "link.prg");
+    const Bytes bytes = Pattern(100, 3);
+    EXPECT_EQ(SaveFile(folder / "link.prg", bytes), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.prg"));
+    EXPECT_EQ(ReadFile(folder / "real.prg"), bytes);
+}
+
+// A folder with a subfolder "sub" and a read-only folder "locked" holding "picture.prg".
+void ExpectSaveFailsAndChangesNothing(const std::string& target, const std::string& reason) {
+    TempFolder folder;
+    fs::create_directory(folder / "sub");
+    fs::create_directory(folder / "locked");
+    WriteFile(folder / "locked/picture.prg", Bytes{'o', 'l', 'd'});
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::set<std::string> before = folder.Contents();
+    const std::string path = (folder / target).string();
+
+    const auto error = SaveFile(path, Pattern(1000, 4));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(path), std::string::npos) << *error;
+    EXPECT_NE(error->find(reason), std::string::npos) << *error;
+    EXPECT_EQ(folder.Contents(), before);
+    EXPECT_EQ(ReadFile(folder / "locked/picture.prg"), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST(SaveFile, TargetsThatCannotBeWrittenGiveAClearErrorAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::string target; // below the folder
+        std::string reason; // part of the message
+    };
+    const Case cases[] = {
+        {"missing folder", "missing/picture.prg", std::strerror(ENOENT)},
+        {"a folder", "sub", std::strerror(EISDIR)},
+        {"a folder, with a slash", "sub/", std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSaveFailsAndChangesNothing(c.target, c.reason);
+    }
+    EXPECT_TRUE(SaveFile("", Pattern(10, 5)).has_value());
+}
+
+TEST(SaveFile, AnUnwritableFolderGivesAClearErrorAndKeepsItsFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes regardless of permission bits";
+    ExpectSaveFailsAndChangesNothing("locked/picture.prg", std::strerror(EACCES));
+}
+
+// Stand-ins for write(2): the number of calls so far decides what happens.
+int writeCalls = 0;
+
+ssize_t FullAfterFirstBlock(int fd, const void* data, std::size_t size) {
+    if (writeCalls++ == 0) return write(fd, data, std::min<std::size_t>(size, 4096));
+    errno = ENOSPC;
+    return -1;
+}
+
+ssize_t FullAtOnce(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+ssize_t InterruptedThenShort(int fd, const void* data, std::size_t size) {
+    if (writeCalls++ == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return write(fd, data, std::min<std::size_t>(size, 777));
+}
+
+TEST(SaveFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+    for (WriteCall writeCall : {&FullAfterFirstBlock, &FullAtOnce}) {
+        TempFolder folder;
+        const Bytes old = Pattern(16384, 6);
+        WriteFile(folder / "picture.prg", old);
+        writeCalls = 0;
+        const std::string path = (folder / "picture.prg").string();
+
+        const auto error = SaveFile(path, Pattern(30722, 7), writeCall);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(path), std::string::npos) << *error;
+        EXPECT_NE(error->find(std::strerror(ENOSPC)), std::string::npos) << *error;
+        EXPECT_EQ(ReadFile(folder / "picture.prg"), old);
+        EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture.prg"});
+    }
+}
+
+TEST(SaveFile, CompletesShortAndInterruptedWrites) {
+    TempFolder folder;
+    writeCalls = 0;
+    const Bytes bytes = Pattern(30722, 8);
+    EXPECT_EQ(SaveFile(folder / "picture.prg", bytes, &InterruptedThenShort), std::nullopt);
+    EXPECT_EQ(ReadFile(folder / "picture.prg"), bytes);
+    EXPECT_GT(writeCalls, 30722 / 777);
+}
+
+// A state as a conversion leaves it: bank complete in Memory and copied into RawBuffer.
+std::unique_ptr<ConverterState> ConvertedState(std::uint8_t overlayColour) {
+    auto state = std::make_unique<ConverterState>();
+    const Bytes bank = Pattern(VicBankSize, 9);
+    std::copy(bank.begin(), bank.end(), state->Memory.begin() + VicBankStart);
+    std::copy(bank.begin(), bank.end(), state->RawBuffer.begin());
+    state->TemplateOverlayColour = overlayColour;
+    state->ConversionReady = 1;
+    return state;
+}
+
+TEST(SaveCommands, DoNothingBeforeTheFirstConversion) {
+    TempFolder folder;
+    auto state = std::make_unique<ConverterState>();
+    const SaveResult raw = SaveRaw(*state, folder / "picture.raw");
+    const SaveResult prg = SavePrg(*state, folder / "picture.prg");
+    EXPECT_EQ(raw.Outcome, SaveOutcome::NothingToSave);
+    EXPECT_EQ(prg.Outcome, SaveOutcome::NothingToSave);
+    EXPECT_TRUE(raw.Error.empty());
+    EXPECT_TRUE(folder.Contents().empty());
+    EXPECT_TRUE(std::all_of(state->PrgBuffer.begin(), state->PrgBuffer.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(SaveCommands, WriteTheLastConversionAndChangeOnlyPrgBuffer) {
+    TempFolder folder;
+    auto state = ConvertedState(0x0B);
+    const auto before = std::make_unique<ConverterState>(*state);
+
+    EXPECT_EQ(SaveRaw(*state, folder / "picture.raw").Outcome, SaveOutcome::Saved);
+    EXPECT_EQ(SavePrg(*state, folder / "picture.prg").Outcome, SaveOutcome::Saved);
+    const Bytes raw = ReadFile(folder / "picture.raw");
+    const Bytes prg = ReadFile(folder / "picture.prg");
+    ASSERT_EQ(raw.size(), std::size_t{RawFileSize});
+    ASSERT_EQ(prg.size(), std::size_t{PrgFileSize});
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), state->RawBuffer.begin()));
+    const auto expectedPrg = std::make_unique<PrgFile>(MakePrgFile(state->Memory, 0x0B));
+    EXPECT_TRUE(std::equal(prg.begin(), prg.end(), expectedPrg->begin()));
+    EXPECT_EQ(prg[25], 0x0B);
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), prg.end() - RawFileSize));
+    EXPECT_TRUE(std::equal(prg.begin(), prg.end(), state->PrgBuffer.begin()));
+
+    EXPECT_TRUE(state->Memory == before->Memory);
+    EXPECT_TRUE(state->RawBuffer == before->RawBuffer);
+    EXPECT_EQ(state->TemplateOverlayColour, before->TemplateOverlayColour);
+    EXPECT_EQ(state->ConversionReady, before->ConversionReady);
+}
+
+// Save Raw writes RawBuffer and Save Prg the bank in Memory, as each command is defined.
+TEST(SaveCommands, EachTakesTheBankFromItsOwnSource) {
+    TempFolder folder;
+    auto state = ConvertedState(0x03);
+    state->RawBuffer[0] ^= 0xFF;
+    ASSERT_EQ(SaveRaw(*state, folder / "picture.raw").Outcome, SaveOutcome::Saved);
+    ASSERT_EQ(SavePrg(*state, folder / "picture.prg").Outcome, SaveOutcome::Saved);
+    EXPECT_EQ(ReadFile(folder / "picture.raw")[0], state->RawBuffer[0]);
+    EXPECT_EQ(ReadFile(folder / "picture.prg")[PrgVicBankOffset], state->Memory[VicBankStart]);
+}
+
+TEST(SaveCommands, ReportAFailedWrite) {
+    TempFolder folder;
+    auto state = ConvertedState(0x03);
+    fs::create_directory(folder / "sub");
+    const std::string missing = (folder / "missing/picture.prg").string();
+    const SaveResult prg = SavePrg(*state, missing);
+    EXPECT_EQ(prg.Outcome, SaveOutcome::Failed);
+    EXPECT_NE(prg.Error.find(missing), std::string::npos) << prg.Error;
+    const SaveResult raw = SaveRaw(*state, (folder / "sub").string());
+    EXPECT_EQ(raw.Outcome, SaveOutcome::Failed);
+    EXPECT_FALSE(raw.Error.empty());
+    EXPECT_EQ(folder.Contents(), std::set<std::string>{"sub"});
+}
+
+} // namespace
+} // namespace vexlo
