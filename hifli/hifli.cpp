@@ -22,8 +22,9 @@ constexpr std::array<ColourPair, 120> MakeColourPairs() {
 // Every pixel of C64ColourPlane is a palette colour, so every distance the conversion needs is one of
 // 16 x 16 values, and the best of a pixel's three distances one of 16 x 120 x 16.
 struct DistanceTables {
-    std::array<std::array<std::uint32_t, 16>, 16> Distance;                   // [pixel][colour]
+    std::array<std::array<std::uint32_t, 16>, 16> Distance;                    // [pixel][colour]
     std::array<std::array<std::array<std::uint32_t, 16>, 120>, 16> PixelError; // [pixel][pair][overlay]
+    std::array<std::array<std::array<std::uint8_t, 16>, 120>, 16> Rendered;    // colour a pixel takes
 };
 
 DistanceTables MakeDistanceTables(bool yuv) {
@@ -35,9 +36,14 @@ DistanceTables MakeDistanceTables(bool yuv) {
     const auto pairs = MakeColourPairs();
     for (int p = 0; p < 16; ++p)
         for (int j = 0; j < 120; ++j)
-            for (int k = 0; k < 16; ++k)
-                tables.PixelError[p][j][k] = std::min({tables.Distance[p][pairs[j].First],
-                                                       tables.Distance[p][pairs[j].Second], tables.Distance[p][k]});
+            for (int k = 0; k < 16; ++k) {
+                const auto& distance = tables.Distance[p];
+                const int a = pairs[j].First, b = pairs[j].Second;
+                tables.PixelError[p][j][k] = std::min({distance[a], distance[b], distance[k]});
+                const PixelOutcome outcome = DecidePixel(distance[a], distance[b], distance[k]);
+                tables.Rendered[p][j][k] = static_cast<std::uint8_t>(
+                    outcome == PixelOutcome::Overlay ? k : outcome == PixelOutcome::FirstColour ? a : b);
+            }
     return tables;
 }
 
@@ -57,23 +63,30 @@ std::uint32_t DistanceBetween(bool yuv, RGB24 a, RGB24 b) {
     return yuv ? YuvColourDistance(a, b) : RgbColourDistance(a, b);
 }
 
-// The best pair of one cell for all 16 overlay colours at once: the errors of a pair for the 16
-// candidates are 16 independent sums, which the compiler turns into vector operations.
-void FitCellForAllOverlays(const DistanceTables& tables, const std::uint8_t* pixels,
-                           std::array<std::uint8_t, 16>& bestPair, std::array<std::uint32_t, 16>& bestError) {
-    std::array<std::uint8_t, 8> colours{};
-    std::array<std::uint32_t, 8> counts{};
-    int distinct = 0;
-    for (int i = 0; i < 8; ++i) {
-        int j = 0;
-        while (j < distinct && colours[j] != pixels[i]) ++j;
-        if (j == distinct) {
-            colours[distinct] = pixels[i];
-            counts[distinct++] = 0;
-        }
-        ++counts[j];
-    }
+// The first pair that holds colour c.
+constexpr std::uint8_t FirstPairWith(int c) { return static_cast<std::uint8_t>(c == 0 ? 0 : ColourPairIndex(0, c)); }
 
+// Cells of one or two colours fit exactly (error 0), and palette colours are pairwise distinct, so
+// the first pair with error 0 follows from which colours the overlay already covers.
+void FitFewColours(const std::uint8_t* colours, int distinct, CellFit& fit) {
+    fit.Error.fill(0);
+    for (int k = 0; k < 16; ++k) {
+        if (distinct == 1) {
+            fit.Pair[k] = k == colours[0] ? 0 : FirstPairWith(colours[0]);
+        } else {
+            const int low = std::min(colours[0], colours[1]), high = std::max(colours[0], colours[1]);
+            fit.Pair[k] = k == low    ? FirstPairWith(high)
+                          : k == high ? FirstPairWith(low)
+                                      : static_cast<std::uint8_t>(ColourPairIndex(low, high));
+        }
+    }
+}
+
+// All 120 pairs for all 16 overlay colours at once: the errors of a pair for the 16 candidates are
+// 16 independent sums, which become vector operations.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+FitManyColours(const DistanceTables& tables, const std::uint8_t* colours, const std::uint32_t* counts, int distinct,
+               CellFit& fit) {
     alignas(64) std::uint32_t best[16];
     alignas(64) std::uint32_t bestIndex[16];
     for (int k = 0; k < 16; ++k) {
@@ -96,23 +109,52 @@ void FitCellForAllOverlays(const DistanceTables& tables, const std::uint8_t* pix
         }
     }
     for (int k = 0; k < 16; ++k) {
-        bestPair[k] = static_cast<std::uint8_t>(bestIndex[k]);
-        bestError[k] = best[k];
+        fit.Pair[k] = static_cast<std::uint8_t>(bestIndex[k]);
+        fit.Error[k] = best[k];
     }
+}
+
+void FitCell(const DistanceTables& tables, const std::uint8_t* pixels, CellFit& fit) {
+    std::uint8_t colours[8];
+    std::uint32_t counts[8];
+    int distinct = 0;
+    for (int i = 0; i < 8; ++i) {
+        int j = 0;
+        while (j < distinct && colours[j] != pixels[i]) ++j;
+        if (j == distinct) {
+            colours[distinct] = pixels[i];
+            counts[distinct++] = 0;
+        }
+        ++counts[j];
+    }
+    if (distinct <= 2) FitFewColours(colours, distinct, fit);
+    else FitManyColours(tables, colours, counts, distinct, fit);
+}
+
+const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables, const std::uint8_t* pixels) {
+    std::uint32_t key = 0;
+    for (int i = 0; i < 8; ++i) key = (key << 4) | pixels[i];
+    std::uint32_t slot = (key * 2654435761u) >> 20; // 12 bits: CellCacheSlots
+    while (scratch.CellCache[slot].Run == scratch.Run) {
+        if (scratch.CellCache[slot].Key == key) return scratch.Fits[scratch.CellCache[slot].Fit];
+        slot = (slot + 1) & (CellCacheSlots - 1);
+    }
+    const auto fitIndex = static_cast<std::uint16_t>(scratch.FitCount++);
+    CellCacheSlot& entry = scratch.CellCache[slot];
+    entry.Key = key;
+    entry.Run = scratch.Run;
+    entry.Fit = fitIndex;
+    FitCell(tables, pixels, scratch.Fits[fitIndex]);
+    return scratch.Fits[fitIndex];
 }
 
 // FinalPlane of one cell as a trial pass renders it; the trial passes write nothing else that lasts.
 void RenderTrialCell(ConverterState& state, const DistanceTables& tables, int pairIndex, int overlay, int x,
                      int y) {
-    const ColourPair pair = ColourPairs[pairIndex];
+    const int start = PlaneIndex(x, y);
     for (int i = 0; i < 8; ++i) {
-        const int index = PlaneIndex(x + i, y);
-        const auto& distance = tables.Distance[state.HiFli.PixelColour[index]];
-        const PixelOutcome outcome = DecidePixel(distance[pair.First], distance[pair.Second], distance[overlay]);
-        const int colour = outcome == PixelOutcome::Overlay       ? overlay
-                           : outcome == PixelOutcome::FirstColour ? pair.First
-                                                                  : pair.Second;
-        state.FinalPlane[index] = static_cast<std::int32_t>(C64Palette[colour]);
+        const int colour = tables.Rendered[state.HiFli.PixelColour[start + i]][pairIndex][overlay];
+        state.FinalPlane[start + i] = static_cast<std::int32_t>(C64Palette[colour]);
     }
 }
 
@@ -209,6 +251,11 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
     for (int i = 0; i < PicturePixels; ++i)
         scratch.PixelColour[i] = static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[i])));
     scratch.PassTotal.fill(0);
+    scratch.FitCount = 0;
+    if (++scratch.Run == 0) { // after 2^32 runs the stamps could repeat: start the cache afresh
+        scratch.CellCache.fill({});
+        scratch.Run = 1;
+    }
 
     // The 16 trial passes. The first one fits every cell for all 16 overlay colours at once; the later
     // ones only render their choices, so the status, progress and previews follow the usual order.
@@ -221,13 +268,11 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
             for (int column = 0; column < CellsPerRow; ++column) {
                 const int cell = y * CellsPerRow + column;
                 if (overlay == 0) {
-                    std::array<std::uint8_t, 16> bestPair;
-                    std::array<std::uint32_t, 16> bestError;
-                    FitCellForAllOverlays(tables, &scratch.PixelColour[PlaneIndex(column * 8, y)], bestPair,
-                                          bestError);
+                    const CellFit& fit =
+                        FitCellCached(scratch, tables, &scratch.PixelColour[PlaneIndex(column * 8, y)]);
                     for (int k = 0; k < 16; ++k) {
-                        scratch.BestPair[k][cell] = bestPair[k];
-                        scratch.PassTotal[k] += bestError[k];
+                        scratch.BestPair[k][cell] = fit.Pair[k];
+                        scratch.PassTotal[k] += fit.Error[k];
                     }
                 }
                 RenderTrialCell(state, tables, scratch.BestPair[overlay][cell], overlay, column * 8, y);
