@@ -5,12 +5,16 @@
 namespace vexlo {
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, 23> MnemonicTexts{
     "AND", "ASL", "BEQ", "BIT", "BNE", "CLI", "CMP", "CPX", "DEX", "INC", "JMP", "LDA",
     "LDX", "LDY", "NOP", "ORA", "RTI", "SEI", "STA", "STX", "STY", "TSX", "TXS",
 };
+// clang-format on
 
-[[noreturn]] void Fail(const std::string& message) { throw std::logic_error("6502 assembler: " + message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::logic_error("6502 assembler: " + message);
+}
 
 void CheckRange(int value, int limit, std::string_view what, Mnemonic name) {
     if (value < 0 || value >= limit)
@@ -32,17 +36,22 @@ std::optional<OpcodeInfo> DecodeOpcode(std::uint8_t opcode) {
     return std::nullopt;
 }
 
-std::string_view MnemonicText(Mnemonic name) { return MnemonicTexts[static_cast<std::size_t>(name)]; }
+std::string_view MnemonicText(Mnemonic name) {
+    return MnemonicTexts[static_cast<std::size_t>(name)];
+}
 
 Assembler6502::Assembler6502(int origin) : origin_(origin) {
     if (origin < 0 || origin > 0xFFFF) Fail("origin " + std::to_string(origin) + " out of range");
 }
 
 void Assembler6502::Label(std::string_view name) {
-    if (!labels_.emplace(std::string(name), Here()).second) Fail("label " + std::string(name) + " defined twice");
+    if (!labels_.emplace(std::string(name), Here()).second)
+        Fail("label " + std::string(name) + " defined twice");
 }
 
-void Assembler6502::Op(Mnemonic name) { Op(name, Operand{}); }
+void Assembler6502::Op(Mnemonic name) {
+    Op(name, Operand{});
+}
 
 void Assembler6502::Op(Mnemonic name, const Operand& operand) {
     const std::optional<OpcodeInfo> info = FindOpcode(name, operand.Mode);
@@ -63,9 +72,13 @@ void Assembler6502::Op(Mnemonic name, const Operand& operand) {
     if (length == 3) bytes_.push_back(static_cast<std::uint8_t>(operand.Value >> 8));
 }
 
-void Assembler6502::Bytes(std::initializer_list<std::uint8_t> data) { bytes_.insert(bytes_.end(), data); }
+void Assembler6502::Bytes(std::initializer_list<std::uint8_t> data) {
+    bytes_.insert(bytes_.end(), data);
+}
 
-void Assembler6502::Text(std::string_view ascii) { bytes_.insert(bytes_.end(), ascii.begin(), ascii.end()); }
+void Assembler6502::Text(std::string_view ascii) {
+    bytes_.insert(bytes_.end(), ascii.begin(), ascii.end());
+}
 
 int Assembler6502::LabelAddress(std::string_view name) const {
     const auto found = labels_.find(name);
@@ -93,8 +106,8 @@ void Assembler6502::Resolve(const Fixup& fixup) {
     case AddressMode::ZeroPage:
         if (fixup.Ref.Part == Operand::LabelPart::Whole && target > 0xFF)
             Fail("label " + fixup.Ref.Label + " does not fit in one byte");
-        operand[0] = static_cast<std::uint8_t>(fixup.Ref.Part == Operand::LabelPart::HighByte ? target >> 8
-                                                                                               : target & 0xFF);
+        operand[0] = static_cast<std::uint8_t>(
+            fixup.Ref.Part == Operand::LabelPart::HighByte ? target >> 8 : target & 0xFF);
         break;
     case AddressMode::Implied:
         break;
@@ -103,7 +116,8 @@ void Assembler6502::Resolve(const Fixup& fixup) {
 
 std::vector<std::uint8_t> Assembler6502::Finish() {
     if (Here() > 0x10000) Fail("program runs past $FFFF");
-    for (const Fixup& fixup : fixups_) Resolve(fixup);
+    for (const Fixup& fixup : fixups_)
+        Resolve(fixup);
     fixups_.clear();
     return bytes_;
 }

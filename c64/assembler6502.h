@@ -19,10 +19,12 @@
 
 namespace vexlo {
 
+// clang-format off
 enum class Mnemonic : std::uint8_t {
     AND, ASL, BEQ, BIT, BNE, CLI, CMP, CPX, DEX, INC, JMP, LDA, LDX, LDY,
     NOP, ORA, RTI, SEI, STA, STX, STY, TSX, TXS,
 };
+// clang-format on
 
 enum class AddressMode : std::uint8_t {
     Implied,   // NOP
@@ -42,6 +44,7 @@ struct OpcodeInfo {
 // Every opcode the assembler knows, with its standard NMOS 6502 cycle count. Stores and
 // read-modify-writes touch their operand in their last cycle (the write of STA abs is cycle 4),
 // and so do the reads of LDA/CMP/CPX abs.
+// clang-format off
 inline constexpr std::array<OpcodeInfo, 27> OpcodeTable{{
     {Mnemonic::AND, AddressMode::Immediate, 0x29, 2},
     {Mnemonic::ASL, AddressMode::Absolute, 0x0E, 6},
@@ -71,14 +74,18 @@ inline constexpr std::array<OpcodeInfo, 27> OpcodeTable{{
     {Mnemonic::TSX, AddressMode::Implied, 0xBA, 2},
     {Mnemonic::TXS, AddressMode::Implied, 0x9A, 2},
 }};
+// clang-format on
 
 constexpr int InstructionLength(AddressMode mode) {
     switch (mode) {
-    case AddressMode::Implied: return 1;
+    case AddressMode::Implied:
+        return 1;
     case AddressMode::Immediate:
     case AddressMode::ZeroPage:
-    case AddressMode::Relative: return 2;
-    case AddressMode::Absolute: return 3;
+    case AddressMode::Relative:
+        return 2;
+    case AddressMode::Absolute:
+        return 3;
     }
     return 1;
 }
@@ -96,15 +103,21 @@ struct Operand {
     LabelPart Part = LabelPart::Whole;
 };
 
-inline Operand Imm(int value) { return {AddressMode::Immediate, value, {}, Operand::LabelPart::Whole}; }
+inline Operand Imm(int value) {
+    return {AddressMode::Immediate, value, {}, Operand::LabelPart::Whole};
+}
 inline Operand ImmLow(std::string_view label) { // #<label
     return {AddressMode::Immediate, 0, std::string(label), Operand::LabelPart::LowByte};
 }
 inline Operand ImmHigh(std::string_view label) { // #>label
     return {AddressMode::Immediate, 0, std::string(label), Operand::LabelPart::HighByte};
 }
-inline Operand Zp(int address) { return {AddressMode::ZeroPage, address, {}, Operand::LabelPart::Whole}; }
-inline Operand Abs(int address) { return {AddressMode::Absolute, address, {}, Operand::LabelPart::Whole}; }
+inline Operand Zp(int address) {
+    return {AddressMode::ZeroPage, address, {}, Operand::LabelPart::Whole};
+}
+inline Operand Abs(int address) {
+    return {AddressMode::Absolute, address, {}, Operand::LabelPart::Whole};
+}
 inline Operand Abs(std::string_view label) {
     return {AddressMode::Absolute, 0, std::string(label), Operand::LabelPart::Whole};
 }
@@ -116,7 +129,7 @@ inline Operand Rel(std::string_view label) {
 // (an unknown instruction, a label defined twice or never, a branch out of reach, an operand
 // too large) throw std::logic_error naming the instruction or label.
 class Assembler6502 {
-public:
+  public:
     explicit Assembler6502(int origin);
 
     int Here() const { return origin_ + static_cast<int>(bytes_.size()); }
@@ -130,7 +143,7 @@ public:
     std::vector<std::uint8_t> Finish();
     int LabelAddress(std::string_view name) const;
 
-private:
+  private:
     struct Fixup {
         int Offset; // of the operand byte(s) in bytes_
         Operand Ref;

@@ -17,24 +17,30 @@ constexpr int ResetVector = 0xFFFC;
 constexpr int IrqVector = 0xFFFE;
 
 // VIC-II registers.
-constexpr int SpriteXRegister(int sprite) { return 0xD000 + 2 * sprite; }
-constexpr int SpriteYRegister(int sprite) { return 0xD001 + 2 * sprite; }
-constexpr int VicControl = 0xD011;    // |RST8|ECM|BMM|DEN|RSEL|YSCROLL2..0|
-constexpr int RasterLine = 0xD012;    // reads the line, writes the interrupt line (bits 0..7)
+constexpr int SpriteXRegister(int sprite) {
+    return 0xD000 + 2 * sprite;
+}
+constexpr int SpriteYRegister(int sprite) {
+    return 0xD001 + 2 * sprite;
+}
+constexpr int VicControl = 0xD011; // |RST8|ECM|BMM|DEN|RSEL|YSCROLL2..0|
+constexpr int RasterLine = 0xD012; // reads the line, writes the interrupt line (bits 0..7)
 constexpr int SpriteEnable = 0xD015;
-constexpr int VicMemory = 0xD018;     // |VM13..VM10: screen k at k*$400|CB13: bitmap at $2000|..|
+constexpr int VicMemory = 0xD018; // |VM13..VM10: screen k at k*$400|CB13: bitmap at $2000|..|
 constexpr int VicIrqStatus = 0xD019;
 constexpr int VicIrqEnable = 0xD01A;
 constexpr int BorderColour = 0xD020;
-constexpr int SpriteColour(int sprite) { return 0xD027 + sprite; }
+constexpr int SpriteColour(int sprite) {
+    return 0xD027 + sprite;
+}
 
 // CIA registers.
 constexpr int Cia1IrqControl = 0xDC0D;
-constexpr int Cia2PortA = 0xDD00;     // bits 0..1 = 2: VIC-II bank $4000-$7FFF
+constexpr int Cia2PortA = 0xDD00; // bits 0..1 = 2: VIC-II bank $4000-$7FFF
 constexpr int Cia2IrqControl = 0xDD0D;
 
 constexpr int FirstIrqLine = 32;
-constexpr int BitmapMode = 0x38;      // BMM, DEN, RSEL: hires bitmap, display on, 25 rows
+constexpr int BitmapMode = 0x38;       // BMM, DEN, RSEL: hires bitmap, display on, 25 rows
 constexpr int BlackInvalidMode = 0x7B; // ECM together with BMM shows black
 constexpr int BitmapAt6000 = 0x08;
 
@@ -42,12 +48,21 @@ constexpr int BitmapAt6000 = 0x08;
 constexpr std::array<int, 7> SpriteX{0x58, 0x70, 0x88, 0xA0, 0xB8, 0xD0, 0xE8};
 
 // Sprite row r starts on raster line 51 + 21r.
-constexpr int SpriteRowY(int row) { return 0x32 + 21 * row; }
+constexpr int SpriteRowY(int row) {
+    return 0x32 + 21 * row;
+}
 
-// Unit u selects screen u mod 8 and forces a bad line with YSCROLL = (u + 3) mod 8, which is the
-// raster line 43 + u mod 8 on which units 8..175 run.
-constexpr int ScreenSelect(int unit) { return BitmapAt6000 + 16 * (unit % 8); }
-constexpr int ForcedBadLine(int unit) { return BitmapMode + (unit + 3) % 8; }
+// Unit u selects screen u mod 8 and forces a bad line with YSCROLL = (u + 3) mod 8, which equals
+// (43 + u) mod 8 for raster line 43 + u, where units 8..175 run.
+constexpr int ScreenSelect(int unit) {
+    return BitmapAt6000 + 16 * (unit % 8);
+}
+constexpr int ForcedBadLine(int unit) {
+    return BitmapMode + (unit + 3) % 8;
+}
+
+// The listing keeps its comment column.
+// clang-format off
 
 // Every unit is 14 cycles and ends with its $D011 write in cycle 14; on picture lines it runs
 // in cycles 9..22, between the sprite DMA and the bad line it starts.
@@ -84,7 +99,7 @@ void EmitBasicStart(Assembler6502& a) {
     a.Bytes({0x0C, 0x08});       // link to the next line, $080C
     a.Bytes({0x0A, 0x00});       // line 10
     a.Bytes({0x9E});             // SYS
-    a.Text("2062");              // $080E
+    a.Text("2062");              // = $080E, the JMP below
     a.Bytes({0x00, 0x00});       // end of line
     a.Bytes({0x00, 0x00});       // end of program
     a.Op(JMP, Abs("Start"));     // $080E
@@ -257,6 +272,8 @@ void EmitBottomOfFrame(Assembler6502& a) {
     a.Op(RTI);                      // through the first interrupt's frame, back to Idle
     a.Op(RTI);                      // never reached
 }
+
+// clang-format on
 
 std::array<std::uint8_t, ViewerTemplateSize> BuildViewerTemplate() {
     Assembler6502 a(PrgLoadAddress);

@@ -25,7 +25,9 @@ constexpr int DisplayProgramStart = 0x081E;
 constexpr int DisplayProgramEnd = 0x1188; // first address after it
 
 // File offset of the byte that loads at a C64 address.
-constexpr int PrgFileOffset(int address) { return address - PrgLoadAddress + 2; }
+constexpr int PrgFileOffset(int address) {
+    return address - PrgLoadAddress + 2;
+}
 
 // Built once on first use; byte 25 holds the constant $0A.
 const std::array<std::uint8_t, ViewerTemplateSize>& ViewerTemplate();

@@ -45,8 +45,8 @@ int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + "." + name + "." + std::to_string(getpid()) + "-" +
-                        std::to_string(counter++) + ".tmp";
+        temporaryPath =
+            folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
         const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -96,7 +96,8 @@ std::optional<std::string> SaveFile(const std::string& path, std::span<const std
     const int closed = close(fd);
     fd = -1;
     if (closed != 0) return fail(Describe(path, "cannot write", errno));
-    if (rename(temporaryPath.c_str(), target.c_str()) != 0) return fail(Describe(path, "cannot replace", errno));
+    if (rename(temporaryPath.c_str(), target.c_str()) != 0)
+        return fail(Describe(path, "cannot replace", errno));
     SyncFolder(FolderOf(target));
     return std::nullopt;
 }

@@ -68,14 +68,16 @@ TEST(Assembler6502, EncodesEachAddressingMode) {
          },
          {0x9E, 0x32, 0x30, 0x36, 0x32}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Assemble(0x08B2, c.program), c.expected) << c.listing;
+    for (const Case& c : cases)
+        EXPECT_EQ(Assemble(0x08B2, c.program), c.expected) << c.listing;
 }
 
 TEST(Assembler6502, BranchReachIsMinus128ToPlus127) {
     const auto branchOver = [](int fillBytes) {
         return [fillBytes](Assembler6502& a) {
             a.Op(BNE, Rel("Far"));
-            for (int i = 0; i < fillBytes; ++i) a.Op(NOP);
+            for (int i = 0; i < fillBytes; ++i)
+                a.Op(NOP);
             a.Label("Far");
         };
     };
@@ -85,7 +87,8 @@ TEST(Assembler6502, BranchReachIsMinus128ToPlus127) {
     const auto branchBack = [](int fillBytes) {
         return [fillBytes](Assembler6502& a) {
             a.Label("Far");
-            for (int i = 0; i < fillBytes; ++i) a.Op(NOP);
+            for (int i = 0; i < fillBytes; ++i)
+                a.Op(NOP);
             a.Op(BNE, Rel("Far"));
         };
     };
@@ -110,7 +113,8 @@ TEST(Assembler6502, RejectsMistakes) {
              a.Label("Twice");
          }},
     };
-    for (const Case& c : cases) EXPECT_THROW(Assemble(0x1000, c.program), std::logic_error) << c.mistake;
+    for (const Case& c : cases)
+        EXPECT_THROW(Assemble(0x1000, c.program), std::logic_error) << c.mistake;
     EXPECT_THROW(Assemble(0xFFFE, [](Assembler6502& a) { a.Text("ABC"); }), std::logic_error);
     EXPECT_NO_THROW(Assemble(0xFFFE, [](Assembler6502& a) { a.Text("AB"); }));
 }

@@ -57,11 +57,18 @@ std::optional<Instruction> DecodeAt(int address) {
     Instruction instruction{address, *info, 0, InstructionLength(info->Mode)};
     const int low = memory[address + 1], high = memory[address + 2];
     switch (info->Mode) {
-    case AddressMode::Implied: break;
+    case AddressMode::Implied:
+        break;
     case AddressMode::Immediate:
-    case AddressMode::ZeroPage: instruction.Operand = low; break;
-    case AddressMode::Absolute: instruction.Operand = low | high << 8; break;
-    case AddressMode::Relative: instruction.Operand = address + 2 + static_cast<std::int8_t>(low); break;
+    case AddressMode::ZeroPage:
+        instruction.Operand = low;
+        break;
+    case AddressMode::Absolute:
+        instruction.Operand = low | high << 8;
+        break;
+    case AddressMode::Relative:
+        instruction.Operand = address + 2 + static_cast<std::int8_t>(low);
+        break;
     }
     return instruction;
 }
@@ -99,7 +106,8 @@ TEST(DisplayProgram, InstructionsRunWithoutGapsAndRoutinesSitAtTheirAddresses) {
         address += instruction->Length;
     }
     EXPECT_EQ(address, DisplayProgramEnd);
-    for (int target : targets) EXPECT_TRUE(starts.contains(target)) << Hex(target);
+    for (int target : targets)
+        EXPECT_TRUE(starts.contains(target)) << Hex(target);
 
     struct Routine {
         int Address;
@@ -109,25 +117,33 @@ TEST(DisplayProgram, InstructionsRunWithoutGapsAndRoutinesSitAtTheirAddresses) {
     const Routine routines[] = {
         {0x080E, {0x4C, 0x1E, 0x08}, "JMP $081E"},
         {0x081A, {0x40}, "RTI for NMI and RESET"},
-        {0x086E, {0xA9, 0x1A, 0x8D, 0xFA, 0xFF, 0x8D, 0xFC, 0xFF, 0xA9, 0x08, 0x8D, 0xFB, 0xFF, 0x8D, 0xFD, 0xFF},
+        {0x086E,
+         {0xA9, 0x1A, 0x8D, 0xFA, 0xFF, 0x8D, 0xFC, 0xFF, 0xA9, 0x08, 0x8D, 0xFB, 0xFF, 0x8D, 0xFD, 0xFF},
          "NMI and RESET vectors to $081A"},
         {0x087E, {0xA9, 0xB5, 0x8D, 0xFE, 0xFF, 0xA9, 0x08, 0x8D, 0xFF, 0xFF}, "IRQ vector to $08B5"},
         {0x08B2, {0x4C, 0xB2, 0x08}, "idle loop"},
-        {0x08B5, {0x8D, 0x1B, 0x08, 0x8E, 0x1C, 0x08, 0x8C, 0x1D, 0x08, 0xA9, 0xE0, 0x8D, 0xFE, 0xFF}, "first interrupt"},
-        {0x08E0, {0x9A, 0xA2, 0x08, 0xCA, 0xD0, 0xFD, 0x24, 0xEA, 0xEA, 0xA9, 0x21, 0xCD, 0x12, 0xD0, 0xF0, 0x00},
+        {0x08B5,
+         {0x8D, 0x1B, 0x08, 0x8E, 0x1C, 0x08, 0x8C, 0x1D, 0x08, 0xA9, 0xE0, 0x8D, 0xFE, 0xFF},
+         "first interrupt"},
+        {0x08E0,
+         {0x9A, 0xA2, 0x08, 0xCA, 0xD0, 0xFD, 0x24, 0xEA, 0xEA, 0xA9, 0x21, 0xCD, 0x12, 0xD0, 0xF0, 0x00},
          "second interrupt: stabilisation"},
         {0x08F0, {0xA9, 0x32, 0x8D, 0x01, 0xD0}, "sprites to row 0"},
-        {0x0907, {0xAC, 0x18, 0x08, 0xA9, 0x3B, 0xA2, 0x28, 0xEC, 0x12, 0xD0, 0xD0, 0xFB}, "wait for line 40"},
+        {0x0907,
+         {0xAC, 0x18, 0x08, 0xA9, 0x3B, 0xA2, 0x28, 0xEC, 0x12, 0xD0, 0xD0, 0xFB},
+         "wait for line 40"},
         {0x0913, {0x8C, 0x20, 0xD0, 0x8D, 0x11, 0xD0}, "border and bitmap mode"},
         {0x0919, {0xA2, 0x30, 0xEC, 0x12, 0xD0, 0xD0, 0xFB}, "wait for line 48"},
         {0x115A, {0xA0, 0x00, 0xA9, 0x7B, 0xA2, 0xE0, 0xEC, 0x12, 0xD0, 0xD0, 0xFB}, "wait for line 224"},
         {0x1165, {0x8C, 0x20, 0xD0, 0x8D, 0x11, 0xD0}, "black border, invalid mode"},
-        {0x116B, {0xA9, 0xB5, 0x8D, 0xFE, 0xFF, 0xA9, 0x08, 0x8D, 0xFF, 0xFF, 0xA9, 0x20, 0x8D, 0x12, 0xD0,
-                  0x0E, 0x19, 0xD0, 0xAD, 0x1B, 0x08, 0xAE, 0x1C, 0x08, 0xAC, 0x1D, 0x08, 0x40, 0x40},
+        {0x116B,
+         {0xA9, 0xB5, 0x8D, 0xFE, 0xFF, 0xA9, 0x08, 0x8D, 0xFF, 0xFF, 0xA9, 0x20, 0x8D, 0x12, 0xD0,
+          0x0E, 0x19, 0xD0, 0xAD, 0x1B, 0x08, 0xAE, 0x1C, 0x08, 0xAC, 0x1D, 0x08, 0x40, 0x40},
          "next frame armed, registers back, RTI, spare RTI at $1187"},
     };
     for (const Routine& routine : routines) {
-        EXPECT_TRUE(starts.contains(routine.Address) || routine.Address < DisplayProgramStart) << routine.What;
+        EXPECT_TRUE(starts.contains(routine.Address) || routine.Address < DisplayProgramStart)
+            << routine.What;
         EXPECT_EQ(TemplateBytes(routine.Address, routine.Start.size()), routine.Start) << routine.What;
     }
 }
@@ -156,19 +172,34 @@ std::vector<LineUnit> DecodeLineUnits() {
             const auto instruction = DecodeAt(address);
             if (!instruction) return units;
             const OpcodeInfo& info = instruction->Info;
-            if (unit.Cycles == 0) unit.Form = info.Name == LDX ? 'A' : info.Name == LDY ? 'B' : info.Name == STX ? 'C' : '?';
+            if (unit.Cycles == 0)
+                unit.Form = info.Name == LDX ? 'A' : info.Name == LDY ? 'B' : info.Name == STX ? 'C' : '?';
             unit.Cycles += info.Cycles;
             address += instruction->Length;
             const int target = instruction->Operand;
             int stored = -1;
             switch (info.Name) {
-            case LDA: a = target; break;
-            case LDX: x = target; break;
-            case LDY: y = target; break;
-            case STA: stored = a; break;
-            case STX: stored = x; break;
-            case STY: stored = y; break;
-            default: ++unit.Unexpected; break; // nothing else belongs in a unit
+            case LDA:
+                a = target;
+                break;
+            case LDX:
+                x = target;
+                break;
+            case LDY:
+                y = target;
+                break;
+            case STA:
+                stored = a;
+                break;
+            case STX:
+                stored = x;
+                break;
+            case STY:
+                stored = y;
+                break;
+            default:
+                ++unit.Unexpected;
+                break; // nothing else belongs in a unit
             }
             if (stored < 0) continue;
             if (target == VicMemory) {
@@ -197,10 +228,12 @@ TEST(DisplayProgram, LineUnitsFillTheirAreaInTheOrderOfTheForms) {
     EXPECT_EQ(units.back().Address + units.back().Length, LineUnitsEnd);
 
     std::string expectedForms;
-    for (int row = 0; row < 7; ++row) expectedForms += std::string(7, 'A') + "BCBCBCBCBCBCBC";
+    for (int row = 0; row < 7; ++row)
+        expectedForms += std::string(7, 'A') + "BCBCBCBCBCBCBC";
     expectedForms += std::string(30, 'A');
     std::string forms;
-    for (const LineUnit& unit : units) forms += unit.Form;
+    for (const LineUnit& unit : units)
+        forms += unit.Form;
     EXPECT_EQ(forms, expectedForms);
 
     struct Example {
@@ -214,7 +247,8 @@ TEST(DisplayProgram, LineUnitsFillTheirAreaInTheOrderOfTheForms) {
         {176, {0xA2, 0xDA, 0xA0, 0x08, 0xA9, 0x3B, 0x8C, 0x18, 0xD0, 0x8D, 0x11, 0xD0}},
     };
     for (const Example& example : examples)
-        EXPECT_EQ(TemplateBytes(units[example.Unit].Address, example.Code.size()), example.Code) << example.Unit;
+        EXPECT_EQ(TemplateBytes(units[example.Unit].Address, example.Code.size()), example.Code)
+            << example.Unit;
 }
 
 // Each unit is 14 cycles and ends with its $D011 write, so that on a picture line it runs in
@@ -274,12 +308,17 @@ TEST(DisplayProgram, SpriteRowsMoveDownBetweenTheirStartLines) {
         spriteY[unit.Sprite] = unit.SpriteY;
     }
     EXPECT_EQ(moves.size(), 49u);
-    for (int y : spriteY) EXPECT_EQ(y, 0xC5); // the last row at the bottom of the frame
+    for (int y : spriteY)
+        EXPECT_EQ(y, 0xC5); // the last row at the bottom of the frame
 }
 
 // Clock: cycles counted from cycle 1 of raster line 0.
-constexpr long At(int line, int cycle) { return line * 63L + cycle - 1; }
-int LineOf(long clock) { return static_cast<int>(clock / 63); }
+constexpr long At(int line, int cycle) {
+    return line * 63L + cycle - 1;
+}
+int LineOf(long clock) {
+    return static_cast<int>(clock / 63);
+}
 
 // Steps through the loaded program with the cycle table. An absolute read or write happens in the
 // instruction's last cycle; $D012 reads the line of that cycle. The VIC-II takes no cycles except
@@ -329,24 +368,45 @@ struct TimedCpu {
             Zero = reg == 0;
         };
         switch (info.Name) {
-        case LDA: load(A); break;
-        case LDX: load(X); break;
-        case LDY: load(Y); break;
-        case STA: Writes.push_back({operand, A, last}); break;
-        case STX: Writes.push_back({operand, X, last}); break;
-        case STY: Writes.push_back({operand, Y, last}); break;
+        case LDA:
+            load(A);
+            break;
+        case LDX:
+            load(X);
+            break;
+        case LDY:
+            load(Y);
+            break;
+        case STA:
+            Writes.push_back({operand, A, last});
+            break;
+        case STX:
+            Writes.push_back({operand, X, last});
+            break;
+        case STY:
+            Writes.push_back({operand, Y, last});
+            break;
         case ASL:
-        case INC: Writes.push_back({operand, -1, last}); break;
-        case CMP: Zero = A == Read(operand, last); break;
-        case CPX: Zero = X == Read(operand, last); break;
+        case INC:
+            Writes.push_back({operand, -1, last});
+            break;
+        case CMP:
+            Zero = A == Read(operand, last);
+            break;
+        case CPX:
+            Zero = X == Read(operand, last);
+            break;
         case DEX:
             X = (X - 1) & 0xFF;
             Zero = X == 0;
             break;
-        case BIT: Zero = (A & Read(operand, last)) == 0; break;
+        case BIT:
+            Zero = (A & Read(operand, last)) == 0;
+            break;
         case NOP:
         case TXS:
-        case TSX: break;
+        case TSX:
+            break;
         case BNE:
         case BEQ:
             if (Zero == (info.Name == BEQ)) {
@@ -354,8 +414,11 @@ struct TimedCpu {
                 next = operand;
             }
             break;
-        case JMP: next = operand; break;
-        default: return false;
+        case JMP:
+            next = operand;
+            break;
+        default:
+            return false;
         }
         Clock += cycles;
         Pc = next;
@@ -416,7 +479,8 @@ TEST(DisplayProgramTiming, TopOfFrameLandsUnit7OnCycle55OfLine50) {
                                  At(50, 13), At(50, 27), At(50, 41), At(50, 55)};
     const auto control = cpu.WritesTo(VicControl);
     ASSERT_EQ(control.size(), std::size(expectedD011));
-    for (std::size_t i = 0; i < control.size(); ++i) EXPECT_EQ(control[i].Clock, expectedD011[i]) << i;
+    for (std::size_t i = 0; i < control.size(); ++i)
+        EXPECT_EQ(control[i].Clock, expectedD011[i]) << i;
     EXPECT_EQ(control[0].Value, 0x3B);
     const auto screens = cpu.WritesTo(VicMemory);
     ASSERT_EQ(screens.size(), 8u);
@@ -447,9 +511,9 @@ TEST(DisplayProgramTiming, BottomOfFrameBlanksLine224AndReturnsInCycle49) {
         long Clock;
     };
     const Expected writes[] = {
-        {VicMemory, 0x08, At(219, 1)}, {VicControl, 0x3B, At(219, 5)},  {0xD020, 0x00, At(224, 8)},
-        {VicControl, 0x7B, At(224, 12)}, {0xFFFE, 0xB5, At(224, 18)}, {0xFFFF, 0x08, At(224, 24)},
-        {0xD012, 0x20, At(224, 30)},   {0xD019, -1, At(224, 36)},
+        {VicMemory, 0x08, At(219, 1)},   {VicControl, 0x3B, At(219, 5)}, {0xD020, 0x00, At(224, 8)},
+        {VicControl, 0x7B, At(224, 12)}, {0xFFFE, 0xB5, At(224, 18)},    {0xFFFF, 0x08, At(224, 24)},
+        {0xD012, 0x20, At(224, 30)},     {0xD019, -1, At(224, 36)},
     };
     ASSERT_EQ(cpu.Writes.size(), std::size(writes));
     for (std::size_t i = 0; i < cpu.Writes.size(); ++i) {

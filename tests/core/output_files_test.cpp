@@ -42,7 +42,8 @@ TEST(OutputFiles, PrgLayout) {
         if (i == 25) continue;
         EXPECT_EQ((*prg)[i], ViewerTemplate()[i]) << i;
     }
-    EXPECT_TRUE(std::all_of(prg->begin() + 4096, prg->begin() + 14338, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(prg->begin() + 4096, prg->begin() + 14338, [](std::uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), prg->begin() + 14338, prg->end()));
     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), memory->begin() + 0x4000));
     EXPECT_EQ(ViewerTemplate()[25], 0x0A); // the constant template is not touched
@@ -85,7 +86,8 @@ TEST(OutputFiles, MatchTheReferencePrgFiles) {
 
         auto memory = std::make_unique<C64Memory>();
         std::copy(raw.begin(), raw.end(), memory->begin() + VicBankStart);
-        const auto built = std::make_unique<PrgFile>(MakePrgFile(*memory, static_cast<std::uint8_t>(overlay)));
+        const auto built =
+            std::make_unique<PrgFile>(MakePrgFile(*memory, static_cast<std::uint8_t>(overlay)));
         EXPECT_TRUE(std::equal(built->begin(), built->end(), prg.begin(), prg.end()));
         ++checked;
     }

@@ -28,7 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A fresh folder per test, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "vexlo-save-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -37,7 +37,8 @@ public:
     ~TempFolder() {
         std::error_code ignored;
         for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            if (entry.is_directory())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(path_, ignored);
     }
     TempFolder(const TempFolder&) = delete;
@@ -54,13 +55,14 @@ public:
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
 Bytes Pattern(std::size_t size, int seed) {
     Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + static_cast<std::size_t>(seed));
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + static_cast<std::size_t>(seed));
     return bytes;
 }
 
@@ -98,7 +100,8 @@ TEST(SaveFile, CreatesTheFileUnderTheExactNameWithTheUsualMode) {
 TEST(SaveFile, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     TempFolder folder;
     WriteFile(folder / "picture.raw", Bytes(50000, 'x'));
-    fs::permissions(folder / "picture.raw", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(folder / "picture.raw",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const Bytes bytes = Pattern(16384, 2);
     EXPECT_EQ(SaveFile(folder / "picture.raw", bytes), std::nullopt);
     EXPECT_EQ(ReadFile(folder / "picture.raw"), bytes);
@@ -225,7 +228,8 @@ TEST(SaveCommands, DoNothingBeforeTheFirstConversion) {
     EXPECT_EQ(prg.Outcome, SaveOutcome::NothingToSave);
     EXPECT_TRUE(raw.Error.empty());
     EXPECT_TRUE(folder.Contents().empty());
-    EXPECT_TRUE(std::all_of(state->PrgBuffer.begin(), state->PrgBuffer.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(state->PrgBuffer.begin(), state->PrgBuffer.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(SaveCommands, WriteTheLastConversionAndChangeOnlyPrgBuffer) {
