@@ -17,7 +17,9 @@ public:
     T& value() { return *value_; }
     const T& value() const { return *value_; }
     T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
     T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
     const std::string& error() const { return error_; }
 
 private:
