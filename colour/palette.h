@@ -37,17 +37,16 @@ struct Yuv {
     friend constexpr bool operator==(const Yuv&, const Yuv&) = default;
 };
 
-constexpr int FloorDiv(int numerator, int denominator) {
-    const int quotient = numerator / denominator;
-    return (numerator % denominator != 0 && ((numerator < 0) != (denominator < 0))) ? quotient - 1 : quotient;
-}
+// floor(numerator / 1000) for |numerator| < 1000 * 1000: shifted to a positive quotient, which
+// truncation floors.
+constexpr int FloorDivThousand(int numerator) { return (numerator + 1000 * 1000) / 1000 - 1000; }
 
 // Integer BT.601 studio-swing transform, floored: the decimal formula in floating point rounds
 // some exact whole numbers down by one.
 constexpr Yuv RgbToYuv(RGB24 colour) {
     const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
-    return {16 + FloorDiv(257 * r + 504 * g + 98 * b, 1000), 128 + FloorDiv(-148 * r - 291 * g + 439 * b, 1000),
-            128 + FloorDiv(439 * r - 368 * g - 71 * b, 1000)};
+    return {16 + FloorDivThousand(257 * r + 504 * g + 98 * b), 128 + FloorDivThousand(-148 * r - 291 * g + 439 * b),
+            128 + FloorDivThousand(439 * r - 368 * g - 71 * b)};
 }
 
 constexpr std::uint32_t YuvDistanceOf(const Yuv& a, const Yuv& b) {

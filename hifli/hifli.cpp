@@ -5,6 +5,7 @@
 #include "colour/palette.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -82,31 +83,26 @@ void FitFewColours(const std::uint8_t* colours, int distinct, CellFit& fit) {
     }
 }
 
-// All 120 pairs for all 16 overlay colours at once: the errors of a pair for the 16 candidates are
-// 16 independent sums, which become vector operations.
+// Sixteen unsigned lanes, one per overlay colour: one AVX-512 register, two AVX2 or four SSE2 ones.
+using OverlayLanes = std::uint32_t __attribute__((vector_size(64)));
+
+// All 120 pairs for all 16 overlay colours at once: the errors of a pair under the 16 candidates are
+// 16 independent sums.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void
 FitManyColours(const DistanceTables& tables, const std::uint8_t* colours, const std::uint32_t* counts, int distinct,
                CellFit& fit) {
-    alignas(64) std::uint32_t best[16];
-    alignas(64) std::uint32_t bestIndex[16];
-    for (int k = 0; k < 16; ++k) {
-        best[k] = std::numeric_limits<std::uint32_t>::max();
-        bestIndex[k] = 0;
-    }
+    OverlayLanes best = OverlayLanes{} - 1u;
+    OverlayLanes bestIndex = OverlayLanes{};
     for (std::uint32_t pair = 0; pair < 120; ++pair) {
-        alignas(64) std::uint32_t error[16];
-        const auto& first = tables.PixelError[colours[0]][pair];
-        for (int k = 0; k < 16; ++k) error[k] = counts[0] * first[k];
-        for (int j = 1; j < distinct; ++j) {
-            const auto& term = tables.PixelError[colours[j]][pair];
-            const std::uint32_t count = counts[j];
-            for (int k = 0; k < 16; ++k) error[k] += count * term[k];
+        OverlayLanes error{};
+        for (int j = 0; j < distinct; ++j) {
+            OverlayLanes term;
+            std::memcpy(&term, tables.PixelError[colours[j]][pair].data(), sizeof term);
+            error += counts[j] * term;
         }
-        for (int k = 0; k < 16; ++k) {
-            const bool better = error[k] < best[k]; // strictly: equal errors keep the earlier pair
-            best[k] = better ? error[k] : best[k];
-            bestIndex[k] = better ? pair : bestIndex[k];
-        }
+        const auto better = error < best; // strictly: equal errors keep the earlier pair
+        best = better ? error : best;
+        bestIndex = better ? OverlayLanes{} + pair : bestIndex;
     }
     for (int k = 0; k < 16; ++k) {
         fit.Pair[k] = static_cast<std::uint8_t>(bestIndex[k]);

@@ -1,0 +1,108 @@
+// Speed of the conversion: the colour stages per dither mode, the whole Process, the plain
+// transcription of the hires FLI conversion, and picture loading.
+//   vexlo_bench                                  all benchmarks on a corpus photo crop
+//   VEXLO_BENCH_JPEG=big.jpg vexlo_bench --benchmark_filter=Load   loading a large JPEG
+
+#include "app/core/converter.h"
+#include "app/core/crop.h"
+#include "app/io/picture_loader.h"
+#include "hifli/hifli.h"
+#ifdef VEXLO_HAVE_REFERENCE
+#include "reference/reference_conversion.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vexlo {
+namespace {
+
+std::unique_ptr<ConverterState> PhotoCrop() {
+    auto state = std::make_unique<ConverterState>();
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    OpenPicture(*state, VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg", PictureTypeTest::Content,
+                quiet, noDisplay);
+    state->CropX = -180;
+    state->CropY = -40;
+    DrawCrop(*state);
+    return state;
+}
+
+void ColourStages(benchmark::State& run, DitherMode mode) {
+    auto state = PhotoCrop();
+    ConversionOptions options;
+    options.DitherMode = mode;
+    options.PreviewOnly = true;
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    for (auto _ : run) {
+        RunProcess(*state, options, quiet, noDisplay);
+        benchmark::DoNotOptimize(state->C64ColourPlane[0]);
+    }
+}
+BENCHMARK_CAPTURE(ColourStages, custom, DitherMode::Custom)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ColourStages, ordered1, DitherMode::Ordered1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ColourStages, ordered2, DitherMode::Ordered2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ColourStages, none, DitherMode::None)->Unit(benchmark::kMicrosecond);
+
+void FullProcess(benchmark::State& run) {
+    auto state = PhotoCrop();
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    for (auto _ : run) {
+        RunProcess(*state, ConversionOptions{}, quiet, noDisplay);
+        benchmark::DoNotOptimize(state->RawBuffer[0]);
+    }
+}
+BENCHMARK(FullProcess)->Unit(benchmark::kMillisecond);
+
+void ConvertHiFliFast(benchmark::State& run) {
+    auto state = PhotoCrop();
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    ConversionOptions options;
+    options.PreviewOnly = true;
+    RunProcess(*state, options, quiet, noDisplay);
+    options.PreviewOnly = false;
+    for (auto _ : run) ConvertHiFli(*state, options, quiet, noDisplay);
+}
+BENCHMARK(ConvertHiFliFast)->Unit(benchmark::kMillisecond);
+
+#ifdef VEXLO_HAVE_REFERENCE
+void ConvertHiFliPlain(benchmark::State& run) {
+    auto state = PhotoCrop();
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    ConversionOptions options;
+    options.PreviewOnly = true;
+    RunProcess(*state, options, quiet, noDisplay);
+    options.PreviewOnly = false;
+    for (auto _ : run) reference::ConvertHiFli(*state, options, quiet, noDisplay);
+}
+BENCHMARK(ConvertHiFliPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
+void LoadJpeg(benchmark::State& run) {
+    const char* path = std::getenv("VEXLO_BENCH_JPEG");
+    if (path == nullptr) {
+        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/loading.sh makes one)");
+        return;
+    }
+    for (auto _ : run) {
+        auto picture = DecodePictureFile(path, PictureType::Jpeg);
+        if (!picture) {
+            run.SkipWithError(picture.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(picture->Picture.Pixels.data());
+    }
+}
+BENCHMARK(LoadJpeg)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vexlo
+
+BENCHMARK_MAIN();
