@@ -1,2 +1,60 @@
-#include <cstdio>
-int main() { std::puts("vexlo"); return 0; }
+// vexlo: the converter on the command line.
+
+#include "cli/convert_command.h"
+#include "cli/exit_codes.h"
+#include "cli/info_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace {
+
+#ifdef VEXLO_VERSION
+constexpr char VersionText[] = "vexlo " VEXLO_VERSION;
+#else
+constexpr char VersionText[] = "vexlo (version not set by the build)";
+#endif
+
+constexpr char MainFooter[] = R"(Examples:
+  vexlo convert photo.jpg                      writes photo.prg beside photo.jpg
+  vexlo convert photo.jpg --crop center -o demo.prg --png-final demo.png
+  vexlo convert shots/*.jpg --out-dir c64 --jobs 2
+  vexlo info photo.jpg
+  vexlo convert --help                         every option of a command
+
+Exit codes: 0 done, 1 a picture or file failed, 2 usage error.)";
+
+// CLI11's own messages, on one line with the command they belong to.
+std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
+    std::string command = "vexlo";
+    if (app != nullptr && app->get_parent() != nullptr) command += " " + app->get_name();
+    return vexlo::cli::UsageErrorLine(command, error.what()) + "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("vexlo turns photos into Commodore 64 hires FLI pictures with a sprite overlay.", "vexlo");
+    app.set_version_flag("--version", VersionText);
+    app.footer(MainFooter);
+    app.require_subcommand(1);
+    app.failure_message(OneLineFailure);
+    app.get_formatter()->column_width(34);
+
+    vexlo::cli::ConvertSettings convertSettings;
+    CLI::App* convert = vexlo::cli::AddConvertCommand(app, convertSettings);
+    vexlo::cli::InfoSettings infoSettings;
+    CLI::App* info = vexlo::cli::AddInfoCommand(app, infoSettings);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help and version end well; every other parse failure is a usage error.
+        const int code = app.exit(error);
+        return code == 0 ? vexlo::cli::ExitDone : vexlo::cli::ExitUsage;
+    }
+    if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
+    if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
+    return vexlo::cli::ExitUsage;
+}

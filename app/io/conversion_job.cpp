@@ -1,0 +1,211 @@
+#include "app/io/conversion_job.h"
+
+#include "app/core/crop.h"
+#include "app/io/jpeg_region_decoder.h"
+#include "app/io/picture_loader.h"
+#include "app/io/png_output.h"
+#include "app/io/save_commands.h"
+#include "app/io/save_file.h"
+#include "hifli/hifli.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace vexlo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A fresh state is what the window has at start-up: black crop, nothing converted.
+void ResetToFreshState(ConverterState& state) {
+    std::destroy_at(&state);
+    std::construct_at(&state);
+}
+
+Result<CropPlacement> PlaceCrop(const ConversionJob& job, int width, int height) {
+    const int maxLeft = MaximumCropLeft(width), maxTop = MaximumCropTop(height);
+    if (job.Crop.Centred) return CropPlacement{false, maxLeft / 2, maxTop / 2};
+    if (job.Crop.Left < 0 || job.Crop.Left > maxLeft || job.Crop.Top < 0 || job.Crop.Top > maxTop)
+        return Result<CropPlacement>::Failure(
+            job.Input + ": crop " + std::to_string(job.Crop.Left) + "," + std::to_string(job.Crop.Top) +
+            " is outside the " + (job.Fit ? "fitted " : "") + "picture (" + std::to_string(width) + " x " +
+            std::to_string(height) + "): X can be 0.." + std::to_string(maxLeft) + ", Y 0.." +
+            std::to_string(maxTop));
+    return job.Crop;
+}
+
+// Puts the picture under the crop window as Open and the scroll bars would: loaded at (0, 0), then
+// moved to the placement, so the crop is drawn over the black of the fresh state.
+void ShowUnderCrop(ConverterState& state, Picture picture, const CropPlacement& crop) {
+    ApplyLoadedPicture(state, std::move(picture));
+    if (crop.Left == 0 && crop.Top == 0) return;
+    state.CropX = -crop.Left;
+    state.CropY = -crop.Top;
+    DrawCrop(state);
+}
+
+// Loads the input into the state and places the crop. Fills the picture part of the report.
+bool LoadUnderCrop(ConverterState& state, const ConversionJob& job, ConversionReport& report) {
+    Result<PictureType> type = SniffPictureFile(job.Input, PictureTypeTest::Content);
+    if (!type) {
+        report.Errors.push_back(type.error());
+        return false;
+    }
+
+    if (*type == PictureType::Jpeg && !job.Fit && job.DecodeOnlyTheCrop) {
+        Result<JpegRegion> region = DecodeJpegRegion(job.Input, [&](int width, int height) {
+            Result<CropPlacement> crop = PlaceCrop(job, width, height);
+            if (!crop) return Result<PictureRegion>::Failure(crop.error());
+            return Result<PictureRegion>(PictureRegion{crop->Left, crop->Top,
+                                                       std::min(PictureColumns, width - crop->Left),
+                                                       std::min(PictureRows, height - crop->Top)});
+        });
+        if (!region) {
+            report.Errors.push_back(region.error());
+            return false;
+        }
+        report.PictureWidth = region->PictureWidth;
+        report.PictureHeight = region->PictureHeight;
+        report.CropLeft = region->Region.Left;
+        report.CropTop = region->Region.Top;
+        if (!region->Decoded.Warning.empty()) report.Warnings.push_back(region->Decoded.Warning);
+        // The state holds just the region, shown at (0, 0): the crop is the one the whole picture
+        // gives at the placement.
+        ShowUnderCrop(state, std::move(region->Decoded.Picture), CropPlacement{});
+        return true;
+    }
+
+    Result<DecodedPicture> decoded = DecodePictureFile(job.Input, *type);
+    if (!decoded) {
+        report.Errors.push_back(decoded.error());
+        return false;
+    }
+    Picture& picture = decoded->Picture;
+    report.PictureWidth = picture.Width;
+    report.PictureHeight = picture.Height;
+    if (!decoded->Warning.empty()) report.Warnings.push_back(decoded->Warning);
+    if (job.Fit) {
+        Result<Picture> fitted = FitPicture(picture, *job.Fit);
+        if (!fitted) {
+            report.Errors.push_back(job.Input + ": " + fitted.error());
+            return false;
+        }
+        picture = std::move(*fitted);
+        report.Fitted = FittedSize{picture.Width, picture.Height};
+    }
+    Result<CropPlacement> crop = PlaceCrop(job, picture.Width, picture.Height);
+    if (!crop) {
+        report.Errors.push_back(crop.error());
+        return false;
+    }
+    report.CropLeft = crop->Left;
+    report.CropTop = crop->Top;
+    ShowUnderCrop(state, std::move(picture), *crop);
+    return true;
+}
+
+const Plane& PlaneOf(const ConverterState& state, OutputKind kind) {
+    switch (kind) {
+    case OutputKind::PngFinal:
+        return state.FinalPlane;
+    case OutputKind::PngHires:
+        return state.HiresLayerPlane;
+    case OutputKind::PngOverlay:
+        return state.OverlayLayerPlane;
+    default:
+        return state.C64ColourPlane;
+    }
+}
+
+// A mistyped option can put a photo's name where an output file belongs; never write over one,
+// except a PNG output over a PNG file (e.g. the last run's preview).
+std::optional<std::string> RefuseToReplacePicture(const OutputFile& output) {
+    const Result<PictureType> existing = SniffPictureFile(output.Path, PictureTypeTest::Content);
+    if (!existing) return std::nullopt; // no such file, or none of ours to protect
+    const bool pngOutput = output.Kind != OutputKind::Prg && output.Kind != OutputKind::Raw;
+    if (*existing == PictureType::Png && pngOutput) return std::nullopt;
+    const char* typeName = *existing == PictureType::Jpeg  ? "JPEG"
+                           : *existing == PictureType::Bmp ? "BMP"
+                                                           : "PNG";
+    return output.Path + ": not replaced: the file holds a " + typeName + " picture";
+}
+
+std::optional<std::string> WriteOutput(ConverterState& state, const ConversionJob& job,
+                                       const OutputFile& output) {
+    if (InfoOf(output.Kind).NeedsFullRun && state.ConversionReady == 0)
+        return output.Path + ": nothing to write after a preview-only run";
+    if (auto refusal = RefuseToReplacePicture(output)) return refusal;
+    SaveResult saved;
+    switch (output.Kind) {
+    case OutputKind::Prg:
+        saved = SavePrg(state, output.Path);
+        break;
+    case OutputKind::Raw:
+        saved = SaveRaw(state, output.Path);
+        break;
+    default:
+        if (auto error = SaveFile(output.Path, EncodePlanePng(PlaneOf(state, output.Kind), job.PngScale)))
+            saved = {SaveOutcome::Failed, *error};
+        break;
+    }
+    if (saved.Outcome == SaveOutcome::Failed) return saved.Error;
+    return std::nullopt;
+}
+
+} // namespace
+
+int MaximumCropLeft(int pictureWidth) {
+    return std::max(0, pictureWidth - PictureColumns);
+}
+int MaximumCropTop(int pictureHeight) {
+    return std::max(0, pictureHeight - PictureRows);
+}
+
+ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
+                                  PreviewDisplay& display) {
+    const Clock::time_point start = Clock::now();
+    ConversionReport report;
+    report.Input = job.Input;
+    ResetToFreshState(state);
+
+    reporter.SetProgress(0);
+    const bool loaded = LoadUnderCrop(state, job, report);
+    const Clock::time_point afterLoad = Clock::now();
+    report.LoadMilliseconds = MillisecondsBetween(start, afterLoad);
+    if (!loaded) {
+        report.TotalMilliseconds = report.LoadMilliseconds;
+        return report;
+    }
+    reporter.SetProgress(0);
+    reporter.SetStatusText("Loaded " + job.Input);
+    display.ClearPreviews();
+
+    RunProcess(state, job.Options, reporter, display);
+    report.Converted = true;
+    if (!job.Options.PreviewOnly) {
+        report.OverlayColour = state.TemplateOverlayColour;
+        report.TotalError = ImageError(state, job.Options.YuvDistance);
+    }
+    const Clock::time_point afterProcess = Clock::now();
+    report.ProcessMilliseconds = MillisecondsBetween(afterLoad, afterProcess);
+
+    for (const OutputFile& output : job.Outputs) {
+        if (auto error = WriteOutput(state, job, output))
+            report.Errors.push_back(std::move(*error));
+        else
+            report.Written.push_back(output);
+    }
+    const Clock::time_point end = Clock::now();
+    report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);
+    report.TotalMilliseconds = MillisecondsBetween(start, end);
+    return report;
+}
+
+} // namespace vexlo

@@ -1,0 +1,232 @@
+// Partial JPEG decoding with libjpeg-turbo's jpeg_skip_scanlines and jpeg_crop_scanline, using the
+// same decompression parameters as the full decoder (islow DCT, fancy upsampling).
+
+#include "app/io/jpeg_region_decoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace vexlo {
+
+namespace {
+
+// libjpeg's error_exit must not return: it jumps back to the guarded call. Warnings are counted and
+// the first kept; nothing is printed.
+struct JpegErrors {
+    jpeg_error_mgr Manager; // first member: libjpeg's pointer to it is a pointer to the whole
+    std::jmp_buf Jump;
+    long WarningCount;
+    char FirstWarning[JMSG_LENGTH_MAX];
+};
+
+JpegErrors& ErrorsOf(j_common_ptr info) {
+    return *reinterpret_cast<JpegErrors*>(info->err);
+}
+
+[[noreturn]] void JumpOutOnError(j_common_ptr info) {
+    std::longjmp(ErrorsOf(info).Jump, 1);
+}
+
+void RecordWarning(j_common_ptr info, int level) {
+    if (level >= 0) return; // trace messages
+    JpegErrors& errors = ErrorsOf(info);
+    if (errors.WarningCount++ == 0) info->err->format_message(info, errors.FirstWarning);
+}
+
+void PrintNothing(j_common_ptr) {}
+
+class Decompression {
+  public:
+    Decompression() {
+        info_.err = jpeg_std_error(&errors_.Manager);
+        errors_.Manager.error_exit = JumpOutOnError;
+        errors_.Manager.emit_message = RecordWarning;
+        errors_.Manager.output_message = PrintNothing;
+    }
+    ~Decompression() { jpeg_destroy_decompress(&info_); } // safe on the zeroed struct too
+    Decompression(const Decompression&) = delete;
+    Decompression& operator=(const Decompression&) = delete;
+
+    jpeg_decompress_struct& Info() { return info_; }
+
+    // Runs libjpeg calls; false if one raised an error. `calls` must own nothing that needs
+    // destroying, since an error jumps over it.
+    template <class Calls> bool Guarded(Calls&& calls) {
+        if (setjmp(errors_.Jump) != 0) return false;
+        calls();
+        return true;
+    }
+
+    std::string ErrorText() {
+        if (errors_.Manager.msg_code == JERR_NO_BACKING_STORE)
+            return "picture too large: decoding it needs more than 1 GiB of working memory";
+        char text[JMSG_LENGTH_MAX] = {};
+        errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
+        return text;
+    }
+
+    std::string WarningText() const {
+        if (errors_.WarningCount == 0) return {};
+        std::string text = errors_.FirstWarning;
+        if (errors_.WarningCount > 1)
+            text += " (and " + std::to_string(errors_.WarningCount - 1) + " more warnings)";
+        return text;
+    }
+
+  private:
+    jpeg_decompress_struct info_{};
+    JpegErrors errors_{};
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
+constexpr J_COLOR_SPACE NativeXrgb = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+// Adobe CMYK stores inverted inks; the same conversion as the full decoder.
+RGB24 RgbFromInvertedCmyk(const std::uint8_t* cmyk) {
+    const int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    return PackRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+}
+
+bool RegionInside(const PictureRegion& region, int width, int height) {
+    return region.Left >= 0 && region.Top >= 0 && region.Width > 0 && region.Height > 0 &&
+           region.Left + region.Width <= width && region.Top + region.Height <= height;
+}
+
+// The sampling layouts of the corpus, where the tests compare a partial decode with a full one:
+// 4:4:4, 4:2:2 and 4:2:0 colour, greyscale, and four components without subsampling (any coding:
+// baseline, progressive, arithmetic, restart markers). Other layouts are decoded in full.
+bool PartialDecodeProven(const jpeg_decompress_struct& info) {
+    const jpeg_component_info* components = info.comp_info;
+    const int lumaH = components[0].h_samp_factor, lumaV = components[0].v_samp_factor;
+    const bool lumaKnown =
+        (lumaH == 1 && lumaV == 1) || (lumaH == 2 && lumaV == 1) || (lumaH == 2 && lumaV == 2);
+    if (info.num_components == 1) return lumaKnown;
+    if (info.num_components == 4 && (lumaH != 1 || lumaV != 1)) return false;
+    if (info.num_components != 3 && info.num_components != 4) return false;
+    for (int i = 1; i < info.num_components; ++i)
+        if (components[i].h_samp_factor != 1 || components[i].v_samp_factor != 1) return false;
+    return lumaKnown;
+}
+
+Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChooser& chooseRegion) {
+    Result<DecodedPicture> full = DecodeJpegFile(path);
+    if (!full) return Result<JpegRegion>::Failure(full.error());
+    const Picture& picture = full->Picture;
+    Result<PictureRegion> region = chooseRegion(picture.Width, picture.Height);
+    if (!region) return Result<JpegRegion>::Failure(region.error());
+
+    JpegRegion cut;
+    cut.PictureWidth = picture.Width;
+    cut.PictureHeight = picture.Height;
+    cut.Region = *region;
+    cut.DecodedInFull = true;
+    cut.Decoded.Warning = std::move(full->Warning);
+    Picture& part = cut.Decoded.Picture;
+    part.Width = region->Width;
+    part.Height = region->Height;
+    part.Pixels.resize(static_cast<std::size_t>(part.Width) * static_cast<std::size_t>(part.Height));
+    for (int y = 0; y < part.Height; ++y) {
+        const auto from = picture.Pixels.begin() +
+                          static_cast<std::ptrdiff_t>(region->Top + y) * picture.Width + region->Left;
+        std::copy(from, from + part.Width, part.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * part.Width);
+    }
+    return cut;
+}
+
+} // namespace
+
+Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser& chooseRegion) {
+    using Outcome = Result<JpegRegion>;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
+
+    Decompression jpeg;
+    jpeg_decompress_struct& info = jpeg.Info();
+    if (!jpeg.Guarded([&] {
+            jpeg_create_decompress(&info);
+            jpeg_stdio_src(&info, file.get());
+            jpeg_read_header(&info, TRUE);
+        }))
+        return Outcome::Failure(path + ": " + jpeg.ErrorText());
+    if (auto refusal = CheckPictureSize(info.image_width, info.image_height))
+        return Outcome::Failure(path + ": " + *refusal);
+    if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
+
+    const int pictureWidth = static_cast<int>(info.image_width);
+    const int pictureHeight = static_cast<int>(info.image_height);
+    Result<PictureRegion> chosen = chooseRegion(pictureWidth, pictureHeight);
+    if (!chosen) return Outcome::Failure(chosen.error());
+    const PictureRegion region = *chosen;
+    if (!RegionInside(region, pictureWidth, pictureHeight))
+        return Outcome::Failure(path + ": region outside the picture");
+
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
+    info.mem->max_memory_to_use = PictureByteLimit;
+
+    JpegRegion result;
+    result.PictureWidth = pictureWidth;
+    result.PictureHeight = pictureHeight;
+    result.Region = region;
+    Picture& picture = result.Decoded.Picture;
+    picture.Width = region.Width;
+    picture.Height = region.Height;
+    picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
+
+    // Fancy upsampling blends each chroma sample with its neighbours, and a cropped decode treats
+    // its own edges as picture edges; a margin of one iMCU column on each side keeps the edge
+    // blending out of the region.
+    const int margin = info.max_h_samp_factor * DCTSIZE;
+    JDIMENSION firstColumn = static_cast<JDIMENSION>(std::max(0, region.Left - margin));
+    JDIMENSION columnCount =
+        static_cast<JDIMENSION>(std::min(pictureWidth, region.Left + region.Width + margin)) - firstColumn;
+    std::vector<RGB24> row;
+    JDIMENSION skipped = 0;
+    if (!jpeg.Guarded([&] {
+            jpeg_start_decompress(&info);
+            jpeg_crop_scanline(&info, &firstColumn, &columnCount);
+            skipped = jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(region.Top));
+        }))
+        return Outcome::Failure(path + ": " + jpeg.ErrorText());
+    if (skipped != static_cast<JDIMENSION>(region.Top) || info.output_components != 4 ||
+        info.output_width != columnCount)
+        return Outcome::Failure(path + ": unexpected decoder output layout");
+
+    row.resize(columnCount);
+    const int skipColumns = region.Left - static_cast<int>(firstColumn);
+    for (int y = 0; y < region.Height; ++y) {
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row.data())};
+        JDIMENSION rowsRead = 0;
+        if (!jpeg.Guarded([&] { rowsRead = jpeg_read_scanlines(&info, rows, 1); }))
+            return Outcome::Failure(path + ": " + jpeg.ErrorText());
+        if (rowsRead != 1)
+            return Outcome::Failure(path + ": decoder stopped at row " + std::to_string(region.Top + y));
+        RGB24* out = &picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(region.Width)];
+        const RGB24* in = row.data() + skipColumns;
+        for (int x = 0; x < region.Width; ++x)
+            out[x] =
+                inks ? RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(in + x)) : in[x] & 0xFFFFFF;
+    }
+    // The rows below the region are not needed.
+    jpeg_abort_decompress(&info);
+    if (std::string warning = jpeg.WarningText(); !warning.empty())
+        result.Decoded.Warning = path + ": " + warning;
+    return result;
+}
+
+} // namespace vexlo

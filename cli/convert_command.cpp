@@ -1,0 +1,344 @@
+#include "cli/convert_command.h"
+
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/json_report.h"
+#include "cli/option_names.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vexlo::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char CommandName[] = "vexlo convert";
+constexpr int MaximumJobs = 256;
+
+constexpr char ConvertFooter[] = R"(Output files:
+  Every output option takes an optional FILE. Without it the name comes from the
+  input: photo.jpg gives photo.prg, photo.raw, photo-c64.png, photo-final.png,
+  photo-hires.png, photo-overlay.png, beside the input or in --out-dir. With
+  several inputs the names always come from the inputs. With no output option at
+  all, NAME.prg is written. Write the inputs first (or use --raw=FILE): a bare
+  option directly before an input would take the input as its FILE.
+
+Examples:
+  vexlo convert photo.jpg
+      writes photo.prg beside photo.jpg
+  vexlo convert photo.jpg --crop 100,120 --dither custom -o demo.prg --raw demo.raw
+  vexlo convert photo.jpg --crop center --png-final final.png --scale 3
+  vexlo convert photo.jpg --fit cover --preview-only --png-c64 preview.png
+  vexlo convert shots/*.jpg --out-dir c64 --prg --png-final --jobs 2
+      writes c64/NAME.prg and c64/NAME-final.png for every picture
+  vexlo convert shots/*.jpg --out-dir c64 --json > report.jsonl
+
+Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error.)";
+
+std::optional<int> ParseInteger(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<CropPlacement> ParseCrop(std::string_view text) {
+    if (text == "center" || text == "centre") return CropPlacement{true, 0, 0};
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::optional<int> left = ParseInteger(text.substr(0, comma));
+    const std::optional<int> top = ParseInteger(text.substr(comma + 1));
+    if (!left || !top) return std::nullopt;
+    return CropPlacement{false, *left, *top};
+}
+
+template <class Value, std::size_t Count>
+std::map<std::string, Value> NameMap(const std::pair<std::string_view, Value> (&names)[Count]) {
+    std::map<std::string, Value> map;
+    for (const auto& [name, value] : names)
+        map.emplace(name, value);
+    return map;
+}
+
+struct RequestedOutput {
+    OutputKind Kind;
+    std::string ExplicitPath; // empty: derive the name from the input
+};
+
+// The same file reached by two names counts as one.
+std::string FileIdentity(const std::string& path) {
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(path, error);
+    if (error) canonical = fs::absolute(path, error).lexically_normal();
+    return canonical.string();
+}
+
+std::string DerivedPath(const std::string& input, const std::string& outDir, std::string_view suffix) {
+    const fs::path folder = outDir.empty() ? fs::path(input).parent_path() : fs::path(outDir);
+    return (folder / (fs::path(input).stem().string() + std::string(suffix))).string();
+}
+
+struct Plan {
+    std::vector<ConversionJob> Jobs;
+    bool UsesOutDir = false;
+};
+
+Result<Plan> PlanJobs(const ConvertSettings& settings) {
+    using Outcome = Result<Plan>;
+    std::vector<RequestedOutput> requested;
+    for (const OutputKindInfo& kind : OutputKinds) {
+        const CLI::Option* option = settings.OutputOptions[static_cast<std::size_t>(kind.Kind)];
+        if (option->count() == 0) continue;
+        const std::vector<std::string>& values = option->results();
+        requested.push_back({kind.Kind, values.empty() ? std::string() : values.front()});
+    }
+
+    const bool previewOnly = settings.Options.PreviewOnly;
+    for (const RequestedOutput& output : requested)
+        if (previewOnly && InfoOf(output.Kind).NeedsFullRun)
+            return Outcome::Failure("--" + std::string(InfoOf(output.Kind).Name) +
+                                    ": a --preview-only run makes only the C64 colour picture (--png-c64)");
+    if (requested.empty()) {
+        if (previewOnly) return Outcome::Failure("--preview-only needs --png-c64 to write anything");
+        requested.push_back({OutputKind::Prg, {}});
+    }
+    if (settings.Inputs.size() > 1)
+        for (const RequestedOutput& output : requested)
+            if (!output.ExplicitPath.empty())
+                return Outcome::Failure("--" + std::string(InfoOf(output.Kind).Name) + " " +
+                                        output.ExplicitPath +
+                                        ": with several inputs the file names come from the inputs; give the "
+                                        "option without a file name (and --out-dir)");
+
+    CropPlacement crop = *ParseCrop(settings.Crop); // checked while parsing
+    const bool fitted = settings.FitOption->count() > 0;
+    if (fitted && settings.Fit == FitMode::Cover && settings.CropOption->count() == 0) crop.Centred = true;
+
+    Plan plan;
+    std::map<std::string, std::string> inputs;  // file identity -> input
+    std::map<std::string, std::string> writers; // file identity -> the input whose output it is
+    for (const std::string& input : settings.Inputs)
+        inputs.emplace(FileIdentity(input), input);
+    for (const std::string& input : settings.Inputs) {
+        ConversionJob job;
+        job.Input = input;
+        job.Crop = crop;
+        if (fitted) job.Fit = settings.Fit;
+        job.Options = settings.Options;
+        job.Options.YuvDistance = !settings.RgbDistance;
+        job.PngScale = settings.PngScale;
+        job.DecodeOnlyTheCrop = !settings.FullDecode;
+        for (const RequestedOutput& output : requested) {
+            const bool derived = output.ExplicitPath.empty();
+            const std::string path = derived ? DerivedPath(input, settings.OutDir, InfoOf(output.Kind).Suffix)
+                                             : output.ExplicitPath;
+            const std::string identity = FileIdentity(path);
+            if (auto reader = inputs.find(identity); reader != inputs.end())
+                return Outcome::Failure(path + ": the output of " + input + " would overwrite the input " +
+                                        reader->second);
+            if (auto [writer, added] = writers.emplace(identity, input); !added)
+                return Outcome::Failure(path + " would be written for both " + writer->second + " and " +
+                                        input);
+            plan.UsesOutDir = plan.UsesOutDir || (derived && !settings.OutDir.empty());
+            job.Outputs.push_back({output.Kind, path});
+        }
+        plan.Jobs.push_back(std::move(job));
+    }
+    return plan;
+}
+
+// Runs the jobs in worker threads, each with its own converter state, and prints every report in
+// input order as soon as it and all before it are done, so output does not depend on --jobs.
+bool RunJobs(const ConvertSettings& settings, const std::vector<ConversionJob>& jobs) {
+    const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
+    Console console(progressDisplay, settings.Verbose, static_cast<int>(jobs.size()));
+    std::vector<std::optional<ConversionReport>> reports(jobs.size());
+    std::mutex reportsMutex;
+    std::condition_variable reportReady;
+    std::atomic<std::size_t> nextJob = 0;
+
+    const auto work = [&] {
+        NullPreviewDisplay display;
+        std::unique_ptr<ConverterState> state;
+        for (std::size_t i = nextJob++; i < jobs.size(); i = nextJob++) {
+            ConsoleReporter reporter(console, jobs[i].Input);
+            ConversionReport report;
+            try {
+                if (!state) state = std::make_unique<ConverterState>();
+                report = RunConversionJob(*state, jobs[i], reporter, display);
+            } catch (const std::exception& exception) {
+                report = ConversionReport{};
+                report.Input = jobs[i].Input;
+                report.Errors.push_back(jobs[i].Input + ": " + exception.what());
+                state.reset();
+            }
+            console.PictureFinished();
+            {
+                const std::lock_guard lock(reportsMutex);
+                reports[i] = std::move(report);
+            }
+            reportReady.notify_all();
+        }
+    };
+    const std::size_t workerCount =
+        std::min<std::size_t>(static_cast<std::size_t>(settings.Jobs), jobs.size());
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < workerCount; ++i)
+        workers.emplace_back(work);
+
+    const bool several = jobs.size() > 1;
+    bool allSucceeded = true;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        ConversionReport report;
+        {
+            std::unique_lock lock(reportsMutex);
+            reportReady.wait(lock, [&] { return reports[i].has_value(); });
+            report = std::move(*reports[i]);
+        }
+        allSucceeded = allSucceeded && report.Succeeded();
+        if (!settings.Quiet)
+            for (const std::string& warning : report.Warnings)
+                console.PrintMessage("vexlo: warning: " + warning);
+        for (const std::string& error : report.Errors)
+            console.PrintMessage("vexlo: " + error);
+        if (settings.Json)
+            console.PrintResult(ReportJson(jobs[i], report));
+        else if (!settings.Quiet && report.Succeeded() && report.OverlayColour) {
+            const std::string line = "overlay colour " + std::to_string(*report.OverlayColour);
+            console.PrintResult(several ? report.Input + ": " + line : line);
+        }
+    }
+    return allSucceeded;
+}
+
+} // namespace
+
+CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
+    CLI::App* command = app.add_subcommand(
+        "convert", "Convert pictures (JPEG, BMP or PNG, told apart by their contents) to C64 hires FLI "
+                   "pictures with a sprite overlay.");
+    command->footer(ConvertFooter);
+
+    command->add_option("INPUT", settings.Inputs, "Pictures to convert, each from a fresh start (black crop)")
+        ->required()
+        ->type_name("");
+
+    const std::string window = "Picture and crop";
+    settings.CropOption =
+        command
+            ->add_option("--crop", settings.Crop,
+                         "Window at picture columns X..X+143, rows Y..Y+167, or centred "
+                         "(default 0,0; center with --fit cover)")
+            ->type_name("X,Y|center")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return ParseCrop(text) ? std::string() : "expected X,Y or center, got " + text;
+                },
+                "", "crop"))
+            ->group(window);
+    settings.FitOption =
+        command
+            ->add_option("--fit", settings.Fit,
+                         "Scale the picture to the window first: to fill it (cover) or to fit in it on black")
+            ->transform(CLI::CheckedTransformer(NameMap(FitNames), CLI::ignore_case).description(""))
+            ->type_name("cover|contain")
+            ->group(window);
+    command
+        ->add_flag("--full-decode", settings.FullDecode,
+                   "Decode JPEGs in full, not just the crop's part (same result)")
+        ->group(window);
+
+    const std::string conversion = "Conversion";
+    command->add_option("--dither", settings.Options.DitherMode, "Dither mode (default ordered2)")
+        ->transform(CLI::CheckedTransformer(NameMap(DitherNames), CLI::ignore_case).description(""))
+        ->type_name("custom|ordered1|ordered2|none")
+        ->group(conversion);
+    command
+        ->add_flag("--rgb-distance", settings.RgbDistance, "Compare colours by RGB instead of YUV distance")
+        ->group(conversion);
+    command
+        ->add_flag("--skip-yuv-reduction", settings.Options.SkipYuvColourReduction,
+                   "Skip the YUV colour reduction when mapping to C64 colours")
+        ->group(conversion);
+    command
+        ->add_flag("--preview-only", settings.Options.PreviewOnly,
+                   "Stop after the C64 colour picture (write it with --png-c64)")
+        ->group(conversion);
+    const std::pair<const char*, int*> tones[] = {
+        {"--red", &settings.Options.RedOffset},     {"--green", &settings.Options.GreenOffset},
+        {"--blue", &settings.Options.BlueOffset},   {"--brightness", &settings.Options.Brightness},
+        {"--contrast", &settings.Options.Contrast},
+    };
+    for (const auto& [name, value] : tones)
+        command->add_option(name, *value, "Tone setting, default 0")
+            ->check(CLI::Range(ToneMinimum, ToneMaximum).description(""))
+            ->type_name("-256..256")
+            ->group(conversion);
+
+    const std::string outputs = "Output files (FILE optional, see below)";
+    const std::pair<const char*, const char*> outputHelp[] = {
+        {"-o,--prg", "The .prg program (30722 bytes, runs on a PAL C64)"},
+        {"--raw", "The .raw video bank (16384 bytes)"},
+        {"--png-c64", "The C64 colour picture as PNG"},
+        {"--png-final", "The final hires FLI picture as PNG"},
+        {"--png-hires", "The hires bitmap layer as PNG"},
+        {"--png-overlay", "The sprite overlay layer as PNG"},
+    };
+    for (std::size_t i = 0; i < OutputKinds.size(); ++i)
+        settings.OutputOptions[i] = command->add_option(outputHelp[i].first, outputHelp[i].second)
+                                        ->expected(0, 1)
+                                        ->type_name("[FILE]")
+                                        ->group(outputs);
+    command->add_option("--out-dir", settings.OutDir, "Folder for the files named after the inputs (created)")
+        ->type_name("DIR")
+        ->group(outputs);
+    command->add_option("--scale", settings.PngScale, "Enlarge the PNG pictures N times by repeating pixels")
+        ->check(CLI::Range(MinimumPngScale, MaximumPngScale).description(""))
+        ->type_name("1..8")
+        ->group(outputs);
+
+    const std::string running = "Running and reporting";
+    settings.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    command->add_option("--jobs", settings.Jobs, "Pictures converted at once (default: number of cores)")
+        ->check(CLI::Range(1, MaximumJobs).description(""))
+        ->type_name("N")
+        ->group(running);
+    command->add_flag("--json", settings.Json, "One JSON object per input on stdout, nothing else there")
+        ->group(running);
+    CLI::Option* quiet =
+        command->add_flag("-q,--quiet", settings.Quiet, "No progress, warnings or overlay colour lines")
+            ->group(running);
+    command->add_flag("-v,--verbose", settings.Verbose, "Print every status text on stderr")
+        ->excludes(quiet)
+        ->group(running);
+    return command;
+}
+
+int RunConvertCommand(const ConvertSettings& settings) {
+    Result<Plan> plan = PlanJobs(settings);
+    if (!plan) return ReportUsageError(CommandName, plan.error());
+    if (plan->UsesOutDir) {
+        std::error_code error;
+        fs::create_directories(settings.OutDir, error);
+        if (error) {
+            std::fprintf(stderr, "vexlo: %s: cannot create folder: %s\n", settings.OutDir.c_str(),
+                         error.message().c_str());
+            return ExitFailed;
+        }
+    }
+    return RunJobs(settings, plan->Jobs) ? ExitDone : ExitFailed;
+}
+
+} // namespace vexlo::cli

@@ -1,0 +1,37 @@
+#pragma once
+// vexlo convert: one or more pictures to C64 files, in parallel workers.
+
+#include "app/io/conversion_job.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vexlo::cli {
+
+struct ConvertSettings {
+    std::vector<std::string> Inputs;
+    std::string Crop = "0,0";
+    CLI::Option* CropOption = nullptr;
+    FitMode Fit = FitMode::Cover;
+    CLI::Option* FitOption = nullptr;
+    ConversionOptions Options;
+    bool RgbDistance = false;
+    std::array<CLI::Option*, OutputKinds.size()> OutputOptions{}; // in OutputKinds order; value optional
+    std::string OutDir;
+    int Jobs = 1;
+    int PngScale = 1;
+    bool Json = false;
+    bool Quiet = false;
+    bool Verbose = false;
+    bool FullDecode = false;
+};
+
+CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings);
+
+// Exit code: 0 all converted, 1 a picture or file failed, 2 the options do not fit together.
+int RunConvertCommand(const ConvertSettings& settings);
+
+} // namespace vexlo::cli

@@ -1,0 +1,142 @@
+#include "cli/info_command.h"
+
+#include "app/io/conversion_job.h"
+#include "app/io/picture_loader.h"
+#include "cli/exit_codes.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <optional>
+
+namespace vexlo::cli {
+
+namespace {
+
+constexpr char InfoFooter[] = R"(Examples:
+  vexlo info photo.jpg
+  vexlo info shots/* --json
+
+The window's test looks at bytes 0 and 6 only ('J' at 6: JPEG, else 'B' at 0: BMP, else
+the file is ignored); vexlo recognises JPEG, BMP and PNG by their signatures.
+Exit codes: 0 every file decodes, 1 a file cannot be read or decoded, 2 usage error.)";
+
+const char* TypeName(PictureType type) {
+    switch (type) {
+    case PictureType::Jpeg:
+        return "JPEG";
+    case PictureType::Bmp:
+        return "BMP";
+    case PictureType::Png:
+        return "PNG";
+    case PictureType::None:
+        break;
+    }
+    return "none";
+}
+
+struct FileInfo {
+    std::optional<PictureType> WindowType;  // unset when the file cannot be read
+    std::optional<PictureType> ContentType; // unset when unreadable or of no known type
+    int Width = 0;                          // 0 when it does not decode
+    int Height = 0;
+    std::string Warning;
+    std::string Error;
+};
+
+FileInfo Inspect(const std::string& path) {
+    FileInfo info;
+    Result<PictureType> window = SniffPictureFile(path, PictureTypeTest::Window);
+    if (!window) {
+        info.Error = window.error();
+        return info;
+    }
+    info.WindowType = *window;
+    Result<PictureType> content = SniffPictureFile(path, PictureTypeTest::Content);
+    if (!content) {
+        info.Error = content.error();
+        return info;
+    }
+    info.ContentType = *content;
+    Result<DecodedPicture> decoded = DecodePictureFile(path, *content);
+    if (!decoded) {
+        info.Error = decoded.error();
+        return info;
+    }
+    info.Width = decoded->Picture.Width;
+    info.Height = decoded->Picture.Height;
+    info.Warning = decoded->Warning;
+    return info;
+}
+
+std::string TextReport(const std::string& path, const FileInfo& info) {
+    std::string text = path + "\n";
+    const auto line = [&text](const char* label, const std::string& value) {
+        text += "  " + std::string(label) + value + "\n";
+    };
+    if (info.WindowType)
+        line("window test:  ", *info.WindowType == PictureType::None ? "none (the window ignores the file)"
+                                                                     : TypeName(*info.WindowType));
+    if (info.WindowType)
+        line("content test: ", info.ContentType ? TypeName(*info.ContentType) : "unsupported");
+    if (info.Width > 0) {
+        line("size:         ", std::to_string(info.Width) + " x " + std::to_string(info.Height) + " pixels");
+        line("crop range:   ", "X 0.." + std::to_string(MaximumCropLeft(info.Width)) + ", Y 0.." +
+                                   std::to_string(MaximumCropTop(info.Height)));
+    }
+    return text;
+}
+
+std::string JsonReport(const std::string& path, const FileInfo& info) {
+    const auto typeValue = [](const std::optional<PictureType>& type) {
+        return type && *type != PictureType::None ? QJsonValue(TypeName(*type)) : QJsonValue();
+    };
+    QJsonObject object{
+        {"file", QString::fromStdString(path)},
+        {"ok", info.Error.empty()},
+        {"window_type", typeValue(info.WindowType)},
+        {"content_type", typeValue(info.ContentType)},
+        {"error", info.Error.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(info.Error))},
+        {"warning", info.Warning.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(info.Warning))},
+    };
+    if (info.Width > 0) {
+        object["width"] = info.Width;
+        object["height"] = info.Height;
+        object["crop_range"] =
+            QJsonObject{{"max_x", MaximumCropLeft(info.Width)}, {"max_y", MaximumCropTop(info.Height)}};
+    } else {
+        object["width"] = object["height"] = object["crop_range"] = QJsonValue();
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace
+
+CLI::App* AddInfoCommand(CLI::App& app, InfoSettings& settings) {
+    CLI::App* command = app.add_subcommand(
+        "info",
+        "Show how picture files are seen: type by the window's test and by content, size, crop range.");
+    command->footer(InfoFooter);
+    command->add_option("FILE", settings.Files, "Files to inspect")->required()->type_name("");
+    command->add_flag("--json", settings.Json, "One JSON object per file on stdout");
+    return command;
+}
+
+int RunInfoCommand(const InfoSettings& settings) {
+    bool allDecoded = true;
+    for (const std::string& path : settings.Files) {
+        const FileInfo info = Inspect(path);
+        const std::string report = settings.Json ? JsonReport(path, info) + "\n" : TextReport(path, info);
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
+        if (!info.Warning.empty()) std::fprintf(stderr, "vexlo: warning: %s\n", info.Warning.c_str());
+        if (!info.Error.empty()) {
+            std::fprintf(stderr, "vexlo: %s\n", info.Error.c_str());
+            allDecoded = false;
+        }
+    }
+    return allDecoded ? ExitDone : ExitFailed;
+}
+
+} // namespace vexlo::cli
