@@ -1,0 +1,36 @@
+#pragma once
+// The file and message dialogs the window runs, behind a small interface so that tests can answer
+// them in advance.
+
+#include <QString>
+
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+namespace vexlo {
+
+class WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+
+    // Runs a file dialog the window has set up (open or save, filter, preset name): the chosen path
+    // as the dialog returns it, or nothing when the user cancels.
+    virtual std::optional<QString> RunFileDialog(QFileDialog& dialog) = 0;
+
+    // The program's error box: the message, an OK button, modal to parent.
+    virtual void ShowErrorBox(QWidget* parent, const QString& message) = 0;
+};
+
+// The real dialogs on the screen.
+class DesktopDialogs final : public WindowDialogs {
+public:
+    std::optional<QString> RunFileDialog(QFileDialog& dialog) override;
+    void ShowErrorBox(QWidget* parent, const QString& message) override;
+};
+
+// The caption of the main window, also that of the error box.
+inline const QString ProgramTitle = QStringLiteral("Vexlo Converter");
+
+} // namespace vexlo
