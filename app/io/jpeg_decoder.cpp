@@ -128,8 +128,16 @@ Result<DecodedPicture> DecodeJpegFile(const std::string& path) {
     // Progressive files keep all coefficients in memory; cap that like the picture itself.
     info.mem->max_memory_to_use = PictureByteLimit;
 
+    // libjpeg takes its own buffers first (for progressive files, all coefficients, read from the
+    // whole file), so a file over its cap fails before the picture's memory is taken.
+    if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); }))
+        return Outcome::Failure(path + ": " + jpeg.ErrorText());
     const int width = static_cast<int>(info.image_width);
     const int height = static_cast<int>(info.image_height);
+    if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height ||
+        info.output_components != 4)
+        return Outcome::Failure(path + ": unexpected decoder output layout");
+
     DecodedPicture decoded;
     Picture& picture = decoded.Picture;
     try {
@@ -140,12 +148,6 @@ Result<DecodedPicture> DecodeJpegFile(const std::string& path) {
     }
     picture.Width = width;
     picture.Height = height;
-
-    if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); }))
-        return Outcome::Failure(path + ": " + jpeg.ErrorText());
-    if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height ||
-        info.output_components != 4)
-        return Outcome::Failure(path + ": unexpected decoder output layout");
 
     constexpr JDIMENSION RowsPerRead = 16;
     while (info.output_scanline < info.output_height) {

@@ -1,0 +1,578 @@
+#include "app/io/picture_loader.h"
+
+#include "app/core/crop.h"
+#include "support/recording.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace vexlo {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string CorpusFile(const std::string& relative) {
+    return std::string(VEXLO_FIXTURES) + "/corpus/" + relative;
+}
+
+// A folder of its own for each test, removed afterwards.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() /
+                ("vexlo-loader-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string Write(const std::string& name, const Bytes& bytes) const {
+        const fs::path file = path_ / name;
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file.string();
+    }
+    std::string Copy(const std::string& from, const std::string& name) const {
+        const fs::path file = path_ / name;
+        fs::copy_file(from, file);
+        return file.string();
+    }
+    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+Bytes BytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+void PutLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// BITMAPFILEHEADER + BITMAPINFOHEADER; `pixelOffset` counts from the start of the file.
+Bytes BmpHeaders(int width, int height, int bitsPerPixel, std::uint32_t compression, std::uint32_t colours,
+                 std::uint32_t pixelOffset, std::uint32_t fileSize) {
+    Bytes bytes = BytesOf("BM");
+    PutLittleEndian(bytes, fileSize, 4);
+    PutLittleEndian(bytes, 0, 4);
+    PutLittleEndian(bytes, pixelOffset, 4);
+    PutLittleEndian(bytes, 40, 4);
+    PutLittleEndian(bytes, static_cast<std::uint32_t>(width), 4);
+    PutLittleEndian(bytes, static_cast<std::uint32_t>(height), 4);
+    PutLittleEndian(bytes, 1, 2);
+    PutLittleEndian(bytes, static_cast<std::uint32_t>(bitsPerPixel), 2);
+    PutLittleEndian(bytes, compression, 4);
+    PutLittleEndian(bytes, fileSize - pixelOffset, 4);
+    PutLittleEndian(bytes, 2835, 4);
+    PutLittleEndian(bytes, 2835, 4);
+    PutLittleEndian(bytes, colours, 4);
+    PutLittleEndian(bytes, 0, 4);
+    return bytes;
+}
+
+// A 24-bit uncompressed BMP of `rows` (top row first), stored bottom-up or top-down.
+Bytes Bmp24(const std::vector<std::vector<RGB24>>& rows, bool storedTopDown) {
+    const int width = static_cast<int>(rows[0].size());
+    const int height = static_cast<int>(rows.size());
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t fileSize = 54 + static_cast<std::uint32_t>(rowBytes * height);
+    Bytes bytes = BmpHeaders(width, storedTopDown ? -height : height, 24, 0, 0, 54, fileSize);
+    for (int i = 0; i < height; ++i) {
+        const auto& row = rows[static_cast<std::size_t>(storedTopDown ? i : height - 1 - i)];
+        for (RGB24 colour : row) {
+            bytes.push_back(static_cast<std::uint8_t>(BlueOf(colour)));
+            bytes.push_back(static_cast<std::uint8_t>(GreenOf(colour)));
+            bytes.push_back(static_cast<std::uint8_t>(RedOf(colour)));
+        }
+        bytes.resize(bytes.size() + static_cast<std::size_t>(rowBytes - width * 3), 0);
+    }
+    return bytes;
+}
+
+Bytes PngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return Bytes(png.begin(), png.end());
+}
+
+// A small grey progressive JPEG with all three components at full resolution (4:4:4), written
+// by libjpeg; its frame header then claims `claimedWidth` x `claimedHeight`.
+Bytes ProgressiveJpeg444(int claimedWidth, int claimedHeight) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    for (int i = 0; i < 3; ++i)
+        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(16 * 3, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+
+    // SOF2: FF C2, length (2), precision (1), height (2), width (2), both big-endian.
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
+            bytes[i + 5] = static_cast<std::uint8_t>(claimedHeight >> 8);
+            bytes[i + 6] = static_cast<std::uint8_t>(claimedHeight);
+            bytes[i + 7] = static_cast<std::uint8_t>(claimedWidth >> 8);
+            bytes[i + 8] = static_cast<std::uint8_t>(claimedWidth);
+            break;
+        }
+    return bytes;
+}
+
+std::vector<RGB24> Row(const Picture& picture, int y) {
+    const auto first = picture.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.Width;
+    return std::vector<RGB24>(first, first + picture.Width);
+}
+
+// ---- Which decoder a file goes to ----
+
+TEST(SniffPictureType, WindowTestLooksAtBytes6And0Only) {
+    const Bytes jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+    const Bytes exifFirst = {0xFF, 0xD8, 0xFF, 0xE1, 0x12, 0x34, 'E', 'x', 'i', 'f', 0x00};
+    const Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    struct Case {
+        const char* what;
+        Bytes firstBytes;
+        PictureType expected;
+    };
+    const Case cases[] = {
+        {"empty file", {}, PictureType::None},
+        {"a lone B", BytesOf("B"), PictureType::Bmp},
+        {"BM and a zero", {'B', 'M', 0}, PictureType::Bmp},
+        {"BMP signature", BytesOf("BM6\x0c\x06\x00\x00\x00"), PictureType::Bmp},
+        {"JFIF", jfif, PictureType::Jpeg},
+        {"Exif first", exifFirst, PictureType::None},
+        {"PNG", png, PictureType::None},
+        {"lower-case b", BytesOf("bmp file"), PictureType::None},
+        {"J at byte 6 wins over B at byte 0", BytesOf("BM\x01\x02\x03\x04J"), PictureType::Jpeg},
+        {"J at byte 6 of plain text", BytesOf("Hello Joe"), PictureType::Jpeg},
+        {"J at byte 5", BytesOf("xxxxxJ"), PictureType::None},
+        {"six bytes, no byte 6", BytesOf("ABCDEF"), PictureType::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SniffPictureType(std::span<const std::uint8_t>(c.firstBytes)), c.expected) << c.what;
+}
+
+TEST(SniffPictureType, ContentTestLooksAtSignatures) {
+    struct Case {
+        const char* what;
+        Bytes firstBytes;
+        PictureType expected;
+    };
+    const Case cases[] = {
+        {"empty file", {}, PictureType::None},
+        {"JFIF", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'}, PictureType::Jpeg},
+        {"Exif first", {0xFF, 0xD8, 0xFF, 0xE1, 0x12, 0x34, 'E', 'x', 'i', 'f'}, PictureType::Jpeg},
+        {"Adobe first", {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e'}, PictureType::Jpeg},
+        {"JPEG start of image only", {0xFF, 0xD8}, PictureType::None},
+        {"BM", BytesOf("BM"), PictureType::Bmp},
+        {"BM and a zero", {'B', 'M', 0}, PictureType::Bmp},
+        {"a lone B", BytesOf("B"), PictureType::None},
+        {"B and text", BytesOf("Bonjour"), PictureType::None},
+        {"PNG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00}, PictureType::Png},
+        {"PNG cut short", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A}, PictureType::None},
+        {"PNG with a line ending mangled", {0x89, 'P', 'N', 'G', 0x0A, 0x1A, 0x0A, 0x00}, PictureType::None},
+        {"JFIF marker text without the JPEG start", BytesOf("xxxxxxJFIF"), PictureType::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SniffPictureContent(std::span<const std::uint8_t>(c.firstBytes)), c.expected) << c.what;
+}
+
+// The file name plays no part; a missing byte matches nothing; unreadable files are errors.
+TEST(SniffPictureFile, DecidesByContentNotByName) {
+    ScratchFolder folder;
+    struct Case {
+        const char* what;
+        std::string path;
+        PictureType window;
+        PictureType content; // None: the content test reports "unsupported picture format"
+    };
+    const Case cases[] = {
+        {"JFIF named .bmp", folder.Copy(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "coffee.bmp"),
+         PictureType::Jpeg, PictureType::Jpeg},
+        {"BMP named .jpg",
+         folder.Copy(CorpusFile("bmp/good/photo_24bit_bottomup_chelsea.bmp"), "chelsea.jpg"),
+         PictureType::Bmp, PictureType::Bmp},
+        {"Exif-first JPEG", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"), PictureType::None,
+         PictureType::Jpeg},
+        {"PNG named .jpg", CorpusFile("other/png_named_as.jpg"), PictureType::None, PictureType::Png},
+        {"empty file", folder.Write("empty.jpg", {}), PictureType::None, PictureType::None},
+        {"three bytes BM", folder.Write("three.bmp", {'B', 'M', 0}), PictureType::Bmp, PictureType::Bmp},
+        {"text starting with B", folder.Write("note.txt", BytesOf("Bananas are yellow.\n")), PictureType::Bmp,
+         PictureType::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<PictureType> window = SniffPictureFile(c.path, PictureTypeTest::Window);
+        ASSERT_TRUE(window.ok()) << window.error();
+        EXPECT_EQ(window.value(), c.window);
+        const Result<PictureType> content = SniffPictureFile(c.path, PictureTypeTest::Content);
+        if (c.content == PictureType::None) {
+            ASSERT_FALSE(content.ok());
+            EXPECT_EQ(content.error(), c.path + ": unsupported picture format");
+        } else {
+            ASSERT_TRUE(content.ok()) << content.error();
+            EXPECT_EQ(content.value(), c.content);
+        }
+    }
+}
+
+TEST(SniffPictureFile, FileThatCannotBeReadIsAnErrorWithItsReason) {
+    ScratchFolder folder;
+    const std::string missing = folder.PathOf("no such picture.jpg");
+    const std::string folderPath = folder.PathOf("");
+    for (PictureTypeTest test : {PictureTypeTest::Window, PictureTypeTest::Content}) {
+        const Result<PictureType> absent = SniffPictureFile(missing, test);
+        ASSERT_FALSE(absent.ok());
+        EXPECT_EQ(absent.error(), missing + ": cannot open: No such file or directory");
+        const Result<PictureType> directory = SniffPictureFile(folderPath, test);
+        ASSERT_FALSE(directory.ok());
+        EXPECT_EQ(directory.error().rfind(folderPath + ": ", 0), 0u) << directory.error();
+    }
+}
+
+// ---- Size limit ----
+
+TEST(CheckPictureSize, RefusesEmptyAndOversizedPictures) {
+    struct Case {
+        std::int64_t width, height;
+        const char* reason; // nullptr: allowed
+    };
+    const Case cases[] = {
+        {1, 1, nullptr},
+        {65500, 4096, nullptr},
+        {16384, 16384, nullptr},             // exactly 1 GiB at 4 bytes per pixel
+        {std::int64_t{1} << 28, 1, nullptr}, // the same in one row
+        {16384, 16385, "picture too large: 16384 x 16385 pixels need 1.1 GiB (limit 1 GiB)"},
+        {(std::int64_t{1} << 28) + 1, 1,
+         "picture too large: 268435457 x 1 pixels need 1.1 GiB (limit 1 GiB)"},
+        {32768, 32768, "picture too large: 32768 x 32768 pixels need 4 GiB (limit 1 GiB)"},
+        {65500, 65500, "picture too large: 65500 x 65500 pixels need 16 GiB (limit 1 GiB)"},
+        {100000, 100000, "picture too large: 100000 x 100000 pixels need 37 GiB (limit 1 GiB)"},
+        {2147483647, 2147483647,
+         "picture too large: 2147483647 x 2147483647 pixels need 17179869168 GiB (limit 1 GiB)"},
+        {0, 300, "invalid picture size: 0 x 300 pixels"},
+        {451, 0, "invalid picture size: 451 x 0 pixels"},
+        {-451, 300, "invalid picture size: -451 x 300 pixels"},
+        {451, -300, "invalid picture size: 451 x -300 pixels"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> reason = CheckPictureSize(c.width, c.height);
+        if (c.reason == nullptr)
+            EXPECT_FALSE(reason.has_value()) << c.width << " x " << c.height << ": " << *reason;
+        else
+            EXPECT_EQ(reason.value_or("(allowed)"), c.reason);
+    }
+}
+
+// ---- Decoding our own small files ----
+
+TEST(DecodeQtPictureFile, BmpRowsAndChannelsLandInPlace) {
+    const std::vector<std::vector<RGB24>> rows = {
+        {0xFF0000, 0x00FF00, 0x0000FF},
+        {0x123456, 0xFFFFFF, 0x010203},
+    };
+    ScratchFolder folder;
+    for (bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        const std::string path = folder.Write(topDown ? "top.bmp" : "bottom.bmp", Bmp24(rows, topDown));
+        const Result<DecodedPicture> decoded = DecodePictureFile(path, PictureType::Bmp);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        const Picture& picture = decoded.value().Picture;
+        ASSERT_EQ(picture.Width, 3);
+        ASSERT_EQ(picture.Height, 2);
+        EXPECT_EQ(Row(picture, 0), rows[0]);
+        EXPECT_EQ(Row(picture, 1), rows[1]);
+        EXPECT_TRUE(decoded.value().Warning.empty());
+    }
+}
+
+// Alpha is dropped and the stored colour kept, also where the pixel is fully transparent.
+TEST(DecodeQtPictureFile, PngKeepsTheStoredColourAndDropsAlpha) {
+    QImage image(3, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    image.setPixel(1, 0, qRgba(0, 255, 0, 128));
+    image.setPixel(2, 0, qRgba(10, 20, 30, 0));
+    ScratchFolder folder;
+    const std::string path = folder.Write("alpha.png", PngOf(image));
+    const Result<DecodedPicture> decoded = DecodePictureFile(path, PictureType::Png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(Row(decoded.value().Picture, 0), (std::vector<RGB24>{0xFF0000, 0x00FF00, 0x0A141E}));
+}
+
+// Formats that are not 32 bits per pixel are converted a strip of rows at a time.
+TEST(DecodeQtPictureFile, GreyPngTallerThanAStripKeepsItsRowOrder) {
+    QImage image(2, 200, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        image.scanLine(y)[0] = static_cast<uchar>(y);
+        image.scanLine(y)[1] = static_cast<uchar>(255 - y);
+    }
+    ScratchFolder folder;
+    const std::string path = folder.Write("grey.png", PngOf(image));
+    const Result<DecodedPicture> decoded = DecodePictureFile(path, PictureType::Png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    const Picture& picture = decoded.value().Picture;
+    ASSERT_EQ(picture.Height, 200);
+    for (int y = 0; y < picture.Height; ++y)
+        ASSERT_EQ(Row(picture, y), (std::vector<RGB24>{PackRgb(y, y, y), PackRgb(255 - y, 255 - y, 255 - y)}))
+            << y;
+}
+
+// Qt's RLE reader leaves the pixels it never reaches untouched; they must come out as colour 0,
+// not as whatever memory the allocator handed out (made visible here by glibc's perturbation).
+TEST(DecodeQtPictureFile, RleBmpEndingEarlyFillsTheRestWithColourZero) {
+    const std::uint32_t colourTable = 2 * 4;
+    const Bytes pixels = {8, 1, 0, 0, 0, 1}; // bottom row: 8 x colour 1; end of line; end of picture
+    const std::uint32_t offset = 54 + colourTable;
+    Bytes bmp = BmpHeaders(8, 4, 8, 1, 2, offset, offset + static_cast<std::uint32_t>(pixels.size()));
+    const Bytes colours = {0x56, 0x34, 0x12, 0, 0xEF, 0xCD, 0xAB, 0}; // 0x123456, 0xABCDEF
+    bmp.insert(bmp.end(), colours.begin(), colours.end());
+    bmp.insert(bmp.end(), pixels.begin(), pixels.end());
+    ScratchFolder folder;
+    const std::string path = folder.Write("short.bmp", bmp);
+
+#ifdef __GLIBC__
+    mallopt(M_PERTURB, 0x5A);
+#endif
+    const Result<DecodedPicture> decoded = DecodePictureFile(path, PictureType::Bmp);
+#ifdef __GLIBC__
+    mallopt(M_PERTURB, 0);
+#endif
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    const Picture& picture = decoded.value().Picture;
+    ASSERT_EQ(picture.Height, 4);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(Row(picture, y), std::vector<RGB24>(8, 0x123456)) << y;
+    EXPECT_EQ(Row(picture, 3), std::vector<RGB24>(8, 0xABCDEF));
+}
+
+TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
+    ScratchFolder folder;
+    Bytes truncatedBmp = Bmp24(std::vector<std::vector<RGB24>>(4, std::vector<RGB24>(4, 0x808080)), false);
+    truncatedBmp.resize(truncatedBmp.size() - 10);
+    Bytes tooWideBmp = Bmp24({{0}}, false);
+    tooWideBmp[18] = 0xFF; // width 0x7FFFFFFF
+    tooWideBmp[19] = 0xFF;
+    tooWideBmp[20] = 0xFF;
+    tooWideBmp[21] = 0x7F;
+    Bytes threeBitsBmp = Bmp24({{0}}, false);
+    threeBitsBmp[28] = 3; // 3 bits per pixel
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            noise.setPixel(x, y, qRgb(x * 37 % 256, y * 91 % 256, (x * y) % 256));
+    Bytes truncatedPng = PngOf(noise);
+    truncatedPng.resize(truncatedPng.size() * 6 / 10);
+
+    struct Case {
+        std::string path;
+        PictureType type;
+        std::string message;
+    };
+    const Case cases[] = {
+        {folder.Write("b-then-j.jpg", BytesOf("BM\x01\x02\x03\x04JFIF and nothing else")), PictureType::Jpeg,
+         "b-then-j.jpg: Not a JPEG file: starts with 0x42 0x4d"},
+        {folder.Write("empty.jpg", {}), PictureType::Jpeg, "empty.jpg: Empty input file"},
+        {folder.Write("three.bmp", {'B', 'M', 0}), PictureType::Bmp,
+         "three.bmp: not a valid BMP file: it ends inside its header"},
+        {folder.Write("text.bmp", BytesOf("Bananas are yellow.\n")), PictureType::Bmp,
+         "text.bmp: not a BMP file: starts with 0x42 0x61"},
+        {folder.Write("truncated.bmp", truncatedBmp), PictureType::Bmp,
+         "truncated.bmp: truncated file: the pixels need 102 bytes, the file has 92"},
+        {folder.Write("wide.bmp", tooWideBmp), PictureType::Bmp,
+         "wide.bmp: picture too large: 2147483647 x 1 pixels need 8 GiB (limit 1 GiB)"},
+        {folder.Write("odd.bmp", threeBitsBmp), PictureType::Bmp,
+         "odd.bmp: not a valid BMP file: 3 bits per pixel"},
+        // Within the picture limit, but a progressive 4:4:4 file keeps 6 bytes of coefficients per pixel.
+        {folder.Write("progressive.jpg", ProgressiveJpeg444(16000, 16000)), PictureType::Jpeg,
+         "progressive.jpg: picture too large: decoding it needs more than 1 GiB of working memory"},
+        {folder.Write("truncated.png", truncatedPng), PictureType::Png,
+         "truncated.png: not a valid PNG file (Unable to read image data)"},
+    };
+    for (const Case& c : cases) {
+        const Result<DecodedPicture> decoded = DecodePictureFile(c.path, c.type);
+        ASSERT_FALSE(decoded.ok()) << c.path;
+        EXPECT_EQ(decoded.error(), folder.PathOf("") + c.message) << c.path;
+    }
+}
+
+// ---- The Open command ----
+
+// What a test can see of the state a load may change.
+struct LoadVisibleState {
+    int PictureWidth, PictureHeight, SourceWidth, SourceHeight, CropX, CropY;
+    bool ProcessEnabled;
+    std::vector<RGB24> SourcePixels;
+    std::vector<RGB24> SourceCrop;
+    bool operator==(const LoadVisibleState&) const = default;
+};
+
+LoadVisibleState Snapshot(const ConverterState& state) {
+    return {state.PictureWidth,
+            state.PictureHeight,
+            state.SourcePicture.Width,
+            state.SourcePicture.Height,
+            state.CropX,
+            state.CropY,
+            state.ProcessEnabled,
+            state.SourcePicture.Pixels,
+            std::vector<RGB24>(state.SourceCrop.begin(), state.SourceCrop.end())};
+}
+
+// A state with a 300 x 200 picture scrolled to (-20, -10), so that every field has a telling value.
+std::unique_ptr<ConverterState> StateWithAScrolledPicture() {
+    auto state = std::make_unique<ConverterState>();
+    Picture picture;
+    picture.Width = 300;
+    picture.Height = 200;
+    for (int i = 0; i < 300 * 200; ++i)
+        picture.Pixels.push_back(static_cast<RGB24>(i * 2654435761u) & 0xFFFFFF);
+    ApplyLoadedPicture(*state, std::move(picture));
+    state->CropX = -20;
+    state->CropY = -10;
+    DrawCrop(*state);
+    return state;
+}
+
+TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
+    ScratchFolder folder;
+    enum class Reached { Nothing, Decoder, Everything };
+    struct Case {
+        const char* what;
+        std::string path;
+        PictureTypeTest test;
+        LoadOutcome outcome;
+        Reached reached;
+        int width = 0, height = 0;
+    };
+    const Case cases[] = {
+        {"JFIF named .bmp by the window test",
+         folder.Copy(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "coffee.bmp"), PictureTypeTest::Window,
+         LoadOutcome::Loaded, Reached::Everything, 600, 400},
+        {"BMP named .jpg by the window test",
+         folder.Copy(CorpusFile("bmp/good/photo_24bit_bottomup_chelsea.bmp"), "chelsea.jpg"),
+         PictureTypeTest::Window, LoadOutcome::Loaded, Reached::Everything, 451, 300},
+        {"Exif-first JPEG by the window test", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"),
+         PictureTypeTest::Window, LoadOutcome::Ignored, Reached::Nothing},
+        {"Exif-first JPEG by content", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"),
+         PictureTypeTest::Content, LoadOutcome::Loaded, Reached::Everything, 600, 400},
+        {"small picture by content", CorpusFile("bmp/good/pal4rle.bmp"), PictureTypeTest::Content,
+         LoadOutcome::Loaded, Reached::Everything, 127, 64},
+        {"empty file by the window test", folder.Write("empty.bmp", {}), PictureTypeTest::Window,
+         LoadOutcome::Ignored, Reached::Nothing},
+        {"empty file by content", folder.Write("empty.jpg", {}), PictureTypeTest::Content,
+         LoadOutcome::Failed, Reached::Nothing},
+        {"text starting with B by the window test", CorpusFile("other/text_starts_with_B.txt"),
+         PictureTypeTest::Window, LoadOutcome::Failed, Reached::Decoder},
+        {"three bytes BM by the window test", CorpusFile("other/three_bytes_BM.bmp"), PictureTypeTest::Window,
+         LoadOutcome::Failed, Reached::Decoder},
+        {"decompression bomb", CorpusFile("jpeg/bomb_65500x65500_baseline.jpg"), PictureTypeTest::Window,
+         LoadOutcome::Failed, Reached::Decoder},
+        {"12-bit JPEG", CorpusFile("jpeg/ljt_testorig12_12bit.jpg"), PictureTypeTest::Content,
+         LoadOutcome::Failed, Reached::Decoder},
+        {"missing file", folder.PathOf("missing.jpg"), PictureTypeTest::Window, LoadOutcome::Failed,
+         Reached::Nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = StateWithAScrolledPicture();
+        const LoadVisibleState before = Snapshot(*state);
+        testing::RecordingReporter reporter;
+        testing::RecordingDisplay display;
+
+        const LoadReport report = OpenPicture(*state, c.path, c.test, reporter, display);
+
+        EXPECT_EQ(report.Outcome, c.outcome) << report.Message;
+        switch (c.reached) {
+        case Reached::Nothing:
+            EXPECT_TRUE(reporter.Lines.empty());
+            break;
+        case Reached::Decoder:
+            EXPECT_EQ(reporter.Lines, std::vector<std::string>{"SetProgress 0"});
+            break;
+        case Reached::Everything:
+            EXPECT_EQ(reporter.Lines, (std::vector<std::string>{"SetProgress 0", "SetProgress 0",
+                                                                "SetStatusText \"Loaded " + c.path + "\""}));
+            break;
+        }
+        if (c.outcome == LoadOutcome::Loaded) {
+            EXPECT_EQ(display.Calls, std::vector<std::string>{"ClearPreviews"});
+            EXPECT_EQ(state->PictureWidth, c.width);
+            EXPECT_EQ(state->PictureHeight, c.height);
+            EXPECT_EQ(state->CropX, 0);
+            EXPECT_EQ(state->CropY, 0);
+            EXPECT_TRUE(state->ProcessEnabled);
+            EXPECT_EQ(state->SourceCrop[0], state->SourcePicture.Pixels[0]);
+        } else {
+            EXPECT_TRUE(display.Calls.empty());
+            EXPECT_TRUE(Snapshot(*state) == before) << "a load that did not succeed changed the state";
+        }
+        if (c.outcome == LoadOutcome::Failed)
+            EXPECT_EQ(report.Message.rfind(c.path + ": ", 0), 0u) << report.Message;
+        else
+            EXPECT_TRUE(report.Message.empty()) << report.Message;
+    }
+}
+
+TEST(OpenPicture, DamagedJpegLoadsWithAWarning) {
+    auto state = std::make_unique<ConverterState>();
+    testing::RecordingReporter reporter;
+    testing::RecordingDisplay display;
+    const std::string path = CorpusFile("jpeg/truncated_50pct_coffee.jpg");
+    const LoadReport report = OpenPicture(*state, path, PictureTypeTest::Window, reporter, display);
+    ASSERT_EQ(report.Outcome, LoadOutcome::Loaded) << report.Message;
+    EXPECT_EQ(report.Warning.rfind(path + ": Premature end of JPEG file", 0), 0u) << report.Warning;
+
+    const LoadReport clean = OpenPicture(*state, CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"),
+                                         PictureTypeTest::Window, reporter, display);
+    ASSERT_EQ(clean.Outcome, LoadOutcome::Loaded);
+    EXPECT_TRUE(clean.Warning.empty()) << clean.Warning;
+}
+
+} // namespace
+} // namespace vexlo
