@@ -1,0 +1,91 @@
+// vexlo convert with several inputs: names in --out-dir, a failing input among good ones, every
+// input from a fresh state, and parallel workers giving exactly the serial result.
+
+#include "cli_support.h"
+
+#include <map>
+#include <set>
+
+namespace vexlo::testing {
+namespace {
+
+std::map<std::string, std::vector<std::uint8_t>> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadBytes(entry.path());
+    return files;
+}
+
+TEST(CliBatch, GoesOnPastFailingInputsAndNamesFilesAfterTheInputs) {
+    ScratchFolder scratch;
+    const std::string big = CorpusFile("photos/astronaut_portrait_512x512.jpg").string();
+    const std::string small =
+        CorpusFile("bmp/good/pal4rle.bmp").string(); // 127 x 64: the crop keeps black around it
+    const std::string missing = scratch / "missing.jpg";
+    const std::string broken = CorpusFile("other/three_bytes_BM.bmp").string();
+    const std::string outDir = scratch / "out/c64";
+
+    const CliRun batch = RunVexlo({"convert", big, missing, small, broken, "--crop", "0,0", "--out-dir",
+                                   outDir, "--prg", "--png-final"});
+    EXPECT_EQ(batch.ExitCode, 1);
+    const std::set<std::string> expectedFiles{"astronaut_portrait_512x512.prg",
+                                              "astronaut_portrait_512x512-final.png", "pal4rle.prg",
+                                              "pal4rle-final.png"};
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : FolderContents(outDir))
+        written.insert(name);
+    EXPECT_EQ(written, expectedFiles);
+
+    // One line per failed input, naming it; one result line per good input, in input order.
+    const std::vector<std::string> errors = batch.ErrLines();
+    ASSERT_EQ(errors.size(), 2u) << batch.Err;
+    EXPECT_NE(errors[0].find(missing), std::string::npos);
+    EXPECT_NE(errors[1].find(broken), std::string::npos);
+    const std::vector<std::string> results = batch.OutLines();
+    ASSERT_EQ(results.size(), 2u) << batch.Out;
+    EXPECT_EQ(results[0].rfind(big + ": overlay colour ", 0), 0u);
+    EXPECT_EQ(results[1].rfind(small + ": overlay colour ", 0), 0u);
+
+    // The small picture after the big one converts as from a fresh start.
+    const CliRun alone =
+        RunVexlo({"convert", small, "-o", scratch / "alone.prg", "--png-final", scratch / "alone.png"});
+    ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
+    EXPECT_EQ(ReadBytes(fs::path(outDir) / "pal4rle.prg"), ReadBytes(scratch / "alone.prg"));
+    EXPECT_EQ(alone.Out, "overlay colour " + results[1].substr(results[1].rfind(' ') + 1) + "\n");
+    EXPECT_TRUE(SamePixels(fs::path(outDir) / "pal4rle-final.png", scratch / "alone.png"));
+}
+
+TEST(CliBatch, ParallelWorkersWriteExactlyTheSerialResult) {
+    const std::vector<std::string> inputs{
+        CorpusFile("photos/mate_dune_landscape_1680x1050.jpg").string(),
+        CorpusFile("jpeg/size_1x1.jpg").string(),
+        CorpusFile("photos/pekka_tiles_pixelart_8bit_320x480.bmp").string(),
+        CorpusFile("other/png_named_as.jpg").string(),
+        CorpusFile("photos/cameraman_grey_512x512.jpg").string(),
+        CorpusFile("jpeg/progressive_coffee.jpg").string(),
+        CorpusFile("bmp/good/photo_rle8_chelsea.bmp").string(),
+    };
+    ScratchFolder scratch;
+    std::map<std::string, std::map<std::string, std::vector<std::uint8_t>>> filesByJobs;
+    std::map<std::string, std::string> stdoutByJobs;
+    for (const std::string jobs : {"1", "2", "3"}) {
+        std::vector<std::string> arguments{"convert"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        arguments.insert(arguments.end(), {"--crop", "center", "--dither", "custom", "--out-dir",
+                                           scratch / jobs, "--jobs", jobs, "--prg", "--raw", "--png-c64",
+                                           "--png-final", "--png-hires", "--png-overlay"});
+        const CliRun run = RunVexlo(arguments);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        filesByJobs[jobs] = FolderContents(scratch.Path() / jobs);
+        stdoutByJobs[jobs] = run.Out;
+    }
+    EXPECT_EQ(filesByJobs["1"].size(), inputs.size() * 6);
+    EXPECT_EQ(filesByJobs["1"].count("png_named_as-overlay.png"), 1u);
+    EXPECT_TRUE(filesByJobs["1"] == filesByJobs["2"]);
+    EXPECT_TRUE(filesByJobs["1"] == filesByJobs["3"]);
+    EXPECT_EQ(stdoutByJobs["1"], stdoutByJobs["2"]);
+    EXPECT_EQ(stdoutByJobs["1"], stdoutByJobs["3"]);
+}
+
+} // namespace
+} // namespace vexlo::testing

@@ -1,0 +1,152 @@
+// What vexlo convert writes for one input: the default file, failed writes, PNG scaling, the crop
+// choices, and what it prints.
+
+#include "cli_support.h"
+
+#include <unistd.h>
+
+namespace vexlo::testing {
+namespace {
+
+TEST(CliOutputs, WithoutOutputOptionsWritesNamePrgBesideTheInput) {
+    ScratchFolder scratch;
+    const std::string photo = scratch / "holiday.jpg";
+    fs::copy_file(CorpusFile("photos/astronaut_portrait_512x512.jpg"), photo);
+    const CliRun run = RunVexlo({"convert", photo});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const CliRun named = RunVexlo({"convert", photo, "-o", scratch / "named.prg", "--raw"});
+    ASSERT_EQ(named.ExitCode, 0) << named.Err;
+    EXPECT_EQ(ReadBytes(scratch / "holiday.prg").size(), 30722u);
+    EXPECT_EQ(ReadBytes(scratch / "holiday.prg"), ReadBytes(scratch / "named.prg"));
+    EXPECT_EQ(ReadBytes(scratch / "holiday.raw").size(), 16384u); // a bare --raw: named after the input
+    EXPECT_EQ(run.Out, named.Out);
+}
+
+TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
+    const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
+    ScratchFolder scratch;
+    const std::string folderTarget = scratch / "folder.prg";
+    fs::create_directory(folderTarget);
+    WriteBytes(fs::path(folderTarget) / "keep.txt", {'k'});
+    const std::string pictureTarget = scratch / "photo.jpg";
+    fs::copy_file(photo, pictureTarget);
+    const std::string missingFolderTarget = scratch / "no/such/folder/final.png";
+
+    struct FailedWrite {
+        std::vector<std::string> Option;
+        std::string Target;
+    };
+    const FailedWrite cases[] = {
+        {{"-o", folderTarget}, folderTarget},
+        {{"--raw", pictureTarget}, pictureTarget}, // a photo is never replaced by an output
+        {{"--png-final", missingFolderTarget}, missingFolderTarget},
+    };
+    for (const FailedWrite& c : cases) {
+        SCOPED_TRACE(c.Target);
+        std::vector<std::string> arguments{"convert", photo, "--png-c64", scratch / "c64.png"};
+        arguments.insert(arguments.end(), c.Option.begin(), c.Option.end());
+        fs::remove(scratch / "c64.png");
+        const CliRun run = RunVexlo(arguments);
+        EXPECT_EQ(run.ExitCode, 1);
+        ASSERT_EQ(run.ErrLines().size(), 1u) << run.Err;
+        EXPECT_NE(run.Err.find(c.Target + ": "), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(fs::exists(scratch / "c64.png")) << "the other output is still written";
+    }
+    EXPECT_TRUE(fs::is_directory(folderTarget));
+    EXPECT_EQ(ReadBytes(fs::path(folderTarget) / "keep.txt"), std::vector<std::uint8_t>{'k'});
+    EXPECT_EQ(ReadBytes(pictureTarget), ReadBytes(photo));
+    EXPECT_FALSE(fs::exists(scratch / "no"));
+    for (const auto& entry : fs::directory_iterator(scratch.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(CliOutputs, UnwritableFolderKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    ScratchFolder scratch;
+    const fs::path folder = scratch.Path() / "locked";
+    fs::create_directory(folder);
+    WriteBytes(folder / "old.prg", {1, 2, 3});
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const CliRun run = RunVexlo({"convert", CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string(), "-o",
+                                 (folder / "old.prg").string()});
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find((folder / "old.prg").string()), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadBytes(folder / "old.prg"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(CliOutputs, ScaleRepeatsEveryPixel) {
+    ScratchFolder scratch;
+    const std::string photo = CorpusFile("photos/cameraman_grey_512x512.jpg").string();
+    ASSERT_EQ(RunVexlo({"convert", photo, "--png-final", scratch / "one.png"}).ExitCode, 0);
+    ASSERT_EQ(RunVexlo({"convert", photo, "--png-final", scratch / "three.png", "--scale", "3"}).ExitCode, 0);
+    const QImage one = ReadPicture(scratch / "one.png"), three = ReadPicture(scratch / "three.png");
+    ASSERT_EQ(three.width(), 432);
+    ASSERT_EQ(three.height(), 504);
+    int differences = 0;
+    for (int y = 0; y < three.height(); ++y)
+        for (int x = 0; x < three.width(); ++x)
+            differences += three.pixel(x, y) != one.pixel(x / 3, y / 3);
+    EXPECT_EQ(differences, 0);
+}
+
+// Different ways to the same crop must give the same files: centring, and a JPEG decoded in full
+// or only where the crop lies.
+TEST(CliOutputs, EquivalentCropsGiveTheSameFiles) {
+    struct Pair {
+        std::string Input;
+        std::vector<std::string> First, Second;
+    };
+    const Pair pairs[] = {
+        {"jpeg/baseline_jfif_420_coffee.jpg", {"--crop", "center"}, {"--crop", "228,116"}},
+        {"photos/pekka_tiles_pixelart_8bit_320x480.bmp", {"--crop", "center"}, {"--crop", "88,156"}},
+        {"photos/mate_dune_landscape_1680x1050.jpg",
+         {"--crop", "801,499"},
+         {"--crop", "801,499", "--full-decode"}},
+        {"jpeg/progressive_coffee.jpg", {"--crop", "455,3"}, {"--crop", "455,3", "--full-decode"}},
+        {"jpeg/cmyk_adobe_coffee.jpg", {"--crop", "center"}, {"--crop", "center", "--full-decode"}},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.Input);
+        ScratchFolder scratch;
+        for (const auto* variant : {&pair.First, &pair.Second}) {
+            const std::string name = variant == &pair.First ? "first" : "second";
+            std::vector<std::string> arguments{"convert",   CorpusFile(pair.Input).string(),
+                                               "-o",        scratch / (name + ".prg"),
+                                               "--png-c64", scratch / (name + ".png")};
+            arguments.insert(arguments.end(), variant->begin(), variant->end());
+            ASSERT_EQ(RunVexlo(arguments).ExitCode, 0);
+        }
+        EXPECT_EQ(ReadBytes(scratch / "first.prg"), ReadBytes(scratch / "second.prg"));
+        EXPECT_TRUE(SamePixels(scratch / "first.png", scratch / "second.png"));
+    }
+}
+
+TEST(CliOutputs, VerboseQuietAndWarnings) {
+    ScratchFolder scratch;
+    const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
+    const CliRun verbose = RunVexlo({"convert", photo, "-o", scratch / "a.prg", "--verbose"});
+    ASSERT_EQ(verbose.ExitCode, 0);
+    const std::vector<std::string> status = verbose.ErrLines();
+    ASSERT_GE(status.size(), 20u);
+    EXPECT_EQ(status.front(), "Loaded " + photo);
+    EXPECT_EQ(status[1], "Seperating R,G,B channels");
+    EXPECT_EQ(status.back(), "Processed");
+    EXPECT_EQ(verbose.Out.rfind("overlay colour ", 0), 0u);
+
+    const CliRun quiet = RunVexlo({"convert", photo, "-o", scratch / "b.prg", "--quiet"});
+    EXPECT_EQ(quiet.ExitCode, 0);
+    EXPECT_EQ(quiet.Out + quiet.Err, "");
+
+    // The damage lies below row 232, inside this crop.
+    const std::string truncated = CorpusFile("jpeg/truncated_50pct_coffee.jpg").string();
+    const CliRun damaged = RunVexlo({"convert", truncated, "--crop", "0,232", "-o", scratch / "c.prg"});
+    EXPECT_EQ(damaged.ExitCode, 0);
+    ASSERT_EQ(damaged.ErrLines().size(), 1u) << damaged.Err;
+    EXPECT_NE(damaged.Err.find("warning: " + truncated + ": Premature end of JPEG file"), std::string::npos)
+        << damaged.Err;
+}
+
+} // namespace
+} // namespace vexlo::testing
