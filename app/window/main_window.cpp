@@ -69,6 +69,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect 
     return label;
 }
 
+// Check boxes and radio buttons grow to show their whole caption where the font is wider than the
+// one the places were laid out for, as far as their panel leaves room.
+template <class Option> Option* MakeOption(QWidget* panel, const char* name, const char* caption, QRect place) {
+    auto* option = new Option(QString::fromLatin1(caption), panel);
+    const int room = panel->width() - 1 - place.x();
+    const int width = std::max(place.width(), std::min(option->sizeHint().width(), room));
+    return Place(option, name, place.x(), place.y(), width, place.height());
+}
+
 QFrame* MakeMarker(QWidget* parent, const char* name, QRect place, QColor colour) {
     auto* marker = Place(new QFrame(parent), name, place.x(), place.y(), place.width(), place.height());
     QPalette palette = marker->palette();
@@ -176,19 +185,19 @@ void TForm1::CreateControls() {
     Button1->setEnabled(false);
 
     auto* panel3 = MakePanel(client, "Panel3", {78, 309, 123, 72});
-    RadioButton1 = Place(new QRadioButton(QStringLiteral("Custom Dither"), panel3), "RadioButton1", 4, 4, 101, 17);
-    RadioButton2 = Place(new QRadioButton(QStringLiteral("Ordered Dither 1"), panel3), "RadioButton2", 4, 19, 109, 17);
-    RadioButton3 = Place(new QRadioButton(QStringLiteral("Ordered Dither 2"), panel3), "RadioButton3", 4, 36, 109, 17);
-    RadioButton4 = Place(new QRadioButton(QStringLiteral("None"), panel3), "RadioButton4", 4, 52, 113, 17);
+    RadioButton1 = MakeOption<QRadioButton>(panel3, "RadioButton1", "Custom Dither", {4, 4, 101, 17});
+    RadioButton2 = MakeOption<QRadioButton>(panel3, "RadioButton2", "Ordered Dither 1", {4, 19, 109, 17});
+    RadioButton3 = MakeOption<QRadioButton>(panel3, "RadioButton3", "Ordered Dither 2", {4, 36, 109, 17});
+    RadioButton4 = MakeOption<QRadioButton>(panel3, "RadioButton4", "None", {4, 52, 113, 17});
     RadioButton3->setChecked(true);
 
     auto* panel7 = MakePanel(client, "Panel7", {207, 309, 151, 46});
-    CheckBox2 = Place(new QCheckBox(QStringLiteral("YUV Distance"), panel7), "CheckBox2", 6, 4, 89, 17);
-    CheckBox4 = Place(new QCheckBox(QStringLiteral("Skip YUV Color reduction"), panel7), "CheckBox4", 6, 27, 141, 17);
+    CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", "YUV Distance", {6, 4, 89, 17});
+    CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", "Skip YUV Color reduction", {6, 27, 141, 17});
     CheckBox2->setChecked(true);
 
     auto* panel8 = MakePanel(client, "Panel8", {364, 309, 92, 26});
-    CheckBox3 = Place(new QCheckBox(QStringLiteral("Preview Only"), panel8), "CheckBox3", 4, 4, 81, 17);
+    CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", "Preview Only", {4, 4, 81, 17});
 
     Button2 = Place(new QPushButton(QStringLiteral("Defaults"), client), "Button2", 364, 341, 92, 25);
 

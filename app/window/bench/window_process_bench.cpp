@@ -1,7 +1,7 @@
 // Wall time of a whole Process with the default options, driven through Button1Click of a shown
 // main window, repaints included. Runs on the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
-//   vexlo_window_process_bench [picture] [runs]
+//   vexlo_window_process_bench [picture] [runs]   (an empty picture argument: the default photo)
 
 #include "app/window/main_window.h"
 #include "app/window/window_dialogs.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString picture =
-        argc > 1 ? QString::fromLocal8Bit(argv[1])
+        argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1])
                  : QStringLiteral(VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg");
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
 
@@ -61,8 +61,16 @@ int main(int argc, char** argv) {
         QApplication::processEvents(); // the event loop resumes: whatever is still queued is painted
         milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
+    if (form.State().ConversionReady != 1) {
+        std::fprintf(stderr, "the conversion did not finish\n");
+        return 1;
+    }
+    const double firstRun = milliseconds.front();
     std::sort(milliseconds.begin(), milliseconds.end());
-    std::printf("Process through Button1Click, default options, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n",
-                runs, milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
+    std::printf("%s\n", qPrintable(picture));
+    std::printf("Process through Button1Click, default options, %d runs: median %.1f ms, min %.1f ms, max %.1f ms "
+                "(first %.1f ms; overlay colour %d)\n",
+                runs, milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(), firstRun,
+                form.State().TemplateOverlayColour);
     return 0;
 }
