@@ -59,28 +59,31 @@ void FullProcess(benchmark::State& run) {
 }
 BENCHMARK(FullProcess)->Unit(benchmark::kMillisecond);
 
-void ConvertHiFliFast(benchmark::State& run) {
+// The crop after the colour stages, ready for the hires FLI conversion alone.
+std::unique_ptr<ConverterState> ColourReducedCrop() {
     auto state = PhotoCrop();
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
     ConversionOptions options;
     options.PreviewOnly = true;
     RunProcess(*state, options, quiet, noDisplay);
-    options.PreviewOnly = false;
-    for (auto _ : run) ConvertHiFli(*state, options, quiet, noDisplay);
+    return state;
+}
+
+void ConvertHiFliFast(benchmark::State& run) {
+    auto state = ColourReducedCrop();
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    for (auto _ : run) ConvertHiFli(*state, ConversionOptions{}, quiet, noDisplay);
 }
 BENCHMARK(ConvertHiFliFast)->Unit(benchmark::kMillisecond);
 
 #ifdef VEXLO_HAVE_REFERENCE
 void ConvertHiFliPlain(benchmark::State& run) {
-    auto state = PhotoCrop();
+    auto state = ColourReducedCrop();
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
-    ConversionOptions options;
-    options.PreviewOnly = true;
-    RunProcess(*state, options, quiet, noDisplay);
-    options.PreviewOnly = false;
-    for (auto _ : run) reference::ConvertHiFli(*state, options, quiet, noDisplay);
+    for (auto _ : run) reference::ConvertHiFli(*state, ConversionOptions{}, quiet, noDisplay);
 }
 BENCHMARK(ConvertHiFliPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
