@@ -2,6 +2,7 @@
 // What a Process run reads (ConversionOptions), what lasts between commands (ConverterState)
 // and how the stages report (ProgressReporter, PreviewDisplay).
 
+#include "app/core/picture_allocator.h"
 #include "c64/memory_map.h"
 #include "colour/planes.h"
 #include "hifli/hifli_scratch.h"
@@ -72,7 +73,7 @@ public:
 struct Picture {
     int Width = 0;
     int Height = 0;
-    std::vector<RGB24> Pixels;
+    std::vector<RGB24, PictureAllocator<RGB24>> Pixels;
 };
 
 constexpr std::uint8_t InitialTemplateOverlayColour = 0x0A;

@@ -447,7 +447,7 @@ TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
 struct LoadVisibleState {
     int PictureWidth, PictureHeight, SourceWidth, SourceHeight, CropX, CropY;
     bool ProcessEnabled;
-    std::vector<RGB24> SourcePixels;
+    decltype(Picture::Pixels) SourcePixels;
     std::vector<RGB24> SourceCrop;
     bool operator==(const LoadVisibleState&) const = default;
 };
