@@ -70,7 +70,9 @@ class Decompression {
 
     std::string ErrorText() {
         if (errors_.Manager.msg_code == JERR_NO_BACKING_STORE)
-            return "picture too large: decoding it needs more than 1 GiB of working memory";
+            return "picture too large: decoding it needs more than " + PictureLimitText(PictureByteLimit) +
+                   " of working memory";
+        if (errors_.Manager.msg_code == JERR_OUT_OF_MEMORY) return "not enough memory to decode the picture";
         char text[JMSG_LENGTH_MAX] = {};
         errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
         return text;

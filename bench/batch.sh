@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A batch of 60 photos made from the corpus photos at six sizes up to 4000 pixels wide, converted
+# to .prg with --jobs 1 and --jobs 2: pictures per second, the speed-up, and the share of time
+# spent loading (JPEG decoding) as vexlo's own --json timing reports it. The photos are made in a
+# temporary folder, removed at the end.
+#   bench/batch.sh [VEXLO] [RUNS] [-- extra convert options]   VEXLO defaults to build/vexlo, RUNS to 3
+#   e.g. bench/batch.sh build/vexlo 3 -- --fit cover
+# The .prg files go to a folder in the temporary folder, or to $BATCH_OUT when set (e.g. /dev/shm
+# to leave out the cost of syncing each saved file to disk).
+# Needs hyperfine, djpeg and cjpeg (libjpeg-turbo-progs), g++ and python3.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+vexlo=$(realpath "${1:-$root/build/vexlo}")
+runs=${2:-3}
+shift $(($# < 2 ? $# : 2))
+[ "${1:-}" = "--" ] && shift
+extra=("$@")
+corpus=$root/tests/fixtures/corpus
+work=$(mktemp -d)
+out=$(mktemp -d "${BATCH_OUT:-$work}/vexlo-batch-XXXXXX")
+trap 'rm -rf "$work" "$out"' EXIT
+
+g++ -O2 -std=c++20 "$root/bench/tools/resize_ppm.cpp" -o "$work/resize_ppm"
+mkdir "$work/photos"
+sources=(photos/astronaut_portrait_512x512.jpg photos/cameraman_grey_512x512.jpg
+         photos/hubble_deep_field_1000x872.jpg photos/mate_dune_landscape_1680x1050.jpg
+         jpeg/baseline_jfif_420_coffee.jpg)
+sizes=(640x427 1024x683 1600x1067 2400x1600 3200x2133 4000x2667)
+for source in "${sources[@]}"; do
+    name=$(basename "$source" .jpg)
+    djpeg -rgb -pnm "$corpus/$source" >"$work/source.ppm" # greyscale photos too
+    for size in "${sizes[@]}"; do
+        "$work/resize_ppm" "$work/source.ppm" "$work/resized.ppm" "${size%x*}" "${size#*x}"
+        for quality in 85 95; do
+            cjpeg -quality "$quality" "$work/resized.ppm" >"$work/photos/${name}_${size}_q$quality.jpg"
+        done
+    done
+done
+rm -f "$work/source.ppm" "$work/resized.ppm"
+count=$(ls "$work/photos" | wc -l)
+megabytes=$(du -sm "$work/photos" | cut -f1)
+
+photos=("$work"/photos/*)
+# hyperfine -N runs the command without a shell: the photos are listed one by one.
+batch() { echo "$vexlo convert ${photos[*]} --out-dir $out --prg --quiet --jobs $1 ${extra[*]}"; }
+hyperfine -N --warmup 1 --runs "$runs" --style basic --export-json "$work/times.json" \
+    -n "jobs 1" "$(batch 1)" -n "jobs 2" "$(batch 2)" >/dev/null
+# One more serial run for vexlo's own split of the time.
+$vexlo convert "${photos[@]}" --out-dir "$out" --prg --jobs 1 --json "${extra[@]}" >"$work/report.jsonl"
+
+echo "batch: $count photos ($megabytes MB of JPEG, 640 to 4000 pixels wide), options: ${extra[*]:-(none)}, output: $out"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"
+python3 - "$work/times.json" "$work/report.jsonl" "$count" <<'PYTHON'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+reports = [json.loads(line) for line in open(sys.argv[2])]
+count = int(sys.argv[3])
+serial, parallel = results["jobs 1"]["median"], results["jobs 2"]["median"]
+for name, seconds in (("--jobs 1", serial), ("--jobs 2", parallel)):
+    print(f"  {name}: {seconds:6.2f} s median, {count / seconds:6.1f} pictures per second")
+print(f"  speed-up of --jobs 2: {serial / parallel:.2f}")
+load = sum(r["timing"]["load"] for r in reports)
+process = sum(r["timing"]["process"] for r in reports)
+write = sum(r["timing"]["write"] for r in reports)
+whole = serial * 1000
+print(f"  --jobs 1 time: loading (JPEG decoding) {load / whole:5.1%}, conversion {process / whole:5.1%}, "
+      f"writing {write / whole:5.1%}, the rest (start-up, reporting) {1 - (load + process + write) / whole:5.1%}")
+PYTHON
