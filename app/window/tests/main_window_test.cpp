@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -123,6 +124,26 @@ struct WindowSnapshot {
     bool operator==(const WindowSnapshot&) const = default;
 };
 
+// Writes down what each watched control showed when it was last painted.
+class PaintRecorder final : public QObject {
+public:
+    QHash<QObject*, QVariant> LastPainted;
+
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        if (auto* picture = qobject_cast<PictureBox*>(watched))
+            LastPainted[watched] = picture->Picture();
+        else if (auto* label = qobject_cast<QLabel*>(watched))
+            LastPainted[watched] = label->text();
+        else if (auto* progress = qobject_cast<QProgressBar*>(watched))
+            LastPainted[watched] = progress->value();
+        return false;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(DitherMode)
@@ -145,11 +166,13 @@ private slots:
     void scrollBarsMoveTheCrop();
     void smallerPictureKeepsTheRestOfTheCrop();
     void fullProcessWithCustomDither();
+    void screenIsUpToDateWhenProcessReturns();
     void previewOnlyAfterFullRun();
     void failedSaveShowsErrorBox();
     void displayOperationsPaintUnscaled_data();
     void displayOperationsPaintUnscaled();
     void errorInCommandShowsErrorBox();
+    void exitEndsTheEventLoop(); // last: it ends the application's event loop
 };
 
 void MainWindowTest::startUpState() {
@@ -489,6 +512,29 @@ void MainWindowTest::fullProcessWithCustomDither() {
     QVERIFY(!IsBlack(window.Preview("Image3")));
 }
 
+// Repaints are paced to the screen's frame rate, but none is lost: when a run returns, before the
+// event loop runs again, every control shows on screen what it holds.
+void MainWindowTest::screenIsUpToDateWhenProcessReturns() {
+    Window window;
+    window.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.Form));
+    window.Open(Corpus(Astronaut));
+    QTest::qWait(50);
+    PaintRecorder painted;
+    for (const char* name : {"Image2", "Image3", "Image4", "Image5"}) painted.Watch(window.Find<PictureBox>(name));
+    painted.Watch(window.Find<QLabel>("StatusPanel"));
+    auto* progress = window.Find<QProgressBar>("ProgressBar1");
+    painted.Watch(progress);
+    const int progressBefore = progress->value(); // what the screen shows until it is painted again
+
+    window.Process();
+
+    for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
+        QVERIFY2(painted.LastPainted.value(window.Find<PictureBox>(name)).value<QImage>() == window.Preview(name), name);
+    QCOMPARE(painted.LastPainted.value(window.Find<QLabel>("StatusPanel")).toString(), ProcessedText);
+    QCOMPARE(painted.LastPainted.value(progress, progressBefore).toInt(), progress->value());
+}
+
 void MainWindowTest::previewOnlyAfterFullRun() {
     QTemporaryDir folder;
     Window window;
@@ -595,6 +641,17 @@ void MainWindowTest::errorInCommandShowsErrorBox() {
     // The window goes on.
     window.Open(Corpus(Emblem));
     QCOMPARE(window.Status(), QStringLiteral("Loaded ") + Corpus(Emblem));
+}
+
+void MainWindowTest::exitEndsTheEventLoop() {
+    Window window;
+    window.Form.show();
+    QTimer::singleShot(0, &window.Form, [&] { window.Trigger("Exit1"); });
+    QTimer giveUp; // in case Exit does nothing
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
 }
 
 QTEST_MAIN(MainWindowTest)
