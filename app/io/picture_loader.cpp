@@ -30,16 +30,17 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// "16 GiB" above 10 GiB, "1.1 GiB" below; rounded up so it never reads as the limit itself.
-std::string GibText(std::int64_t width, std::int64_t height) {
-    const double gib = static_cast<double>(width) * static_cast<double>(height) *
-                       static_cast<double>(PictureBytesPerPixel) / static_cast<double>(std::int64_t{1} << 30);
-    const double tenths = std::ceil(gib * 10.0 - 1e-9);
+// Bytes in whole GiB when the limit is a GiB or more, else in MiB: "16 GiB" from 10 units up,
+// "1.1 GiB" below; rounded up so that a size over the limit never reads as the limit itself.
+std::string SizeText(double bytes, std::int64_t byteLimit) {
+    const bool gib = byteLimit >= (std::int64_t{1} << 30);
+    const double units = bytes / static_cast<double>(std::int64_t{1} << (gib ? 30 : 20));
+    const double tenths = std::ceil(units * 10.0 - 1e-9);
     char text[64];
     if (tenths >= 100.0 || std::fmod(tenths, 10.0) == 0.0)
-        std::snprintf(text, sizeof text, "%.0f GiB", std::round(tenths / 10.0));
+        std::snprintf(text, sizeof text, "%.0f %s", std::round(tenths / 10.0), gib ? "GiB" : "MiB");
     else
-        std::snprintf(text, sizeof text, "%.1f GiB", tenths / 10.0);
+        std::snprintf(text, sizeof text, "%.1f %s", tenths / 10.0, gib ? "GiB" : "MiB");
     return text;
 }
 
@@ -73,13 +74,20 @@ Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest te
     return type;
 }
 
-std::optional<std::string> CheckPictureSize(std::int64_t width, std::int64_t height) {
+std::string PictureLimitText(std::int64_t byteLimit) {
+    return SizeText(static_cast<double>(byteLimit), byteLimit);
+}
+
+std::optional<std::string> CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t byteLimit) {
     if (width <= 0 || height <= 0)
         return "invalid picture size: " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    // Division keeps the test free of overflow for any 32-bit width and height.
-    if (width > PictureByteLimit / PictureBytesPerPixel / height)
-        return "picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels need " + GibText(width, height) + " (limit 1 GiB)";
+    // Division keeps the test free of overflow for any width and height.
+    if (width > byteLimit / PictureBytesPerPixel / height) {
+        const double bytes =
+            static_cast<double>(width) * static_cast<double>(height) * static_cast<double>(PictureBytesPerPixel);
+        return "picture too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels need " +
+               SizeText(bytes, byteLimit) + " (limit " + PictureLimitText(byteLimit) + ")";
+    }
     return std::nullopt;
 }
 
@@ -94,6 +102,20 @@ Result<DecodedPicture> DecodePictureFile(const std::string& path, PictureType ty
         break;
     }
     return Result<DecodedPicture>::Failure(path + ": unsupported picture format");
+}
+
+Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
+                                          const std::string& name, std::int64_t byteLimit) {
+    switch (type) {
+    case PictureType::Jpeg:
+        return DecodeJpegBytes(bytes, name, byteLimit);
+    case PictureType::Bmp:
+    case PictureType::Png:
+        return DecodeQtPictureBytes(bytes, type, name, byteLimit);
+    case PictureType::None:
+        break;
+    }
+    return Result<DecodedPicture>::Failure(name + ": unsupported picture format");
 }
 
 LoadReport OpenPicture(ConverterState& state, const std::string& path, PictureTypeTest test,

@@ -38,8 +38,13 @@ Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest te
 constexpr std::int64_t PictureByteLimit = std::int64_t{1} << 30;
 constexpr std::int64_t PictureBytesPerPixel = 4;
 
-// Why a width x height picture cannot be loaded (no pixels, or over the limit); nothing when it can.
-std::optional<std::string> CheckPictureSize(std::int64_t width, std::int64_t height);
+// Why a width x height picture cannot be loaded (no pixels, or its 32-bit form over `byteLimit`);
+// nothing when it can.
+std::optional<std::string> CheckPictureSize(std::int64_t width, std::int64_t height,
+                                            std::int64_t byteLimit = PictureByteLimit);
+
+// A limit as the messages give it: "1 GiB", "16 MiB".
+std::string PictureLimitText(std::int64_t byteLimit);
 
 struct DecodedPicture {
     vexlo::Picture Picture;
@@ -50,6 +55,15 @@ struct DecodedPicture {
 Result<DecodedPicture> DecodeJpegFile(const std::string& path);
 Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType type); // Bmp or Png
 Result<DecodedPicture> DecodePictureFile(const std::string& path, PictureType type);
+
+// The same decoders on bytes in memory; messages start with `name`. `byteLimit` caps the 32-bit
+// picture and libjpeg's working memory: the fuzz targets lower it to keep each run small.
+Result<DecodedPicture> DecodeJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                                       std::int64_t byteLimit = PictureByteLimit);
+Result<DecodedPicture> DecodeQtPictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
+                                            const std::string& name, std::int64_t byteLimit = PictureByteLimit);
+Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
+                                          const std::string& name, std::int64_t byteLimit = PictureByteLimit);
 
 enum class LoadOutcome {
     Loaded,  // the picture is under the crop window

@@ -6,6 +6,8 @@
 
 #include "app/io/picture_loader.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -65,7 +67,7 @@ std::string HexByte(char byte) {
 
 // What the reader needs checked before it runs: the signature, the size limit, and for
 // uncompressed pixels that the file holds all of them where the reader will look for them.
-Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize) {
+Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize, std::int64_t byteLimit) {
     using Outcome = Result<BmpHeader>;
     if (bytes.size() < 2) return Outcome::Failure("not a BMP file: it is shorter than the \"BM\" signature");
     if (bytes[0] != 'B' || bytes[1] != 'M')
@@ -100,7 +102,7 @@ Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize) 
         bitsPerPixel != 24 && bitsPerPixel != 32)
         return Outcome::Failure("not a valid BMP file: " + std::to_string(bitsPerPixel) + " bits per pixel");
     height = std::abs(height);
-    if (auto refusal = CheckPictureSize(width, height)) return Outcome::Failure(*refusal);
+    if (auto refusal = CheckPictureSize(width, height, byteLimit)) return Outcome::Failure(*refusal);
 
     if (compression == BmpUncompressed || compression == BmpBitFields) {
         // The reader takes the colour table (or the bit masks) right after the header and the
@@ -157,44 +159,40 @@ std::string OutOfMemory(const std::string& path, int width, int height) {
            " picture";
 }
 
-} // namespace
-
-Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType type) {
+// The decoding itself, from a file or from memory; `size` is the number of bytes the device holds.
+Result<DecodedPicture> DecodeQtPicture(QIODevice& device, std::int64_t size, PictureType type,
+                                       const std::string& name, std::int64_t byteLimit) {
     using Outcome = Result<DecodedPicture>;
     UsePictureLimitInQt();
     const char* formatName = type == PictureType::Png ? "PNG" : "BMP";
 
-    QFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly))
-        return Outcome::Failure(path + ": cannot open: " + file.errorString().toStdString());
-
     // The type test has chosen the reader; Qt must not pick another one from the contents.
-    QImageReader reader(&file, type == PictureType::Png ? "png" : "bmp");
+    QImageReader reader(&device, type == PictureType::Png ? "png" : "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
 
     // Refuse oversized pictures from the header, before anything is allocated.
     QImage image;
     if (type == PictureType::Bmp) {
-        Result<BmpHeader> header = ReadBmpHeader(file.peek(BmpHeaderBytesNeeded), file.size());
-        if (!header) return Outcome::Failure(path + ": " + header.error());
+        Result<BmpHeader> header = ReadBmpHeader(device.peek(BmpHeaderBytesNeeded), size, byteLimit);
+        if (!header) return Outcome::Failure(name + ": " + header.error());
         image = QImage(header->Width, header->Height, BmpReaderFormat(header->BitsPerPixel));
-        if (image.isNull()) return Outcome::Failure(OutOfMemory(path, header->Width, header->Height));
+        if (image.isNull()) return Outcome::Failure(OutOfMemory(name, header->Width, header->Height));
         image.fill(0);
     } else if (const QSize declared = reader.size(); declared.isValid()) {
-        if (auto refusal = CheckPictureSize(declared.width(), declared.height()))
-            return Outcome::Failure(path + ": " + *refusal);
+        if (auto refusal = CheckPictureSize(declared.width(), declared.height(), byteLimit))
+            return Outcome::Failure(name + ": " + *refusal);
     }
 
     try {
         if (!reader.read(&image))
-            return Outcome::Failure(path + ": not a valid " + formatName + " file (" +
+            return Outcome::Failure(name + ": not a valid " + formatName + " file (" +
                                     reader.errorString().toStdString() + ")");
     } catch (const std::bad_alloc&) {
-        return Outcome::Failure(path + ": not enough memory to decode the picture");
+        return Outcome::Failure(name + ": not enough memory to decode the picture");
     }
-    if (auto refusal = CheckPictureSize(image.width(), image.height()))
-        return Outcome::Failure(path + ": " + *refusal);
+    if (auto refusal = CheckPictureSize(image.width(), image.height(), byteLimit))
+        return Outcome::Failure(name + ": " + *refusal);
 
     DecodedPicture decoded;
     Picture& picture = decoded.Picture;
@@ -203,11 +201,34 @@ Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType 
                               static_cast<std::size_t>(image.height()));
         if (!CopyPixels(image, picture.Pixels.data())) throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
-        return Outcome::Failure(OutOfMemory(path, image.width(), image.height()));
+        return Outcome::Failure(OutOfMemory(name, image.width(), image.height()));
     }
     picture.Width = image.width();
     picture.Height = image.height();
     return decoded;
+}
+
+} // namespace
+
+Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType type) {
+    QFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<DecodedPicture>::Failure(path + ": cannot open: " + file.errorString().toStdString());
+    Result<DecodedPicture> decoded = DecodeQtPicture(file, file.size(), type, path, PictureByteLimit);
+    // The readers take a failed read for the end of the data; it is an error all the same.
+    if (file.error() != QFileDevice::NoError)
+        return Result<DecodedPicture>::Failure(path + ": cannot read: " + file.errorString().toStdString());
+    return decoded;
+}
+
+Result<DecodedPicture> DecodeQtPictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
+                                            const std::string& name, std::int64_t byteLimit) {
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return DecodeQtPicture(buffer, static_cast<std::int64_t>(bytes.size()), type, name, byteLimit);
 }
 
 } // namespace vexlo

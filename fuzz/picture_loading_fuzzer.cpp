@@ -1,0 +1,113 @@
+// Fuzz target: opening a picture from bytes. Both type tests on the first 16 bytes, decoding as
+// every type they give, the size limit, and the crop drawn at an offset taken from the input.
+//
+// Input: a picture file as it is. Its last 8 bytes also give the crop offset, so seed pictures
+// serve unchanged.
+
+#include "app/core/crop.h"
+#include "app/io/picture_loader.h"
+#include "fuzz/fuzz_support.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexlo::fuzz {
+namespace {
+
+// Small enough that every run stays quick (a 4-megapixel picture at most); the decoders refuse
+// bigger ones from the header with the same code as at the real limit.
+constexpr std::int64_t FuzzPictureByteLimit = std::int64_t{16} << 20;
+
+const std::string InputName = "input";
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The limit holds exactly: allowed iff 1 <= width, height and width * height * 4 <= 1 GiB.
+void CheckSizeLimit(std::int32_t width, std::int32_t height) {
+    const std::optional<std::string> refusal = CheckPictureSize(width, height);
+    const std::int64_t pixels = std::int64_t{width} * height; // |each| <= 2^31, so no overflow
+    const bool fits = width > 0 && height > 0 && pixels <= PictureByteLimit / PictureBytesPerPixel;
+    Require(fits == !refusal.has_value(), "CheckPictureSize allows exactly the pictures within the limit");
+    if (refusal && width > 0 && height > 0)
+        Require(StartsWith(*refusal, "picture too large: "), "an oversized picture is named too large");
+}
+
+// Every crop pixel that the picture covers at the offset shows that picture pixel; every other
+// one keeps what it held.
+void CheckCropDrawing(ConverterState& state, std::uint32_t offsetX, std::uint32_t offsetY) {
+    const Picture& picture = state.SourcePicture;
+    // Anywhere from (0, 0) to just past the far corner, where the picture leaves the crop.
+    state.CropX = -static_cast<int>(offsetX % (static_cast<std::uint32_t>(picture.Width) + PictureColumns + 1));
+    state.CropY = -static_cast<int>(offsetY % (static_cast<std::uint32_t>(picture.Height) + PictureRows + 1));
+    const std::vector<RGB24> before(state.SourceCrop.begin(), state.SourceCrop.end());
+
+    DrawCrop(state);
+
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x) {
+            const int pictureX = x - state.CropX;
+            const int pictureY = y - state.CropY;
+            const bool covered =
+                pictureX < picture.Width && pictureY < picture.Height; // both are >= 0 as the offsets are <= 0
+            const RGB24 expected =
+                covered ? picture.Pixels[static_cast<std::size_t>(pictureY) * picture.Width + pictureX]
+                        : before[static_cast<std::size_t>(PlaneIndex(x, y))];
+            Require(state.SourceCrop[PlaneIndex(x, y)] == expected, "DrawCrop copies exactly the covered pixels");
+        }
+}
+
+void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
+    Result<DecodedPicture> decoded = DecodePictureBytes(input, type, InputName, FuzzPictureByteLimit);
+    if (!decoded) {
+        Require(StartsWith(decoded.error(), InputName + ": ") && decoded.error().size() > InputName.size() + 2,
+                "an error names the input and says why");
+        return;
+    }
+    Picture& picture = decoded->Picture;
+    Require(!CheckPictureSize(picture.Width, picture.Height, FuzzPictureByteLimit), "a decoded picture is in the limit");
+    Require(picture.Pixels.size() ==
+                static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height),
+            "a decoded picture holds width x height pixels");
+    Require(std::all_of(picture.Pixels.begin(), picture.Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
+            "decoded pixels are 0x00RRGGBB words");
+
+    auto state = std::make_unique<ConverterState>();
+    ApplyLoadedPicture(*state, std::move(picture));
+    Require(state->CropX == 0 && state->CropY == 0 && state->ProcessEnabled, "a load puts the crop at (0, 0)");
+    TrailerReader trailer(input);
+    const std::uint32_t offsetX = trailer.Long();
+    const std::uint32_t offsetY = trailer.Long();
+    CheckCropDrawing(*state, offsetX, offsetY);
+}
+
+} // namespace
+} // namespace vexlo::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vexlo;
+    using namespace vexlo::fuzz;
+    const std::span<const std::uint8_t> input(data, size);
+    const std::span<const std::uint8_t> firstBytes = input.first(std::min(size, SniffLength));
+
+    const PictureType byWindow = SniffPictureType(firstBytes);
+    const PictureType byContent = SniffPictureContent(firstBytes);
+    Require(byWindow != PictureType::Png, "the window's test knows JPEG and BMP only");
+
+    if (size >= 8) {
+        TrailerReader sizes(input.first(8));
+        CheckSizeLimit(static_cast<std::int32_t>(sizes.Long()), static_cast<std::int32_t>(sizes.Long()));
+    }
+
+    if (byWindow != PictureType::None) CheckDecoded(input, byWindow);
+    if (byContent != PictureType::None && byContent != byWindow) CheckDecoded(input, byContent);
+    return 0;
+}
