@@ -47,7 +47,8 @@ const QString OpenDefaultSuffix = QStringLiteral("jpg");
 const QString PrgFilter = QStringLiteral("C64 prg file (*.prg)");
 const QString RawFilter = QStringLiteral("Raw Data file (*.raw)");
 
-template <class Control> Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+template <class Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
     control->setObjectName(QLatin1String(name));
     control->setGeometry(left, top, width, height);
     return control;
@@ -65,13 +66,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect 
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
     label->setAlignment(alignment);
-    Place(label, name, place.x(), place.y(), std::max(place.width(), label->sizeHint().width()), place.height());
+    Place(label, name, place.x(), place.y(), std::max(place.width(), label->sizeHint().width()),
+          place.height());
     return label;
 }
 
 // Check boxes and radio buttons grow to show their whole caption where the font is wider than the
 // one the places were laid out for, as far as their panel leaves room.
-template <class Option> Option* MakeOption(QWidget* panel, const char* name, const char* caption, QRect place) {
+template <class Option>
+Option* MakeOption(QWidget* panel, const char* name, const char* caption, QRect place) {
     auto* option = new Option(QString::fromLatin1(caption), panel);
     const int room = panel->width() - 1 - place.x();
     const int width = std::max(place.width(), std::min(option->sizeHint().width(), room));
@@ -95,7 +98,8 @@ QSlider* MakeToneSlider(QWidget* parent, const char* name, int top) {
 }
 
 QScrollBar* MakeCropScrollBar(QWidget* parent, const char* name, Qt::Orientation orientation, QRect place) {
-    auto* bar = Place(new QScrollBar(orientation, parent), name, place.x(), place.y(), place.width(), place.height());
+    auto* bar =
+        Place(new QScrollBar(orientation, parent), name, place.x(), place.y(), place.width(), place.height());
     bar->setRange(0, 0);
     bar->setSingleStep(1); // one pixel per arrow click
     bar->setPageStep(1);   // and per click in the trough
@@ -114,12 +118,15 @@ template <class Pixels> void PaintPixels(const Pixels& pixels, QImage& picture) 
     for (int y = 0; y < PictureRows; ++y) {
         auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < PictureColumns; ++x)
-            row[x] = 0xFF000000u | (static_cast<std::uint32_t>(pixels[static_cast<std::size_t>(PlaneIndex(x, y))]) &
-                                    0x00FFFFFFu);
+            row[x] = 0xFF000000u |
+                     (static_cast<std::uint32_t>(pixels[static_cast<std::size_t>(PlaneIndex(x, y))]) &
+                      0x00FFFFFFu);
     }
 }
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 // Position 0, range 0..0, then the minimum from the picture size. Each change of the position
 // runs the change handler, which redraws the crop.
@@ -157,8 +164,8 @@ void TForm1::CreateControls() {
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    titlelogo = Place(new PictureBox(QImage(QStringLiteral(":/artwork/banner.png")), client), "titlelogo", 2, 2,
-                      862, 94);
+    titlelogo = Place(new PictureBox(QImage(QStringLiteral(":/artwork/banner.png")), client), "titlelogo", 2,
+                      2, 862, 94);
 
     auto* panel1 = MakePanel(client, "Panel1", {0, 98, 161, 183});
     Image1 = Place(new PictureBox(BlackPicture(), panel1), "Image1", 8, 8, PictureColumns, PictureRows);
@@ -167,7 +174,8 @@ void TForm1::CreateControls() {
 
     auto* panel2 = MakePanel(client, "Panel2", {189, 98, 161, 183});
     Image2 = Place(new PictureBox(BlackPicture(), panel2), "Image2", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label1", "Image converted to C64 Cols", {200, 287, 140, 13}, Qt::AlignLeft | Qt::AlignVCenter);
+    MakeLabel(client, "Label1", "Image converted to C64 Cols", {200, 287, 140, 13},
+              Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* panel5 = MakePanel(client, "Panel5", {356, 98, 163, 183});
     Image4 = Place(new PictureBox(BlackPicture(), panel5), "Image4", 8, 8, PictureColumns, PictureRows);
@@ -257,7 +265,9 @@ void TForm1::CreateMenu() {
 }
 
 void TForm1::ConnectHandlers() {
-    const auto command = [this](void (TForm1::*handler)()) { return [this, handler] { RunCommand(handler); }; };
+    const auto command = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunCommand(handler); };
+    };
     connect(Open1, &QAction::triggered, this, command(&TForm1::Open1Click));
     connect(SavePrg1, &QAction::triggered, this, command(&TForm1::SavePrg1Click));
     connect(SaveRaw1, &QAction::triggered, this, command(&TForm1::SaveRaw1Click));
@@ -341,9 +351,13 @@ void TForm1::Button1Click() {
     FlushRepaints();
 }
 
-void TForm1::SavePrg1Click() { SaveWith(PrgFilter, true); }
+void TForm1::SavePrg1Click() {
+    SaveWith(PrgFilter, true);
+}
 
-void TForm1::SaveRaw1Click() { SaveWith(RawFilter, false); }
+void TForm1::SaveRaw1Click() {
+    SaveWith(RawFilter, false);
+}
 
 void TForm1::SaveWith(QString filter, bool prg) {
     if (state_->ConversionReady == 0) return;
@@ -351,11 +365,13 @@ void TForm1::SaveWith(QString filter, bool prg) {
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
     const SaveResult result = prg ? SavePrg(*state_, LocalPath(*path)) : SaveRaw(*state_, LocalPath(*path));
-    if (result.Outcome == SaveOutcome::Failed) dialogs_.ShowErrorBox(this, QString::fromStdString(result.Error));
+    if (result.Outcome == SaveOutcome::Failed)
+        dialogs_.ShowErrorBox(this, QString::fromStdString(result.Error));
 }
 
 void TForm1::Button2Click() {
-    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) slider->setValue(0);
+    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5})
+        slider->setValue(0);
     CheckBox2->setChecked(true);
     CheckBox3->setChecked(false);
     CheckBox4->setChecked(false);
@@ -366,7 +382,9 @@ void TForm1::About1Click() {
     if (Form2) Form2->exec();
 }
 
-void TForm1::Exit1Click() { QCoreApplication::quit(); }
+void TForm1::Exit1Click() {
+    QCoreApplication::quit();
+}
 
 void TForm1::SetStatusText(std::string_view text) {
     const QString status = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -375,7 +393,9 @@ void TForm1::SetStatusText(std::string_view text) {
     RequestRepaint(StatusBar1);
 }
 
-void TForm1::RefreshStatus() { RequestRepaint(StatusBar1); }
+void TForm1::RefreshStatus() {
+    RequestRepaint(StatusBar1);
+}
 
 void TForm1::SetProgress(int position) {
     // QProgressBar::setValue repaints at once by itself, so the value waits for the next flush.
@@ -384,10 +404,18 @@ void TForm1::SetProgress(int position) {
     ScheduleFlush();
 }
 
-void TForm1::ShowC64Image(const Plane& c64Colours) { ShowPlane(c64Colours, *Image2); }
-void TForm1::ShowFinalImage(const Plane& finalPicture) { ShowPlane(finalPicture, *Image3); }
-void TForm1::ShowHiresLayer(const Plane& hiresLayer) { ShowPlane(hiresLayer, *Image4); }
-void TForm1::ShowOverlayLayer(const Plane& overlay) { ShowPlane(overlay, *Image5); }
+void TForm1::ShowC64Image(const Plane& c64Colours) {
+    ShowPlane(c64Colours, *Image2);
+}
+void TForm1::ShowFinalImage(const Plane& finalPicture) {
+    ShowPlane(finalPicture, *Image3);
+}
+void TForm1::ShowHiresLayer(const Plane& hiresLayer) {
+    ShowPlane(hiresLayer, *Image4);
+}
+void TForm1::ShowOverlayLayer(const Plane& overlay) {
+    ShowPlane(overlay, *Image5);
+}
 
 void TForm1::ClearPreviews() {
     for (PictureBox* preview : {Image2, Image3, Image4, Image5}) {
@@ -430,7 +458,8 @@ void TForm1::FlushRepaints() {
         progressPending_ = false;
         ProgressBar1->setValue(pendingProgress_);
     }
-    for (QWidget* widget : pendingRepaints_) widget->repaint();
+    for (QWidget* widget : pendingRepaints_)
+        widget->repaint();
     pendingRepaints_.clear();
     sinceLastFlush_.start();
 }

@@ -19,8 +19,22 @@ namespace {
 using vexlo::C64Palette;
 
 enum C64Colour : int {
-    Black = 0, White, Red, Cyan, Purple, Green, Blue, Yellow,
-    Orange, Brown, LightRed, DarkGrey, Grey, LightGreen, LightBlue, LightGrey
+    Black = 0,
+    White,
+    Red,
+    Cyan,
+    Purple,
+    Green,
+    Blue,
+    Yellow,
+    Orange,
+    Brown,
+    LightRed,
+    DarkGrey,
+    Grey,
+    LightGreen,
+    LightBlue,
+    LightGrey
 };
 
 constexpr int GlyphColumns = 5;
@@ -79,7 +93,9 @@ const Glyph* FindGlyph(char letter) {
     return nullptr; // a blank
 }
 
-QRgb Colour(int c64Colour) { return 0xFF000000u | C64Palette[static_cast<std::size_t>(c64Colour)]; }
+QRgb Colour(int c64Colour) {
+    return 0xFF000000u | C64Palette[static_cast<std::size_t>(c64Colour)];
+}
 
 void FillRect(QImage& image, int left, int top, int width, int height, int c64Colour) {
     for (int y = std::max(top, 0); y < std::min(top + height, image.height()); ++y)
@@ -103,13 +119,14 @@ void DrawText(QImage& image, int left, int top, std::string_view text, const Tex
         const int glyphLeft = left + static_cast<int>(i) * (GlyphColumns + 1) * scale;
         for (int row = 0; row < GlyphRows; ++row)
             for (int column = 0; column < GlyphColumns; ++column) {
-                if (glyph->Rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] != '#') continue;
+                if (glyph->Rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] != '#')
+                    continue;
                 for (int line = 0; line < scale; ++line) {
                     const int pixelRow = row * scale + line;
-                    const int colour = style.RowColours.empty()
-                                           ? style.Colour
-                                           : style.RowColours[static_cast<std::size_t>(pixelRow) %
-                                                              style.RowColours.size()];
+                    const int colour =
+                        style.RowColours.empty()
+                            ? style.Colour
+                            : style.RowColours[static_cast<std::size_t>(pixelRow) % style.RowColours.size()];
                     FillRect(image, glyphLeft + column * scale, top + pixelRow, scale, 1, colour);
                 }
             }
@@ -131,17 +148,17 @@ void DrawScreen(QImage& image, int border) {
 
 // The title's raster bars: one colour per pixel row of 6-pixel-high font rows, bright on top.
 constexpr std::array<int, 42> TitleRows = {
-    White,      White,      White,      Yellow,     Yellow,     Yellow,     Yellow,
-    Yellow,     Yellow,     Yellow,     LightGreen, Yellow,     LightGreen, LightGreen,
-    LightGreen, LightGreen, LightGreen, LightGreen, Cyan,       LightGreen, Cyan,
-    Cyan,       Cyan,       Cyan,       Cyan,       Cyan,       LightGrey,  Cyan,
-    LightGrey,  LightGrey,  LightGrey,  LightGrey,  LightGrey,  Grey,       LightGrey,
-    Grey,       Grey,       Grey,       Grey,       Grey,       Grey,       Grey,
+    White,  White,      White,     Yellow,     Yellow,     Yellow,     Yellow,     Yellow,     Yellow,
+    Yellow, LightGreen, Yellow,    LightGreen, LightGreen, LightGreen, LightGreen, LightGreen, LightGreen,
+    Cyan,   LightGreen, Cyan,      Cyan,       Cyan,       Cyan,       Cyan,       Cyan,       LightGrey,
+    Cyan,   LightGrey,  LightGrey, LightGrey,  LightGrey,  LightGrey,  Grey,       LightGrey,  Grey,
+    Grey,   Grey,       Grey,      Grey,       Grey,       Grey,
 };
 
 // A 16-step rainbow of raster lines, as a demo would run them across the screen.
-constexpr std::array<int, 16> RasterBar = {Brown,  Orange, LightRed, Yellow, White,  Yellow, LightRed, Orange,
-                                           Blue,   Purple, LightBlue, Cyan,  White,  Cyan,   LightBlue, Purple};
+constexpr std::array<int, 16> RasterBar = {Brown,    Orange, LightRed,  Yellow, White,     Yellow,
+                                           LightRed, Orange, Blue,      Purple, LightBlue, Cyan,
+                                           White,    Cyan,   LightBlue, Purple};
 
 QImage DrawBanner() {
     QImage banner(858, 94, QImage::Format_RGB32);
@@ -150,7 +167,8 @@ QImage DrawBanner() {
 
     // Two raster bars across the top and bottom of the field.
     for (int i = 0; i < 8; ++i) {
-        FillRect(banner, Border, Border + i, banner.width() - 2 * Border, 1, RasterBar[static_cast<std::size_t>(i)]);
+        FillRect(banner, Border, Border + i, banner.width() - 2 * Border, 1,
+                 RasterBar[static_cast<std::size_t>(i)]);
         FillRect(banner, Border, banner.height() - Border - 8 + i, banner.width() - 2 * Border, 1,
                  RasterBar[static_cast<std::size_t>(8 + i)]);
     }
@@ -181,7 +199,8 @@ QImage DrawEmblem() {
     // A chunky "V" of 8 x 8 blocks, each block row one raster bar colour, with a black shadow.
     constexpr std::array<std::string_view, 8> VShape = {"##....##", "##....##", "##....##", ".##..##.",
                                                         ".##..##.", "..####..", "..####..", "...##..."};
-    constexpr std::array<int, 8> RowColours = {White, Yellow, Yellow, LightGreen, LightGreen, Cyan, Cyan, LightGrey};
+    constexpr std::array<int, 8> RowColours = {White,      Yellow, Yellow, LightGreen,
+                                               LightGreen, Cyan,   Cyan,   LightGrey};
     constexpr int Block = 9;
     constexpr int Left = 14;
     constexpr int Top = 12;

@@ -20,7 +20,7 @@ namespace {
 
 // Answers every file dialog with one path.
 class FixedAnswer final : public vexlo::WindowDialogs {
-public:
+  public:
     explicit FixedAnswer(QString path) : path_(std::move(path)) {}
     std::optional<QString> RunFileDialog(QFileDialog&) override { return path_; }
     void ShowErrorBox(QWidget*, const QString& message) override {
@@ -28,7 +28,7 @@ public:
         std::exit(1);
     }
 
-private:
+  private:
     QString path_;
 };
 
@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString picture =
-        argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1])
-                 : QStringLiteral(VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg");
+        argc > 1 && argv[1][0] != '\0'
+            ? QString::fromLocal8Bit(argv[1])
+            : QStringLiteral(VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg");
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
 
     FixedAnswer dialogs(picture);
@@ -68,9 +69,10 @@ int main(int argc, char** argv) {
     const double firstRun = milliseconds.front();
     std::sort(milliseconds.begin(), milliseconds.end());
     std::printf("%s\n", qPrintable(picture));
-    std::printf("Process through Button1Click, default options, %d runs: median %.1f ms, min %.1f ms, max %.1f ms "
-                "(first %.1f ms; overlay colour %d)\n",
-                runs, milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(), firstRun,
-                form.State().TemplateOverlayColour);
+    std::printf(
+        "Process through Button1Click, default options, %d runs: median %.1f ms, min %.1f ms, max %.1f ms "
+        "(first %.1f ms; overlay colour %d)\n",
+        runs, milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(), firstRun,
+        form.State().TemplateOverlayColour);
     return 0;
 }

@@ -27,7 +27,8 @@ QString FirstNonC64Colour(const QImage& picture) {
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const vexlo::RGB24 colour = picture.pixel(x, y) & 0x00FFFFFFu;
-            if (std::find(vexlo::C64Palette.begin(), vexlo::C64Palette.end(), colour) == vexlo::C64Palette.end())
+            if (std::find(vexlo::C64Palette.begin(), vexlo::C64Palette.end(), colour) ==
+                vexlo::C64Palette.end())
                 return QStringLiteral("%1,%2").arg(x).arg(y);
         }
     return {};
@@ -38,7 +39,7 @@ QString FirstNonC64Colour(const QImage& picture) {
 class AboutWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void aboutIsModalCentredAndReused();
     void artworkIsDrawnInTheC64Colours_data();
     void artworkIsDrawnInTheC64Colours();

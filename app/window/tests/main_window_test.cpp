@@ -36,7 +36,9 @@ namespace {
 
 enum class OpenOutcome { Loaded, Ignored, ErrorBox };
 
-QString Corpus(const QString& relative) { return QStringLiteral(VEXLO_FIXTURES "/corpus/") + relative; }
+QString Corpus(const QString& relative) {
+    return QStringLiteral(VEXLO_FIXTURES "/corpus/") + relative;
+}
 
 const QString Astronaut = QStringLiteral("photos/astronaut_portrait_512x512.jpg");
 const QString Coffee = QStringLiteral("jpeg/baseline_jfif_420_coffee.jpg"); // 600 x 400
@@ -111,7 +113,8 @@ struct WindowSnapshot {
 
     explicit WindowSnapshot(Window& window) {
         Status = window.Status();
-        for (const char* name : {"Image1", "Image2", "Image3", "Image4", "Image5"}) Previews << window.Preview(name);
+        for (const char* name : {"Image1", "Image2", "Image3", "Image4", "Image5"})
+            Previews << window.Preview(name);
         for (QScrollBar* bar : {window.HorizontalBar(), window.VerticalBar()})
             ScrollBars << bar->isEnabled() << bar->minimum() << bar->maximum() << bar->value();
         ProcessEnabled = window.Find<QPushButton>("Button1")->isEnabled();
@@ -126,12 +129,12 @@ struct WindowSnapshot {
 
 // Writes down what each watched control showed when it was last painted.
 class PaintRecorder final : public QObject {
-public:
+  public:
     QHash<QObject*, QVariant> LastPainted;
 
     void Watch(QWidget* widget) { widget->installEventFilter(this); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
         if (auto* picture = qobject_cast<PictureBox*>(watched))
@@ -152,7 +155,7 @@ Q_DECLARE_METATYPE(OpenOutcome)
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void startUpState();
     void captions_data();
     void captions();
@@ -314,7 +317,8 @@ void MainWindowTest::openDialogSetUp() {
     window.Dialogs.Answer(std::nullopt);
     window.Trigger("Open1");
     // The user typed a name last time; the next Open presets the field again.
-    window.Form.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"))->selectFile(QStringLiteral("other.jpg"));
+    window.Form.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"))
+        ->selectFile(QStringLiteral("other.jpg"));
     window.Dialogs.Answer(std::nullopt);
     window.Trigger("Open1");
 
@@ -340,12 +344,13 @@ void MainWindowTest::openPicture_data() {
     QTest::newRow("JFIF named .bmp") << Coffee << "coffee.bmp" << OpenOutcome::Loaded << QSize(600, 400);
     QTest::newRow("BMP named .jpg") << "bmp/good/photo_8bit_palette_chelsea.bmp"
                                     << "chelsea.jpg" << OpenOutcome::Loaded << QSize(451, 300);
-    QTest::newRow("Exif-first JPEG") << "jpeg/exif_app1_first_camera_coffee.jpg" << QString() << OpenOutcome::Ignored
-                                     << QSize();
-    QTest::newRow("PNG named .jpg") << "other/png_named_as.jpg" << QString() << OpenOutcome::Ignored << QSize();
+    QTest::newRow("Exif-first JPEG") << "jpeg/exif_app1_first_camera_coffee.jpg" << QString()
+                                     << OpenOutcome::Ignored << QSize();
+    QTest::newRow("PNG named .jpg") << "other/png_named_as.jpg" << QString() << OpenOutcome::Ignored
+                                    << QSize();
     QTest::newRow("broken BMP") << BrokenBmp << QString() << OpenOutcome::ErrorBox << QSize();
-    QTest::newRow("text starting with B") << "other/text_starts_with_B.txt" << QString() << OpenOutcome::ErrorBox
-                                          << QSize();
+    QTest::newRow("text starting with B")
+        << "other/text_starts_with_B.txt" << QString() << OpenOutcome::ErrorBox << QSize();
 }
 
 void MainWindowTest::openPicture() {
@@ -397,8 +402,10 @@ void MainWindowTest::openPicture() {
         const QImage crop = window.Preview("Image1");
         for (int y = 0; y < 168; ++y)
             for (int x = 0; x < 144; ++x)
-                if (crop.pixel(x, y) != PixelOf(picture, x, y)) QFAIL(qPrintable(QStringLiteral("crop %1,%2").arg(x).arg(y)));
-        for (const char* name : {"Image2", "Image3", "Image4", "Image5"}) QVERIFY2(IsBlack(window.Preview(name)), name);
+                if (crop.pixel(x, y) != PixelOf(picture, x, y))
+                    QFAIL(qPrintable(QStringLiteral("crop %1,%2").arg(x).arg(y)));
+        for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
+            QVERIFY2(IsBlack(window.Preview(name)), name);
         QCOMPARE(window.Find<QProgressBar>("ProgressBar1")->value(), 0);
         QCOMPARE(window.Form.State().ConversionReady, 1u); // the earlier result stays saveable
         break;
@@ -496,10 +503,12 @@ void MainWindowTest::fullProcessWithCustomDither() {
                             QStringLiteral("Mapping to closest c64 colors")};
     for (int colour = 0; colour < 16; ++colour)
         expected << QStringLiteral("HIFLI Conversion overlay error check %1").arg(colour);
-    expected << QStringLiteral("Rendering HiFli Image using Sprite overlay col %1").arg(state.TemplateOverlayColour)
+    expected << QStringLiteral("Rendering HiFli Image using Sprite overlay col %1")
+                    .arg(state.TemplateOverlayColour)
              << ProcessedText;
     QStringList seen;
-    for (const QList<QVariant>& signal : statusTexts) seen << signal.first().toString();
+    for (const QList<QVariant>& signal : statusTexts)
+        seen << signal.first().toString();
     QCOMPARE(seen, expected);
     QCOMPARE(window.Status(), ProcessedText);
     QCOMPARE(window.Find<QProgressBar>("ProgressBar1")->value(), 0);
@@ -521,7 +530,8 @@ void MainWindowTest::screenIsUpToDateWhenProcessReturns() {
     window.Open(Corpus(Astronaut));
     QTest::qWait(50);
     PaintRecorder painted;
-    for (const char* name : {"Image2", "Image3", "Image4", "Image5"}) painted.Watch(window.Find<PictureBox>(name));
+    for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
+        painted.Watch(window.Find<PictureBox>(name));
     painted.Watch(window.Find<QLabel>("StatusPanel"));
     auto* progress = window.Find<QProgressBar>("ProgressBar1");
     painted.Watch(progress);
@@ -530,7 +540,9 @@ void MainWindowTest::screenIsUpToDateWhenProcessReturns() {
     window.Process();
 
     for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
-        QVERIFY2(painted.LastPainted.value(window.Find<PictureBox>(name)).value<QImage>() == window.Preview(name), name);
+        QVERIFY2(painted.LastPainted.value(window.Find<PictureBox>(name)).value<QImage>() ==
+                     window.Preview(name),
+                 name);
     QCOMPARE(painted.LastPainted.value(window.Find<QLabel>("StatusPanel")).toString(), ProcessedText);
     QCOMPARE(painted.LastPainted.value(progress, progressBefore).toInt(), progress->value());
 }
@@ -552,7 +564,8 @@ void MainWindowTest::previewOnlyAfterFullRun() {
     QCOMPARE(window.Status(), PreviewOnlyText);
     QCOMPARE(FirstDifference(window.Preview("Image2"), window.Form.State().C64ColourPlane), QString());
     QVERIFY(!IsBlack(window.Preview("Image2")));
-    for (const char* name : {"Image3", "Image4", "Image5"}) QVERIFY2(IsBlack(window.Preview(name)), name);
+    for (const char* name : {"Image3", "Image4", "Image5"})
+        QVERIFY2(IsBlack(window.Preview(name)), name);
 
     // Names are used as typed: no extension added, an existing file replaced without a question.
     const QString rawPath = folder.filePath(QStringLiteral("again"));
@@ -591,7 +604,8 @@ void MainWindowTest::failedSaveShowsErrorBox() {
     window.Dialogs.Answer(missingFolder);
     window.Trigger("SavePrg1");
     QCOMPARE(window.Dialogs.Errors.size(), 1);
-    QVERIFY2(window.Dialogs.Errors.first().startsWith(missingFolder), qPrintable(window.Dialogs.Errors.first()));
+    QVERIFY2(window.Dialogs.Errors.first().startsWith(missingFolder),
+             qPrintable(window.Dialogs.Errors.first()));
 
     window.Dialogs.Answer(std::nullopt); // cancelled: nothing written, nothing said
     window.Trigger("SaveRaw1");
@@ -618,8 +632,8 @@ void MainWindowTest::displayOperationsPaintUnscaled() {
     (*plane)[vexlo::PlaneIndex(143, 167)] = 0xA3A3A3; // the last pixel
     (*plane)[vexlo::PlaneIndex(9, 1)] = 0x6EB7C1;
     (*plane)[vexlo::PicturePixels] = 0xFFFFFF; // the tail is never shown
-    void (TForm1::*const operations[])(const vexlo::Plane&) = {&TForm1::ShowC64Image, &TForm1::ShowFinalImage,
-                                                              &TForm1::ShowHiresLayer, &TForm1::ShowOverlayLayer};
+    void (TForm1::*const operations[])(const vexlo::Plane&) = {
+        &TForm1::ShowC64Image, &TForm1::ShowFinalImage, &TForm1::ShowHiresLayer, &TForm1::ShowOverlayLayer};
     (window.Form.*operations[operation])(*plane);
 
     const QImage preview = window.Preview(image.toLatin1().constData());

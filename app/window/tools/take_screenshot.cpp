@@ -21,14 +21,14 @@
 namespace {
 
 class FixedAnswer final : public vexlo::WindowDialogs {
-public:
+  public:
     explicit FixedAnswer(QString path) : path_(std::move(path)) {}
     std::optional<QString> RunFileDialog(QFileDialog&) override { return path_; }
     void ShowErrorBox(QWidget*, const QString& message) override {
         std::fprintf(stderr, "error: %s\n", qPrintable(message));
     }
 
-private:
+  private:
     QString path_;
 };
 
