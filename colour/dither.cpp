@@ -2,6 +2,7 @@
 
 #include "app/core/converter.h"
 #include "colour/palette.h"
+#include "colour/palette_search.h"
 
 namespace vexlo {
 namespace {
@@ -20,9 +21,7 @@ void DiffuseChannel(Plane& plane, int i, int rightOffset, int chosen, int curren
     plane[i + PictureColumns - 1] = ClampChannel(plane[i + PictureColumns - 1] + quarter);
 }
 
-} // namespace
-
-void DiffuseError(ConverterState& state, int x, int y, RGB24 chosen, RGB24 current) {
+inline void DiffuseErrorAt(ConverterState& state, int x, int y, RGB24 chosen, RGB24 current) {
     // At x = 0 the below-left share lands on (143, y), still to come in this row.
     const int i = PlaneIndex(x, y);
     DiffuseChannel(state.RedPlane, i, 2, RedOf(chosen), RedOf(current));
@@ -30,15 +29,38 @@ void DiffuseError(ConverterState& state, int x, int y, RGB24 chosen, RGB24 curre
     DiffuseChannel(state.BluePlane, i, 1, BlueOf(chosen), BlueOf(current));
 }
 
+// Each pixel waits for the error of the one before it: the palette search is inlined into the row
+// so the chain from pixel to pixel stays short.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void DiffuseRow(ConverterState& state, int y,
+                                                                            bool useYuv) {
+    for (int x = 0; x < PictureColumns; ++x) {
+        const RGB24 current = PlaneColour(state.RedPlane, state.GreenPlane, state.BluePlane, PlaneIndex(x, y));
+        DiffuseErrorAt(state, x, y, C64Palette[palette_search::FindNearestPaletteIndex(current, useYuv)], current);
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void MapRow(ConverterState& state, int y,
+                                                                        bool useYuv) {
+    for (int x = 0; x < PictureColumns; ++x) {
+        const int i = PlaneIndex(x, y);
+        const RGB24 colour = PlaneColour(state.RedPlane, state.GreenPlane, state.BluePlane, i);
+        state.C64ColourPlane[i] =
+            static_cast<std::int32_t>(C64Palette[palette_search::FindNearestPaletteIndex(colour, useYuv)]);
+    }
+}
+
+} // namespace
+
+void DiffuseError(ConverterState& state, int x, int y, RGB24 chosen, RGB24 current) {
+    DiffuseErrorAt(state, x, y, chosen, current);
+}
+
 void ErrorDiffusionDither(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter) {
     reporter.SetStatusText(ErrorDiffusionStatusText);
     const bool useYuv = UsesYuvForColourReduction(options);
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);
-        for (int x = 0; x < PictureColumns; ++x) {
-            const RGB24 current = PlaneColour(state.RedPlane, state.GreenPlane, state.BluePlane, PlaneIndex(x, y));
-            DiffuseError(state, x, y, C64Palette[NearestC64ColourIndex(current, useYuv)], current);
-        }
+        DiffuseRow(state, y, useYuv);
     }
     reporter.SetProgress(0);
 }
@@ -67,11 +89,7 @@ void MapToC64Colours(ConverterState& state, const ConversionOptions& options, Pr
     const bool useYuv = UsesYuvForColourReduction(options);
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);
-        for (int x = 0; x < PictureColumns; ++x) {
-            const int i = PlaneIndex(x, y);
-            const RGB24 colour = PlaneColour(state.RedPlane, state.GreenPlane, state.BluePlane, i);
-            state.C64ColourPlane[i] = static_cast<std::int32_t>(C64Palette[NearestC64ColourIndex(colour, useYuv)]);
-        }
+        MapRow(state, y, useYuv);
     }
     reporter.SetProgress(0);
 }
