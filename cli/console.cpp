@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace vexlo::cli {
 
@@ -91,8 +92,8 @@ void Console::DrawProgressLine(bool force) {
     lastDraw_ = now;
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string.
     std::string line = "[";
-    line +=
-        std::to_string(picturesDone_) + "/" + std::to_string(pictureCount_) + "] " + label_ + ": " + status_;
+    line += std::to_string(picturesDone_) + "/" + std::to_string(pictureCount_) + "] " +
+            std::filesystem::path(label_).filename().string() + ": " + status_;
     if (row_ > 0) line += " (row " + std::to_string(row_) + " of " + std::to_string(PictureRows) + ")";
     // Stay on one terminal line so that \r returns to its start.
     if (line.size() >= lineWidth_) {
