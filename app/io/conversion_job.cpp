@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -141,6 +142,13 @@ std::optional<std::string> WriteOutput(ConverterState& state, const ConversionJo
                                        const OutputFile& output) {
     if (InfoOf(output.Kind).NeedsFullRun && state.ConversionReady == 0)
         return output.Path + ": nothing to write after a preview-only run";
+    // Saving renames a new file over the target: a device or pipe (say /dev/null) would be replaced
+    // by a regular file. Reading one to check for a picture could also block.
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(output.Path, statusError);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status))
+        return output.Path + ": not replaced: not a regular file";
     if (auto refusal = RefuseToReplacePicture(output)) return refusal;
     SaveResult saved;
     switch (output.Kind) {

@@ -3,6 +3,7 @@
 
 #include "cli_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexlo::testing {
@@ -31,6 +32,8 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
     const std::string pictureTarget = scratch / "photo.jpg";
     fs::copy_file(photo, pictureTarget);
     const std::string missingFolderTarget = scratch / "no/such/folder/final.png";
+    const std::string pipeTarget = scratch / "pipe.raw";
+    ASSERT_EQ(mkfifo(pipeTarget.c_str(), 0600), 0);
 
     struct FailedWrite {
         std::vector<std::string> Option;
@@ -40,6 +43,7 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
         {{"-o", folderTarget}, folderTarget},
         {{"--raw", pictureTarget}, pictureTarget}, // a photo is never replaced by an output
         {{"--png-final", missingFolderTarget}, missingFolderTarget},
+        {{"--raw", pipeTarget}, pipeTarget}, // saving renames over the target: no device or pipe
     };
     for (const FailedWrite& c : cases) {
         SCOPED_TRACE(c.Target);
@@ -57,6 +61,7 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
     EXPECT_EQ(ReadBytes(fs::path(folderTarget) / "keep.txt"), std::vector<std::uint8_t>{'k'});
     EXPECT_EQ(ReadBytes(pictureTarget), ReadBytes(photo));
     EXPECT_FALSE(fs::exists(scratch / "no"));
+    EXPECT_TRUE(fs::is_fifo(pipeTarget));
     for (const auto& entry : fs::directory_iterator(scratch.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
