@@ -45,12 +45,14 @@ photos=("$work"/photos/*)
 batch() { echo "$vexlo convert ${photos[*]} --out-dir $out --prg --quiet --jobs $1 ${extra[*]}"; }
 hyperfine -N --warmup 1 --runs "$runs" --style basic --export-json "$work/times.json" \
     -n "jobs 1" "$(batch 1)" -n "jobs 2" "$(batch 2)" >/dev/null
-# One more serial run for vexlo's own split of the time.
+# One more serial run for vexlo's own split of the time, against that run's wall time.
+start=$EPOCHREALTIME
 $vexlo convert "${photos[@]}" --out-dir "$out" --prg --jobs 1 --json "${extra[@]}" >"$work/report.jsonl"
+end=$EPOCHREALTIME
 
 echo "batch: $count photos ($megabytes MB of JPEG, 640 to 4000 pixels wide), options: ${extra[*]:-(none)}, output: $out"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"
-python3 - "$work/times.json" "$work/report.jsonl" "$count" <<'PYTHON'
+python3 - "$work/times.json" "$work/report.jsonl" "$count" "$start" "$end" <<'PYTHON'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 reports = [json.loads(line) for line in open(sys.argv[2])]
@@ -62,7 +64,7 @@ print(f"  speed-up of --jobs 2: {serial / parallel:.2f}")
 load = sum(r["timing"]["load"] for r in reports)
 process = sum(r["timing"]["process"] for r in reports)
 write = sum(r["timing"]["write"] for r in reports)
-whole = serial * 1000
-print(f"  --jobs 1 time: loading (JPEG decoding) {load / whole:5.1%}, conversion {process / whole:5.1%}, "
+whole = (float(sys.argv[5]) - float(sys.argv[4])) * 1000
+print(f"  one --jobs 1 run with --json, {whole / 1000:.2f} s:  loading (JPEG decoding) {load / whole:5.1%}, conversion {process / whole:5.1%}, "
       f"writing {write / whole:5.1%}, the rest (start-up, reporting) {1 - (load + process + write) / whole:5.1%}")
 PYTHON

@@ -24,8 +24,9 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// A fresh state is what the window has at start-up: black crop, nothing converted.
-void ResetToFreshState(ConverterState& state) {
+// A fresh state is what the window has at start-up: black crop, nothing converted. Running out of
+// memory for its small start picture ends the program: the state is already gone then.
+void ResetToFreshState(ConverterState& state) noexcept {
     std::destroy_at(&state);
     std::construct_at(&state);
 }
@@ -62,6 +63,8 @@ bool LoadUnderCrop(ConverterState& state, const ConversionJob& job, ConversionRe
 
     if (*type == PictureType::Jpeg && !job.Fit && job.DecodeOnlyTheCrop) {
         Result<JpegRegion> region = DecodeJpegRegion(job.Input, [&](int width, int height) {
+            report.PictureWidth = width;
+            report.PictureHeight = height;
             Result<CropPlacement> crop = PlaceCrop(job, width, height);
             if (!crop) return Result<PictureRegion>::Failure(crop.error());
             return Result<PictureRegion>(PictureRegion{crop->Left, crop->Top,
@@ -168,13 +171,6 @@ std::optional<std::string> WriteOutput(ConverterState& state, const ConversionJo
 }
 
 } // namespace
-
-int MaximumCropLeft(int pictureWidth) {
-    return std::max(0, pictureWidth - PictureColumns);
-}
-int MaximumCropTop(int pictureHeight) {
-    return std::max(0, pictureHeight - PictureRows);
-}
 
 ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
                                   PreviewDisplay& display) {

@@ -4,6 +4,7 @@
 // conversion is the one the window makes from the same picture, crop and options.
 
 #include "app/core/converter.h"
+#include "app/core/crop.h"
 #include "app/io/picture_fit.h"
 
 #include <array>
@@ -83,9 +84,14 @@ struct ConversionReport {
     bool Succeeded() const { return Errors.empty(); }
 };
 
-// The crop offsets allowed on a picture: 0..max(0, width - 144) and 0..max(0, height - 168).
-int MaximumCropLeft(int pictureWidth);
-int MaximumCropTop(int pictureHeight);
+// The crop offsets a picture allows, 0..max(0, width - 144) and 0..max(0, height - 168): the
+// window's scroll ranges turned round.
+constexpr int MaximumCropLeft(int pictureWidth) {
+    return -HorizontalScrollMinimum(pictureWidth);
+}
+constexpr int MaximumCropTop(int pictureHeight) {
+    return -VerticalScrollMinimum(pictureHeight);
+}
 
 // Replaces state with a fresh one (black crop, nothing converted) and runs the job on it. The
 // reporter and display see what the window's would from the load on. Never throws for a bad input
