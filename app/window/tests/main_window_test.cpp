@@ -632,9 +632,16 @@ void MainWindowTest::displayOperationsPaintUnscaled() {
     (*plane)[vexlo::PlaneIndex(143, 167)] = 0xA3A3A3; // the last pixel
     (*plane)[vexlo::PlaneIndex(9, 1)] = 0x6EB7C1;
     (*plane)[vexlo::PicturePixels] = 0xFFFFFF; // the tail is never shown
-    void (TForm1::*const operations[])(const vexlo::Plane&) = {
-        &TForm1::ShowC64Image, &TForm1::ShowFinalImage, &TForm1::ShowHiresLayer, &TForm1::ShowOverlayLayer};
-    (window.Form.*operations[operation])(*plane);
+    // Lambdas rather than pointers to the members: GCC 12 with -fsanitize=undefined calls the
+    // wrong override through a pointer to a virtual member that overrides a second base's.
+    using Operation = void (*)(TForm1&, const vexlo::Plane&);
+    const Operation operations[] = {
+        [](TForm1& form, const vexlo::Plane& plane) { form.ShowC64Image(plane); },
+        [](TForm1& form, const vexlo::Plane& plane) { form.ShowFinalImage(plane); },
+        [](TForm1& form, const vexlo::Plane& plane) { form.ShowHiresLayer(plane); },
+        [](TForm1& form, const vexlo::Plane& plane) { form.ShowOverlayLayer(plane); },
+    };
+    operations[operation](window.Form, *plane);
 
     const QImage preview = window.Preview(image.toLatin1().constData());
     QCOMPARE(preview.size(), QSize(144, 168));
