@@ -40,9 +40,8 @@ constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the ma
 constexpr qint64 FrameNanoseconds = 16'000'000;
 
 const QString OpenFileNamePreset = QStringLiteral("*.jpg;*.bmp");
-// A typed name without an extension gets ".jpg": Qt adds the default suffix as a whole, so the
-// list "jpg;bmp" of the original dialog would give "photo.jpg;bmp"; its first entry is what a
-// Windows dialog added too.
+// A typed name without an extension gets ".jpg". The extension is meant as "jpg;bmp", but Qt
+// appends the suffix whole ("photo.jpg;bmp"); a Windows dialog takes its first three letters.
 const QString OpenDefaultSuffix = QStringLiteral("jpg");
 const QString PrgFilter = QStringLiteral("C64 prg file (*.prg)");
 const QString RawFilter = QStringLiteral("Raw Data file (*.raw)");
