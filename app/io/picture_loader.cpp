@@ -30,15 +30,18 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Bytes in whole GiB when the limit is a GiB or more, else in MiB: "16 GiB" from 10 units up,
-// "1.1 GiB" below; rounded up so that a size over the limit never reads as the limit itself.
+// Bytes in GiB when the limit is a GiB or more, else in MiB. Whole units from 10 up ("16 GiB"),
+// tenths below ("1.1 GiB"), rounded up so that a size over the limit never reads as the limit.
 std::string SizeText(double bytes, std::int64_t byteLimit) {
     const bool gib = byteLimit >= (std::int64_t{1} << 30);
-    const double units = bytes / static_cast<double>(std::int64_t{1} << (gib ? 30 : 20));
-    const double tenths = std::ceil(units * 10.0 - 1e-9);
+    const double unit = static_cast<double>(std::int64_t{1} << (gib ? 30 : 20));
+    const double tenths = std::ceil(bytes / unit * 10.0 - 1e-9);
+    const double wholeUnits = std::round(tenths / 10.0);
+    const bool whole = std::fmod(tenths, 10.0) == 0.0 ||
+                       (tenths >= 100.0 && wholeUnits * unit > static_cast<double>(byteLimit));
     char text[64];
-    if (tenths >= 100.0 || std::fmod(tenths, 10.0) == 0.0)
-        std::snprintf(text, sizeof text, "%.0f %s", std::round(tenths / 10.0), gib ? "GiB" : "MiB");
+    if (whole)
+        std::snprintf(text, sizeof text, "%.0f %s", wholeUnits, gib ? "GiB" : "MiB");
     else
         std::snprintf(text, sizeof text, "%.1f %s", tenths / 10.0, gib ? "GiB" : "MiB");
     return text;

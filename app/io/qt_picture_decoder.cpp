@@ -13,8 +13,10 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 namespace vexlo {
 
@@ -39,7 +41,25 @@ constexpr int BmpCoreHeaderSize = 12;
 constexpr int BmpInfoHeaderSize = 40;
 constexpr int BmpHeaderBytesNeeded = BmpFileHeaderSize + BmpInfoHeaderSize;
 constexpr std::uint32_t BmpUncompressed = 0;
+constexpr std::uint32_t BmpRle8 = 1;
+constexpr std::uint32_t BmpRle4 = 2;
 constexpr std::uint32_t BmpBitFields = 3;
+
+// The layouts Qt's reader decodes; it turns the others away only after we made room for the picture.
+bool IsReadableLayout(std::uint32_t compression, int bitsPerPixel) {
+    switch (compression) {
+    case BmpUncompressed:
+        return true;
+    case BmpRle8:
+        return bitsPerPixel == 8;
+    case BmpRle4:
+        return bitsPerPixel == 4;
+    case BmpBitFields:
+        return bitsPerPixel == 16 || bitsPerPixel == 32;
+    default:
+        return false;
+    }
+}
 
 // BITMAPINFOHEADER, the OS/2 2.x header, and versions 2 to 5 (up to BITMAPV5HEADER).
 bool IsKnownInfoHeaderSize(std::int64_t size) {
@@ -101,6 +121,9 @@ Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize, 
     if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
         bitsPerPixel != 24 && bitsPerPixel != 32)
         return Outcome::Failure("not a valid BMP file: " + std::to_string(bitsPerPixel) + " bits per pixel");
+    if (!IsReadableLayout(compression, bitsPerPixel))
+        return Outcome::Failure("unsupported BMP file: compression " + std::to_string(compression) + " with " +
+                                std::to_string(bitsPerPixel) + " bits per pixel");
     height = std::abs(height);
     if (auto refusal = CheckPictureSize(width, height, byteLimit)) return Outcome::Failure(*refusal);
 
@@ -118,6 +141,54 @@ Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize, 
                                     " bytes, the file has " + std::to_string(fileSize));
     }
     return BmpHeader{static_cast<int>(width), static_cast<int>(height), bitsPerPixel};
+}
+
+// A PNG file is its 8-byte signature and chunks: length (4 bytes, big-endian), type (4), data, CRC (4).
+constexpr int PngSignatureSize = 8;
+constexpr int PngChunkFrame = 12;
+
+std::uint32_t BigEndian(const QByteArray& bytes, int offset) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+// "iTXt", or the four bytes in hex when they are not letters.
+std::string ChunkTypeText(const QByteArray& type) {
+    if (std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+        return "\"" + type.toStdString() + "\"";
+    std::string text;
+    for (char byte : type)
+        text += (text.empty() ? "" : " ") + HexByte(byte);
+    return text;
+}
+
+// libpng reads each chunk but the pixel data whole, taking as much memory as its length claims,
+// so a file of a few bytes could make it take 2 GiB. No chunk can hold more than the file has
+// left: that is refused here. Pixel data (IDAT) streams through, so a file cut inside it is left
+// to the reader, whose message says so. The device is left where it was.
+std::optional<std::string> CheckPngChunkLengths(QIODevice& device, std::int64_t size) {
+    const qint64 start = device.pos();
+    std::optional<std::string> refusal;
+    for (std::int64_t offset = PngSignatureSize; offset + PngChunkFrame <= size;) {
+        if (!device.seek(offset)) break;
+        const QByteArray header = device.read(8);
+        if (header.size() < 8) break;
+        const std::int64_t length = BigEndian(header, 0);
+        const QByteArray type = header.mid(4);
+        const std::int64_t left = size - offset - PngChunkFrame;
+        if (length > left) {
+            if (type != "IDAT")
+                refusal = "not a valid PNG file: its " + ChunkTypeText(type) + " chunk claims " +
+                          std::to_string(length) + " bytes, the file has " + std::to_string(left) + " left";
+            break;
+        }
+        if (type == "IEND") break;
+        offset += PngChunkFrame + length;
+    }
+    device.seek(start);
+    return refusal;
 }
 
 // The format Qt's BMP reader decodes into, so it fills our cleared picture in place.
@@ -179,9 +250,11 @@ Result<DecodedPicture> DecodeQtPicture(QIODevice& device, std::int64_t size, Pic
         image = QImage(header->Width, header->Height, BmpReaderFormat(header->BitsPerPixel));
         if (image.isNull()) return Outcome::Failure(OutOfMemory(name, header->Width, header->Height));
         image.fill(0);
-    } else if (const QSize declared = reader.size(); declared.isValid()) {
-        if (auto refusal = CheckPictureSize(declared.width(), declared.height(), byteLimit))
-            return Outcome::Failure(name + ": " + *refusal);
+    } else {
+        if (auto refusal = CheckPngChunkLengths(device, size)) return Outcome::Failure(name + ": " + *refusal);
+        if (const QSize declared = reader.size(); declared.isValid())
+            if (auto refusal = CheckPictureSize(declared.width(), declared.height(), byteLimit))
+                return Outcome::Failure(name + ": " + *refusal);
     }
 
     try {

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +130,29 @@ TEST_P(CorpusPicture, LoadedByContentGivesTheStatedOutcome) {
                                       std::to_string(entry.Height) + " pixels need"),
                   std::string::npos)
             << report.Message;
+    }
+}
+
+// The decoders on the bytes in memory give what they give on the file; named by the path, their
+// messages are the same too.
+TEST_P(CorpusPicture, DecodesTheSameFromMemory) {
+    const std::string path = CorpusFile(GetParam().File);
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::span<const std::uint8_t> firstBytes(bytes.data(), std::min(bytes.size(), SniffLength));
+    for (PictureType type : {SniffPictureType(firstBytes), SniffPictureContent(firstBytes)}) {
+        if (type == PictureType::None) continue;
+        const Result<DecodedPicture> fromFile = DecodePictureFile(path, type);
+        const Result<DecodedPicture> fromMemory = DecodePictureBytes(bytes, type, path);
+        ASSERT_EQ(fromMemory.ok(), fromFile.ok()) << (fromFile.ok() ? fromMemory : fromFile).error();
+        if (!fromFile.ok()) {
+            EXPECT_EQ(fromMemory.error(), fromFile.error());
+            continue;
+        }
+        EXPECT_EQ(fromMemory->Picture.Width, fromFile->Picture.Width);
+        EXPECT_EQ(fromMemory->Picture.Height, fromFile->Picture.Height);
+        EXPECT_TRUE(fromMemory->Picture.Pixels == fromFile->Picture.Pixels);
+        EXPECT_EQ(fromMemory->Warning, fromFile->Warning);
     }
 }
 

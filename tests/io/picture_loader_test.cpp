@@ -8,14 +8,20 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -123,9 +129,11 @@ Bytes PngOf(const QImage& image) {
     return Bytes(png.begin(), png.end());
 }
 
-// A small grey progressive JPEG with all three components at full resolution (4:4:4), written
-// by libjpeg; its frame header then claims `claimedWidth` x `claimedHeight`.
-Bytes ProgressiveJpeg444(int claimedWidth, int claimedHeight) {
+enum class JpegScans { Baseline, Progressive };
+
+// A grey JPEG with all three components at full resolution (4:4:4), written by libjpeg; its frame
+// header then claims `claimedWidth` x `claimedHeight` (0: the true size).
+Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidth = 0, int claimedHeight = 0) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -133,16 +141,16 @@ Bytes ProgressiveJpeg444(int claimedWidth, int claimedHeight) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 16;
-    info.image_height = 16;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     for (int i = 0; i < 3; ++i)
         info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-    jpeg_simple_progression(&info);
+    if (scans == JpegScans::Progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(16 * 3, 0x80);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3, 0x80);
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -151,16 +159,70 @@ Bytes ProgressiveJpeg444(int claimedWidth, int claimedHeight) {
     jpeg_destroy_compress(&info);
     Bytes bytes(buffer, buffer + size);
     std::free(buffer);
+    if (claimedWidth == 0) return bytes;
 
-    // SOF2: FF C2, length (2), precision (1), height (2), width (2), both big-endian.
+    // SOF0 or SOF2: FF C0/C2, length (2), precision (1), height (2), width (2), both big-endian.
+    const std::uint8_t frameMarker = scans == JpegScans::Progressive ? 0xC2 : 0xC0;
     for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == frameMarker) {
             bytes[i + 5] = static_cast<std::uint8_t>(claimedHeight >> 8);
             bytes[i + 6] = static_cast<std::uint8_t>(claimedHeight);
             bytes[i + 7] = static_cast<std::uint8_t>(claimedWidth >> 8);
             bytes[i + 8] = static_cast<std::uint8_t>(claimedWidth);
             break;
         }
+    return bytes;
+}
+
+// CRC-32 as PNG chunks carry it (polynomial 0xEDB88320).
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A small PNG whose IHDR chunk (right after the signature, with a correct CRC) claims another size.
+Bytes PngClaiming(std::uint32_t claimedWidth, std::uint32_t claimedHeight) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    Bytes png = PngOf(image);
+    // 8 signature, 4 length, 4 "IHDR", then width and height big-endian, 5 more bytes, the CRC.
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<std::uint8_t>(claimedWidth >> (24 - 8 * i));
+        png[20 + i] = static_cast<std::uint8_t>(claimedHeight >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = Crc32(&png[12], 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return png;
+}
+
+// An RLE8 BMP declaring width x height whose pixel data ends the picture at once.
+Bytes Rle8BmpClaiming(int width, int height) {
+    const Bytes pixels = {0, 1};
+    const std::uint32_t offset = 54 + 2 * 4;
+    Bytes bmp = BmpHeaders(width, height, 8, 1, 2, offset, offset + 2);
+    bmp.insert(bmp.end(), 8, 0x40); // two colours
+    bmp.insert(bmp.end(), pixels.begin(), pixels.end());
+    return bmp;
+}
+
+// BITMAPFILEHEADER + BITMAPCOREHEADER with 16-bit sizes, 24 bits per pixel, one row of pixels.
+Bytes CoreBmpClaiming(std::int16_t width, std::int16_t height) {
+    Bytes bytes = BytesOf("BM");
+    PutLittleEndian(bytes, 26 + 4, 4);
+    PutLittleEndian(bytes, 0, 4);
+    PutLittleEndian(bytes, 26, 4);
+    PutLittleEndian(bytes, 12, 4);
+    PutLittleEndian(bytes, static_cast<std::uint16_t>(width), 2);
+    PutLittleEndian(bytes, static_cast<std::uint16_t>(height), 2);
+    PutLittleEndian(bytes, 1, 2);
+    PutLittleEndian(bytes, 24, 2);
+    PutLittleEndian(bytes, 0, 4);
     return bytes;
 }
 
@@ -310,6 +372,92 @@ TEST(CheckPictureSize, RefusesEmptyAndOversizedPictures) {
     }
 }
 
+// The fuzz targets decode under smaller caps; their messages give sizes in MiB.
+TEST(CheckPictureSize, NamesASmallerLimitInMiB) {
+    struct Case {
+        std::int64_t width, height, limit;
+        const char* reason; // nullptr: allowed
+    };
+    const Case cases[] = {
+        {512, 512, 1 << 20, nullptr},
+        {512, 513, 1 << 20, "picture too large: 512 x 513 pixels need 1.1 MiB (limit 1 MiB)"},
+        {2048, 2048, 16 << 20, nullptr},
+        {2049, 2048, 16 << 20, "picture too large: 2049 x 2048 pixels need 16.1 MiB (limit 16 MiB)"},
+        {4096, 4096, 16 << 20, "picture too large: 4096 x 4096 pixels need 64 MiB (limit 16 MiB)"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> reason = CheckPictureSize(c.width, c.height, c.limit);
+        if (c.reason == nullptr)
+            EXPECT_FALSE(reason.has_value()) << c.width << " x " << c.height << ": " << *reason;
+        else
+            EXPECT_EQ(reason.value_or("(allowed)"), c.reason);
+    }
+}
+
+// Gigapixel headers in tiny files, refused from the header, from a file and from memory alike.
+TEST(DecodePictureFile, DeclaredSizesOverTheLimitAreRefusedFromTheHeader) {
+    const std::string giant = "picture too large: 65000 x 65000 pixels need 16 GiB (limit 1 GiB)";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        PictureType type;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"baseline JPEG", GreyJpeg444(JpegScans::Baseline, 16, 16, 65000, 65000), PictureType::Jpeg, giant},
+        {"progressive JPEG", GreyJpeg444(JpegScans::Progressive, 16, 16, 65000, 65000), PictureType::Jpeg,
+         giant},
+        {"RLE8 BMP", Rle8BmpClaiming(65000, 65000), PictureType::Bmp, giant},
+        {"top-down BMP", BmpHeaders(65000, -65000, 24, 0, 0, 54, 54), PictureType::Bmp, giant},
+        {"BMP with the 12-byte header", CoreBmpClaiming(32767, 32767), PictureType::Bmp,
+         "picture too large: 32767 x 32767 pixels need 4 GiB (limit 1 GiB)"},
+        {"PNG", PngClaiming(65000, 65000), PictureType::Png, giant},
+        {"PNG one row over", PngClaiming(16384, 16385), PictureType::Png,
+         "picture too large: 16384 x 16385 pixels need 1.1 GiB (limit 1 GiB)"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("giant", c.bytes);
+        const Result<DecodedPicture> fromFile = DecodePictureFile(path, c.type);
+        ASSERT_FALSE(fromFile.ok());
+        EXPECT_EQ(fromFile.error(), path + ": " + c.reason);
+        const Result<DecodedPicture> fromMemory = DecodePictureBytes(c.bytes, c.type, "giant");
+        ASSERT_FALSE(fromMemory.ok());
+        EXPECT_EQ(fromMemory.error(), "giant: " + c.reason);
+    }
+}
+
+TEST(DecodePictureBytes, CapsThePictureAtTheGivenLimit) {
+    constexpr std::int64_t FourMiB = 4 << 20; // a 1024 x 1024 picture exactly
+    QImage grey(1024, 1024, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        PictureType type;
+    };
+    const Case cases[] = {
+        {"JPEG", GreyJpeg444(JpegScans::Baseline, 1024, 1024), PictureType::Jpeg},
+        {"RLE8 BMP", Rle8BmpClaiming(1024, 1024), PictureType::Bmp},
+        {"PNG", PngOf(grey), PictureType::Png},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<DecodedPicture> within = DecodePictureBytes(c.bytes, c.type, "grey", FourMiB);
+        ASSERT_TRUE(within.ok()) << within.error();
+        EXPECT_EQ(within->Picture.Pixels.size(), 1024u * 1024u);
+        const Result<DecodedPicture> over = DecodePictureBytes(c.bytes, c.type, "grey", FourMiB - (1 << 20));
+        ASSERT_FALSE(over.ok());
+        EXPECT_EQ(over.error(), "grey: picture too large: 1024 x 1024 pixels need 4 MiB (limit 3 MiB)");
+    }
+    // A progressive file keeps all its coefficients (6 bytes a pixel here) under the same cap.
+    const Result<DecodedPicture> progressive =
+        DecodePictureBytes(GreyJpeg444(JpegScans::Progressive, 1024, 1024), PictureType::Jpeg, "grey", FourMiB);
+    ASSERT_FALSE(progressive.ok());
+    EXPECT_EQ(progressive.error(), "grey: picture too large: decoding it needs more than 4 MiB of working memory");
+}
+
 // ---- Decoding our own small files ----
 
 TEST(DecodeQtPictureFile, BmpRowsAndChannelsLandInPlace) {
@@ -402,12 +550,20 @@ TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
     tooWideBmp[21] = 0x7F;
     Bytes threeBitsBmp = Bmp24({{0}}, false);
     threeBitsBmp[28] = 3; // 3 bits per pixel
+    Bytes embeddedJpegBmp = Bmp24({{0}}, false);
+    embeddedJpegBmp[30] = 4; // BI_JPEG
+    Bytes rle8With24BitsBmp = Bmp24({{0}}, false);
+    rle8With24BitsBmp[30] = 1;
     QImage noise(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             noise.setPixel(x, y, qRgb(x * 37 % 256, y * 91 % 256, (x * y) % 256));
     Bytes truncatedPng = PngOf(noise);
     truncatedPng.resize(truncatedPng.size() * 6 / 10);
+    // After the signature and IHDR (33 bytes): a text chunk claiming 2 GiB, as libpng would allocate.
+    Bytes hugeChunkPng = PngOf(noise);
+    const Bytes hugeChunk = {0x7F, 0xFF, 0xFF, 0xFF, 'i', 'T', 'X', 't', 'a', 'b', 'c'};
+    hugeChunkPng.insert(hugeChunkPng.begin() + 33, hugeChunk.begin(), hugeChunk.end());
 
     struct Case {
         std::string path;
@@ -428,11 +584,18 @@ TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
          "wide.bmp: picture too large: 2147483647 x 1 pixels need 8 GiB (limit 1 GiB)"},
         {folder.Write("odd.bmp", threeBitsBmp), PictureType::Bmp,
          "odd.bmp: not a valid BMP file: 3 bits per pixel"},
+        {folder.Write("embedded.bmp", embeddedJpegBmp), PictureType::Bmp,
+         "embedded.bmp: unsupported BMP file: compression 4 with 24 bits per pixel"},
+        {folder.Write("rle.bmp", rle8With24BitsBmp), PictureType::Bmp,
+         "rle.bmp: unsupported BMP file: compression 1 with 24 bits per pixel"},
         // Within the picture limit, but a progressive 4:4:4 file keeps 6 bytes of coefficients per pixel.
-        {folder.Write("progressive.jpg", ProgressiveJpeg444(16000, 16000)), PictureType::Jpeg,
+        {folder.Write("progressive.jpg", GreyJpeg444(JpegScans::Progressive, 16, 16, 16000, 16000)), PictureType::Jpeg,
          "progressive.jpg: picture too large: decoding it needs more than 1 GiB of working memory"},
         {folder.Write("truncated.png", truncatedPng), PictureType::Png,
          "truncated.png: not a valid PNG file (Unable to read image data)"},
+        {folder.Write("huge.png", hugeChunkPng), PictureType::Png,
+         "huge.png: not a valid PNG file: its \"iTXt\" chunk claims 2147483647 bytes, the file has " +
+             std::to_string(hugeChunkPng.size() - 45) + " left"},
     };
     for (const Case& c : cases) {
         const Result<DecodedPicture> decoded = DecodePictureFile(c.path, c.type);
@@ -572,6 +735,179 @@ TEST(OpenPicture, DamagedJpegLoadsWithAWarning) {
                                          PictureTypeTest::Window, reporter, display);
     ASSERT_EQ(clean.Outcome, LoadOutcome::Loaded);
     EXPECT_TRUE(clean.Warning.empty()) << clean.Warning;
+}
+
+// ---- Files that change under the Open command ----
+
+// Sets the progress position as asked and changes the file the first time: the Open command sets
+// it between the type test and the decoding.
+class FileChangingReporter final : public ProgressReporter {
+  public:
+    explicit FileChangingReporter(std::function<void()> change) : change_(std::move(change)) {}
+    std::vector<std::string> Lines;
+    void SetStatusText(std::string_view text) override { Lines.push_back("SetStatusText " + std::string(text)); }
+    void RefreshStatus() override {}
+    void SetProgress(int position) override {
+        if (change_) std::exchange(change_, nullptr)();
+        Lines.push_back("SetProgress " + std::to_string(position));
+    }
+
+  private:
+    std::function<void()> change_;
+};
+
+TEST(OpenPicture, AFileThatVanishesOrCannotBeReadAfterTheTypeTestIsAnErrorAndChangesNothing) {
+    struct Source {
+        const char* name;
+        std::string corpusFile;
+        PictureTypeTest test;
+    };
+    const Source sources[] = {
+        {"coffee.jpg", "jpeg/baseline_jfif_420_coffee.jpg", PictureTypeTest::Window},
+        {"chelsea.bmp", "bmp/good/photo_24bit_bottomup_chelsea.bmp", PictureTypeTest::Window},
+        {"horse.png", "other/png_named_as.jpg", PictureTypeTest::Content},
+    };
+    enum class Change { Removed, ReplacedByAFolder, Emptied, CutShort };
+    struct Case {
+        const char* what;
+        Change change;
+        const char* reason; // part of the message; nullptr: any reason
+    };
+    const Case cases[] = {
+        {"removed", Change::Removed, "cannot open: No such file or directory"},
+        {"replaced by a folder", Change::ReplacedByAFolder, nullptr},
+        {"emptied", Change::Emptied, nullptr},
+        {"cut to 100 bytes", Change::CutShort, nullptr},
+    };
+    for (const Source& source : sources)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(source.name) + " " + c.what);
+            ScratchFolder folder;
+            const std::string path = folder.Copy(CorpusFile(source.corpusFile), source.name);
+            FileChangingReporter reporter([&] {
+                switch (c.change) {
+                case Change::Removed:
+                    fs::remove(path);
+                    break;
+                case Change::ReplacedByAFolder:
+                    fs::remove(path);
+                    fs::create_directory(path);
+                    break;
+                case Change::Emptied:
+                    fs::resize_file(path, 0);
+                    break;
+                case Change::CutShort:
+                    fs::resize_file(path, 100);
+                    break;
+                }
+            });
+            testing::RecordingDisplay display;
+            auto state = StateWithAScrolledPicture();
+            const LoadVisibleState before = Snapshot(*state);
+
+            const LoadReport report = OpenPicture(*state, path, source.test, reporter, display);
+
+            ASSERT_EQ(report.Outcome, LoadOutcome::Failed);
+            EXPECT_EQ(report.Message.rfind(path + ": ", 0), 0u) << report.Message;
+            if (c.reason != nullptr) {
+                EXPECT_NE(report.Message.find(c.reason), std::string::npos) << report.Message;
+            }
+            EXPECT_EQ(reporter.Lines, std::vector<std::string>{"SetProgress 0"});
+            EXPECT_TRUE(display.Calls.empty());
+            EXPECT_TRUE(Snapshot(*state) == before) << "a load that failed changed the state";
+        }
+}
+
+// A read that fails is not the end of the file: libjpeg's own file source would decode the rest
+// as grey and call it a warning.
+TEST(DecodePictureFile, AReadErrorIsAnError) {
+    ScratchFolder folder;
+    const std::string path = folder.PathOf("");
+    const Result<DecodedPicture> jpeg = DecodePictureFile(path, PictureType::Jpeg);
+    ASSERT_FALSE(jpeg.ok());
+    EXPECT_EQ(jpeg.error(), path + ": cannot read: Is a directory");
+    for (PictureType type : {PictureType::Bmp, PictureType::Png}) {
+        const Result<DecodedPicture> qt = DecodePictureFile(path, type);
+        ASSERT_FALSE(qt.ok());
+        EXPECT_EQ(qt.error().rfind(path + ": cannot ", 0), 0u) << qt.error();
+    }
+}
+
+// ---- Running out of memory ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizerOn = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizerOn = true;
+#else
+constexpr bool AddressSanitizerOn = false;
+#endif
+#else
+constexpr bool AddressSanitizerOn = false;
+#endif
+
+std::size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Decodes in a child process whose address space ends `headroom` bytes above what it uses, and
+// gives back the error, "decoded", or how the child ended if it did not end normally.
+std::string DecodeWithLittleMemory(const Bytes& bytes, PictureType type, std::size_t headroom) {
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + headroom;
+        setrlimit(RLIMIT_AS, &limit);
+        const Result<DecodedPicture> decoded = DecodePictureBytes(bytes, type, "big");
+        const std::string outcome = decoded.ok() ? "decoded" : decoded.error();
+        const ssize_t written = write(ends[1], outcome.data(), outcome.size());
+        _exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;)
+        outcome.append(buffer, static_cast<std::size_t>(count));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child ended with status " + std::to_string(status) + " after \"" + outcome + "\"";
+    return outcome;
+}
+
+// Pictures within the limit whose memory is not there: an error, not a crash.
+TEST(DecodePictureBytes, AnAllocationThatFailsIsAnError) {
+    if (AddressSanitizerOn) GTEST_SKIP() << "AddressSanitizer needs more address space than the test leaves";
+    constexpr std::size_t Headroom = 128 << 20;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        PictureType type;
+        const char* message; // nullptr: any error
+    };
+    const Case cases[] = {
+        {"JPEG", GreyJpeg444(JpegScans::Baseline, 16, 16, 16384, 16384), PictureType::Jpeg,
+         "big: not enough memory for a 16384 x 16384 picture"},
+        {"RLE8 BMP", Rle8BmpClaiming(16384, 16384), PictureType::Bmp,
+         "big: not enough memory for a 16384 x 16384 picture"},
+        {"PNG", PngClaiming(16384, 16384), PictureType::Png, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string outcome = DecodeWithLittleMemory(c.bytes, c.type, Headroom);
+        if (c.message != nullptr)
+            EXPECT_EQ(outcome, c.message);
+        else
+            EXPECT_EQ(outcome.rfind("big: ", 0), 0u) << outcome;
+    }
 }
 
 } // namespace
