@@ -28,7 +28,13 @@ struct JpegErrors {
     std::jmp_buf Jump;
     long WarningCount;
     char FirstWarning[JMSG_LENGTH_MAX];
+    bool TooManyScans;
 };
+
+// libjpeg takes a progressive file that repeats its scans with no more than a warning, and every
+// scan passes over the whole picture, so a small file could keep the decoder busy for hours.
+// Real files have about ten scans.
+constexpr int MostScans = 500;
 
 JpegErrors& ErrorsOf(j_common_ptr info) {
     return *reinterpret_cast<JpegErrors*>(info->err);
@@ -46,6 +52,14 @@ void RecordWarning(j_common_ptr info, int level) {
 
 void PrintNothing(j_common_ptr) {}
 
+// libjpeg calls this between the rows it reads, also while it reads the scans of a progressive file.
+void StopAfterMostScans(j_common_ptr info) {
+    if (!info->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= MostScans) return;
+    ErrorsOf(info).TooManyScans = true;
+    info->err->error_exit(info);
+}
+
 class JpegDecompression {
   public:
     JpegDecompression() {
@@ -53,6 +67,7 @@ class JpegDecompression {
         errors_.Manager.error_exit = JumpOutOnError;
         errors_.Manager.emit_message = RecordWarning;
         errors_.Manager.output_message = PrintNothing;
+        scanCounter_.progress_monitor = StopAfterMostScans;
     }
     // Safe also when creation failed or never happened: the struct starts zeroed.
     ~JpegDecompression() { jpeg_destroy_decompress(&info_); }
@@ -60,6 +75,13 @@ class JpegDecompression {
     JpegDecompression& operator=(const JpegDecompression&) = delete;
 
     jpeg_decompress_struct& Info() { return info_; }
+
+    // Inside Guarded: creation can raise an error. The scan counter goes in after, since creation
+    // clears the struct.
+    void Create() {
+        jpeg_create_decompress(&info_);
+        info_.progress = &scanCounter_;
+    }
 
     // Runs libjpeg calls; false if one of them raised an error. `calls` must hold nothing that
     // needs destroying, since an error jumps over it.
@@ -72,6 +94,8 @@ class JpegDecompression {
     // `byteLimit` is the cap on libjpeg's working memory; `readError` the errno of a failed read.
     std::string ErrorText(std::int64_t byteLimit, int readError) {
         if (readError != 0) return std::string("cannot read: ") + std::strerror(readError);
+        if (errors_.TooManyScans)
+            return "unsupported JPEG file: more than " + std::to_string(MostScans) + " scans";
         if (errors_.Manager.msg_code == JERR_NO_BACKING_STORE)
             return "picture too large: decoding it needs more than " + PictureLimitText(byteLimit) +
                    " of working memory";
@@ -92,6 +116,7 @@ class JpegDecompression {
   private:
     jpeg_decompress_struct info_{};
     JpegErrors errors_{};
+    jpeg_progress_mgr scanCounter_{};
 };
 
 // libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
@@ -182,7 +207,7 @@ Result<DecodedPicture> DecodeJpeg(const std::string& name, std::int64_t byteLimi
         return Outcome::Failure(name + ": " + jpeg.ErrorText(byteLimit, readError ? *readError : 0));
     };
     if (!jpeg.Guarded([&] {
-            jpeg_create_decompress(&info);
+            jpeg.Create();
             attachSource(info);
             jpeg_read_header(&info, TRUE);
         }))

@@ -174,6 +174,21 @@ Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidth = 0, 
     return bytes;
 }
 
+// The file with its last scan (from the last FF DA marker up to the end-of-image marker) repeated
+// `copies` more times, as a hostile file would to keep the decoder busy.
+Bytes WithLastScanRepeated(const Bytes& jpeg, int copies) {
+    std::size_t scan = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+    const std::size_t end = jpeg.size() - 2; // FF D9
+    Bytes bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int i = 0; i < copies; ++i)
+        bytes.insert(bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan),
+                     jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+}
+
 // CRC-32 as PNG chunks carry it (polynomial 0xEDB88320).
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFF;
@@ -456,6 +471,18 @@ TEST(DecodePictureBytes, CapsThePictureAtTheGivenLimit) {
         DecodePictureBytes(GreyJpeg444(JpegScans::Progressive, 1024, 1024), PictureType::Jpeg, "grey", FourMiB);
     ASSERT_FALSE(progressive.ok());
     EXPECT_EQ(progressive.error(), "grey: picture too large: decoding it needs more than 4 MiB of working memory");
+}
+
+// libjpeg only warns about a scan that repeats; each one costs a pass over the whole picture.
+TEST(DecodePictureBytes, ProgressiveJpegWithEndlessScansIsRefused) {
+    const Bytes progressive = GreyJpeg444(JpegScans::Progressive, 16, 16);
+    const Result<DecodedPicture> many = DecodePictureBytes(WithLastScanRepeated(progressive, 400), PictureType::Jpeg, "scans");
+    ASSERT_TRUE(many.ok()) << many.error();
+    EXPECT_NE(many->Warning.find("more warnings"), std::string::npos) << many->Warning;
+    const Result<DecodedPicture> endless =
+        DecodePictureBytes(WithLastScanRepeated(progressive, 600), PictureType::Jpeg, "scans");
+    ASSERT_FALSE(endless.ok());
+    EXPECT_EQ(endless.error(), "scans: unsupported JPEG file: more than 500 scans");
 }
 
 // ---- Decoding our own small files ----
