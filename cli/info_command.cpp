@@ -4,8 +4,7 @@
 #include "app/io/picture_loader.h"
 #include "cli/exit_codes.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <optional>
@@ -89,26 +88,28 @@ std::string TextReport(const std::string& path, const FileInfo& info) {
 }
 
 std::string JsonReport(const std::string& path, const FileInfo& info) {
+    using nlohmann::json;
     const auto typeValue = [](const std::optional<PictureType>& type) {
-        return type && *type != PictureType::None ? QJsonValue(TypeName(*type)) : QJsonValue();
+        return type && *type != PictureType::None ? json(TypeName(*type)) : json(nullptr);
     };
-    QJsonObject object{
-        {"file", QString::fromStdString(path)},
+    const auto textOrNull = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
+    json object{
+        {"file", path},
         {"ok", info.Error.empty()},
         {"window_type", typeValue(info.WindowType)},
         {"content_type", typeValue(info.ContentType)},
-        {"error", info.Error.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(info.Error))},
-        {"warning", info.Warning.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(info.Warning))},
+        {"error", textOrNull(info.Error)},
+        {"warning", textOrNull(info.Warning)},
+        {"width", nullptr},
+        {"height", nullptr},
+        {"crop_range", nullptr},
     };
     if (info.Width > 0) {
         object["width"] = info.Width;
         object["height"] = info.Height;
-        object["crop_range"] =
-            QJsonObject{{"max_x", MaximumCropLeft(info.Width)}, {"max_y", MaximumCropTop(info.Height)}};
-    } else {
-        object["width"] = object["height"] = object["crop_range"] = QJsonValue();
+        object["crop_range"] = {{"max_x", MaximumCropLeft(info.Width)}, {"max_y", MaximumCropTop(info.Height)}};
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace

@@ -2,9 +2,7 @@
 
 #include "cli/option_names.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -12,20 +10,11 @@ namespace vexlo::cli {
 
 namespace {
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using nlohmann::json;
 
-QJsonArray TextArray(const std::vector<std::string>& texts) {
-    QJsonArray array;
-    for (const std::string& text : texts)
-        array.append(Text(text));
-    return array;
-}
-
-QJsonObject OptionsJson(const ConversionOptions& options) {
+json OptionsJson(const ConversionOptions& options) {
     return {
-        {"dither", Text(NameOf(DitherNames, options.DitherMode))},
+        {"dither", NameOf(DitherNames, options.DitherMode)},
         {"yuv_distance", options.YuvDistance},
         {"skip_yuv_reduction", options.SkipYuvColourReduction},
         {"preview_only", options.PreviewOnly},
@@ -45,36 +34,36 @@ double Rounded(double milliseconds) {
 } // namespace
 
 std::string ReportJson(const ConversionJob& job, const ConversionReport& report) {
-    QJsonObject object{
-        {"input", Text(report.Input)},
+    json object{
+        {"input", report.Input},
         {"ok", report.Succeeded()},
-        {"errors", TextArray(report.Errors)},
-        {"warnings", TextArray(report.Warnings)},
+        {"errors", report.Errors},
+        {"warnings", report.Warnings},
         {"options", OptionsJson(job.Options)},
         {"png_scale", job.PngScale},
         {"milliseconds", Rounded(report.TotalMilliseconds)},
-        {"timing", QJsonObject{{"load", Rounded(report.LoadMilliseconds)},
-                               {"process", Rounded(report.ProcessMilliseconds)},
-                               {"write", Rounded(report.WriteMilliseconds)}}},
+        {"timing",
+         {{"load", Rounded(report.LoadMilliseconds)},
+          {"process", Rounded(report.ProcessMilliseconds)},
+          {"write", Rounded(report.WriteMilliseconds)}}},
+        {"picture", nullptr},
+        {"fit", nullptr},
+        {"crop", nullptr},
+        {"overlay_colour", nullptr},
+        {"total_error", nullptr},
     };
-    const bool loaded = report.PictureWidth > 0;
-    object["picture"] =
-        loaded ? QJsonValue(QJsonObject{{"width", report.PictureWidth}, {"height", report.PictureHeight}})
-               : QJsonValue();
-    object["fit"] = report.Fitted ? QJsonValue(QJsonObject{{"mode", Text(NameOf(FitNames, *job.Fit))},
-                                                           {"width", report.Fitted->Width},
-                                                           {"height", report.Fitted->Height}})
-                                  : QJsonValue();
-    object["crop"] = report.Converted ? QJsonValue(QJsonObject{{"x", report.CropLeft}, {"y", report.CropTop}})
-                                      : QJsonValue();
-    object["overlay_colour"] = report.OverlayColour ? QJsonValue(*report.OverlayColour) : QJsonValue();
-    object["total_error"] =
-        report.TotalError ? QJsonValue(static_cast<qint64>(*report.TotalError)) : QJsonValue();
-    QJsonArray files;
-    for (const OutputFile& file : report.Written)
-        files.append(QJsonObject{{"kind", Text(InfoOf(file.Kind).Name)}, {"path", Text(file.Path)}});
+    if (report.PictureWidth > 0) object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
+    if (report.Fitted)
+        object["fit"] = {
+            {"mode", NameOf(FitNames, *job.Fit)}, {"width", report.Fitted->Width}, {"height", report.Fitted->Height}};
+    if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
+    if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
+    if (report.TotalError) object["total_error"] = *report.TotalError;
+    json files = json::array();
+    for (const OutputFile& file : report.Written) files.push_back({{"kind", InfoOf(file.Kind).Name}, {"path", file.Path}});
     object["files"] = files;
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    // Paths are bytes to us; anything that is not UTF-8 is shown with replacement characters.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace vexlo::cli

@@ -1,10 +1,13 @@
-# What `cmake --install <build> --prefix <dir>` puts under <dir>: the programs in bin/, the manual
+# What `cmake --install <build> --prefix <dir>` puts under <dir>: the programs in bin/, vexlo's
+# picture module in lib/vexlo/, the manual
 # page of vexlo in share/man/man1/, and for the desktop program a desktop entry in
 # share/applications/ with its icon, our emblem, in share/pixmaps/ (the place for icons of sizes
 # other than the icon theme's).
 include(GNUInstallDirs)
 
 install(TARGETS vexlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Qt half of vexlo, loaded on demand from this folder (relative to bin/, see VEXLO_MODULE_DIR).
+install(TARGETS vexlo_imaging LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vexlo)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/vexlo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # This file is included after the window's folder has been added, so the target is known here

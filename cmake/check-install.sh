@@ -8,7 +8,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-expected=(bin/vexlo share/man/man1/vexlo.1)
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+expected=(bin/vexlo "${libdir:-lib}/vexlo/libvexlo-imaging.so" share/man/man1/vexlo.1)
 if grep -q '^VEXLO_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && [ -e "$build/app/window/vexlo-converter" ]; then
     expected+=(bin/vexlo-converter share/applications/vexlo-converter.desktop share/pixmaps/vexlo-converter.png)
 fi
@@ -20,6 +21,11 @@ for file in "${expected[@]}"; do
     fi
 done
 [ -x "$prefix/bin/vexlo" ] && "$prefix/bin/vexlo" --version >/dev/null
+# The installed vexlo finds its picture module: a BMP in, a PNG out.
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$prefix/bin/vexlo" convert "$here/tests/fixtures/corpus/bmp/good/pal4rle.bmp" --quiet \
+    --png-final "$prefix/check.png" -o "$prefix/check.prg"
+[ -s "$prefix/check.png" ] && [ -s "$prefix/check.prg" ]
 if [ -f "$prefix/share/applications/vexlo-converter.desktop" ] && command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/vexlo-converter.desktop"
 fi

@@ -48,11 +48,18 @@ DistanceTables MakeDistanceTables(bool yuv) {
     return tables;
 }
 
-const DistanceTables& TablesFor(bool yuv) {
-    static const DistanceTables yuvTables = MakeDistanceTables(true);
-    static const DistanceTables rgbTables = MakeDistanceTables(false);
-    return yuv ? yuvTables : rgbTables;
+// Each built once, on first use.
+const DistanceTables& YuvTables() {
+    static const DistanceTables tables = MakeDistanceTables(true);
+    return tables;
 }
+
+const DistanceTables& RgbTables() {
+    static const DistanceTables tables = MakeDistanceTables(false);
+    return tables;
+}
+
+const DistanceTables& TablesFor(bool yuv) { return yuv ? YuvTables() : RgbTables(); }
 
 int PaletteIndexOf(RGB24 colour) {
     for (int c = 0; c < 16; ++c)

@@ -4,9 +4,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libjpeg62-turbo-dev libcli11-dev
+    qt6-base-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libjpeg-turbo-progs fonts-dejavu-core
+    libjpeg-turbo-progs fonts-dejavu-core hyperfine python3
     clang-14 libclang-rt-14-dev
 )
 
