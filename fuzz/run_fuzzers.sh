@@ -21,7 +21,11 @@ for target in "${targets[@]}"; do
     # The first folder takes what the fuzzer learns; the seeds and the kept finds are read only.
     folders=("$build/corpus/$target" tests/fixtures/corpus)
     if [ -d "fuzz/regressions/$target" ]; then folders+=("fuzz/regressions/$target"); fi
-    nice -n 10 "$build/fuzz/vexlo_fuzz_$target" "${folders[@]}" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
+    # A Process run costs far more than a decode: keep its inputs small, the crop needs no more.
+    limits=()
+    if [ "$target" = process ]; then limits=(-max_len=65536); fi
+    nice -n 10 "$build/fuzz/vexlo_fuzz_$target" "${folders[@]}" "${limits[@]}" -max_total_time="$seconds" \
+        -timeout=25 -rss_limit_mb=2560 \
         -print_final_stats=1 -artifact_prefix="$build/finds/$target/" >"$build/logs/$target.log" 2>&1 &
 done
 status=0

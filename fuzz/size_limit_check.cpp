@@ -1,0 +1,180 @@
+// Measures what opening a picture of a declared giant size costs: the Open command must refuse it
+// from the header, quickly and without taking the memory the picture would need.
+//   vexlo_size_limit_check write DIR WIDTH HEIGHT   small files whose headers declare that size:
+//                                                   JPEG (baseline, progressive), BMP (24-bit,
+//                                                   RLE8), PNG
+//   vexlo_size_limit_check open FILE                runs the Open command (type by content) and
+//                                                   prints the outcome, the time to it and the
+//                                                   process's peak resident memory
+// fuzz/measure_size_limit.sh runs both, each open under /usr/bin/time -v.
+
+#include "app/core/converter.h"
+#include "app/io/picture_loader.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
+}
+
+// A 16 x 16 grey JPEG whose frame header (SOF0 or SOF2) then declares width x height.
+Bytes JpegDeclaring(bool progressive, std::uint16_t width, std::uint16_t height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = info.image_height = 16;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(16 * 3, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+    const std::uint8_t frame = progressive ? 0xC2 : 0xC0;
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == frame) {
+            PutBigEndian(bytes, i + 5, height, 2);
+            PutBigEndian(bytes, i + 7, width, 2);
+            break;
+        }
+    return bytes;
+}
+
+// BITMAPFILEHEADER + BITMAPINFOHEADER, a colour table of `colours` grey entries, then `pixels`.
+Bytes BmpDeclaring(std::uint32_t width, std::uint32_t height, int bitsPerPixel, std::uint32_t compression,
+                   std::uint32_t colours, const Bytes& pixels) {
+    const std::uint32_t offset = 54 + 4 * colours;
+    Bytes bytes = {'B', 'M'};
+    PutLittleEndian(bytes, offset + static_cast<std::uint32_t>(pixels.size()), 4);
+    PutLittleEndian(bytes, 0, 4);
+    PutLittleEndian(bytes, offset, 4);
+    PutLittleEndian(bytes, 40, 4);
+    PutLittleEndian(bytes, width, 4);
+    PutLittleEndian(bytes, height, 4);
+    PutLittleEndian(bytes, 1, 2);
+    PutLittleEndian(bytes, static_cast<std::uint32_t>(bitsPerPixel), 2);
+    PutLittleEndian(bytes, compression, 4);
+    PutLittleEndian(bytes, static_cast<std::uint32_t>(pixels.size()), 4);
+    for (int i = 0; i < 4; ++i)
+        PutLittleEndian(bytes, i == 2 ? colours : 0, 4); // resolutions, colours used, important
+    for (std::uint32_t i = 0; i < colours; ++i)
+        PutLittleEndian(bytes, 0x808080, 4);
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    return bytes;
+}
+
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A 4 x 4 PNG whose IHDR chunk, CRC and all, declares width x height.
+Bytes PngDeclaring(std::uint32_t width, std::uint32_t height) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    Bytes bytes(png.begin(), png.end());
+    PutBigEndian(bytes, 16, width, 4);
+    PutBigEndian(bytes, 20, height, 4);
+    PutBigEndian(bytes, 29, Crc32(&bytes[12], 17), 4);
+    return bytes;
+}
+
+int WriteDeclared(const std::filesystem::path& folder, std::uint32_t width, std::uint32_t height) {
+    const std::uint16_t jpegWidth = static_cast<std::uint16_t>(width), jpegHeight = static_cast<std::uint16_t>(height);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } files[] = {
+        {"declared_baseline.jpg", JpegDeclaring(false, jpegWidth, jpegHeight)},
+        {"declared_progressive.jpg", JpegDeclaring(true, jpegWidth, jpegHeight)},
+        {"declared_24bit.bmp", BmpDeclaring(width, height, 24, 0, 0, Bytes(4096, 0x80))},
+        {"declared_rle8.bmp", BmpDeclaring(width, height, 8, 1, 2, Bytes{0, 1})},
+        {"declared.png", PngDeclaring(width, height)},
+    };
+    std::filesystem::create_directories(folder);
+    for (const auto& file : files) {
+        std::ofstream out(folder / file.name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        std::printf("%s\n", (folder / file.name).c_str());
+    }
+    return 0;
+}
+
+int Open(const std::string& path) {
+    auto state = std::make_unique<vexlo::ConverterState>();
+    vexlo::NullProgressReporter reporter;
+    vexlo::NullPreviewDisplay display;
+    const auto start = std::chrono::steady_clock::now();
+    const vexlo::LoadReport report =
+        vexlo::OpenPicture(*state, path, vexlo::PictureTypeTest::Content, reporter, display);
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const char* outcome = report.Outcome == vexlo::LoadOutcome::Loaded    ? "loaded"
+                          : report.Outcome == vexlo::LoadOutcome::Ignored ? "ignored"
+                                                                          : "failed";
+    std::printf("%s: %s in %.2f ms, peak resident %.1f MB\n  %s\n", path.c_str(), outcome, milliseconds,
+                static_cast<double>(usage.ru_maxrss) / 1024.0, report.Message.c_str());
+    return report.Outcome == vexlo::LoadOutcome::Failed ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "write" && argc == 5)
+        return WriteDeclared(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
+                             static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+    if (mode == "open" && argc == 3) return Open(argv[2]);
+    std::fprintf(stderr, "usage: vexlo_size_limit_check write DIR WIDTH HEIGHT\n"
+                         "       vexlo_size_limit_check open FILE\n");
+    return 2;
+}
