@@ -113,6 +113,9 @@ bool RegionInside(const PictureRegion& region, int width, int height) {
 // 4:4:4, 4:2:2 and 4:2:0 colour, greyscale, and four components without subsampling (any coding:
 // baseline, progressive, arithmetic, restart markers). Other layouts are decoded in full.
 bool PartialDecodeProven(const jpeg_decompress_struct& info) {
+    // A progressive file is read whole before its first row anyway; the full decoder also limits
+    // how many scans such a file may repeat.
+    if (info.progressive_mode) return false;
     const jpeg_component_info* components = info.comp_info;
     const int lumaH = components[0].h_samp_factor, lumaV = components[0].v_samp_factor;
     const bool lumaKnown =
@@ -224,6 +227,8 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
             out[x] =
                 inks ? RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(in + x)) : in[x] & 0xFFFFFF;
     }
+    // A failed read looks like the end of the file to libjpeg, which fills the rest with grey.
+    if (std::ferror(file.get())) return Outcome::Failure(path + ": cannot read: " + std::strerror(errno));
     // The rows below the region are not needed.
     jpeg_abort_decompress(&info);
     if (std::string warning = jpeg.WarningText(); !warning.empty())

@@ -72,7 +72,9 @@ TEST(JpegRegionDecoder, EqualsFullDecodeOnTheCorpus) {
                                    picture.Pixels[static_cast<std::size_t>((region.Top + y) * picture.Width +
                                                                            region.Left + x)];
             EXPECT_EQ(differences, 0);
-            EXPECT_FALSE(part->DecodedInFull); // every layout of the corpus is decoded in part
+            // Every sequential layout of the corpus is decoded in part; progressive files go to the
+            // full decoder, which limits their scans.
+            EXPECT_EQ(part->DecodedInFull, file.filename().string().find("progressive") != std::string::npos);
         }
     }
 }
