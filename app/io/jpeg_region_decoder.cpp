@@ -3,6 +3,8 @@
 
 #include "app/io/jpeg_region_decoder.h"
 
+#include "app/io/jpeg_session.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -21,88 +23,12 @@ namespace vexlo {
 
 namespace {
 
-// libjpeg's error_exit must not return: it jumps back to the guarded call. Warnings are counted and
-// the first kept; nothing is printed.
-struct JpegErrors {
-    jpeg_error_mgr Manager; // first member: libjpeg's pointer to it is a pointer to the whole
-    std::jmp_buf Jump;
-    long WarningCount;
-    char FirstWarning[JMSG_LENGTH_MAX];
-};
-
-JpegErrors& ErrorsOf(j_common_ptr info) {
-    return *reinterpret_cast<JpegErrors*>(info->err);
-}
-
-[[noreturn]] void JumpOutOnError(j_common_ptr info) {
-    std::longjmp(ErrorsOf(info).Jump, 1);
-}
-
-void RecordWarning(j_common_ptr info, int level) {
-    if (level >= 0) return; // trace messages
-    JpegErrors& errors = ErrorsOf(info);
-    if (errors.WarningCount++ == 0) info->err->format_message(info, errors.FirstWarning);
-}
-
-void PrintNothing(j_common_ptr) {}
-
-class Decompression {
-  public:
-    Decompression() {
-        info_.err = jpeg_std_error(&errors_.Manager);
-        errors_.Manager.error_exit = JumpOutOnError;
-        errors_.Manager.emit_message = RecordWarning;
-        errors_.Manager.output_message = PrintNothing;
-    }
-    ~Decompression() { jpeg_destroy_decompress(&info_); } // safe on the zeroed struct too
-    Decompression(const Decompression&) = delete;
-    Decompression& operator=(const Decompression&) = delete;
-
-    jpeg_decompress_struct& Info() { return info_; }
-
-    // Runs libjpeg calls; false if one raised an error. `calls` must own nothing that needs
-    // destroying, since an error jumps over it.
-    template <class Calls> bool Guarded(Calls&& calls) {
-        if (setjmp(errors_.Jump) != 0) return false;
-        calls();
-        return true;
-    }
-
-    std::string ErrorText() {
-        if (errors_.Manager.msg_code == JERR_NO_BACKING_STORE)
-            return "picture too large: decoding it needs more than " + PictureLimitText(PictureByteLimit) +
-                   " of working memory";
-        if (errors_.Manager.msg_code == JERR_OUT_OF_MEMORY) return "not enough memory to decode the picture";
-        char text[JMSG_LENGTH_MAX] = {};
-        errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
-        return text;
-    }
-
-    std::string WarningText() const {
-        if (errors_.WarningCount == 0) return {};
-        std::string text = errors_.FirstWarning;
-        if (errors_.WarningCount > 1)
-            text += " (and " + std::to_string(errors_.WarningCount - 1) + " more warnings)";
-        return text;
-    }
-
-  private:
-    jpeg_decompress_struct info_{};
-    JpegErrors errors_{};
-};
+using jpeg::NativeXrgb;
+using jpeg::RgbFromInvertedCmyk;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-// libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
-constexpr J_COLOR_SPACE NativeXrgb = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-
-// Adobe CMYK stores inverted inks; the same conversion as the full decoder.
-RGB24 RgbFromInvertedCmyk(const std::uint8_t* cmyk) {
-    const int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-    return PackRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
-}
 
 bool RegionInside(const PictureRegion& region, int width, int height) {
     return region.Left >= 0 && region.Top >= 0 && region.Width > 0 && region.Height > 0 &&
@@ -160,14 +86,14 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
 
-    Decompression jpeg;
+    jpeg::JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
     if (!jpeg.Guarded([&] {
-            jpeg_create_decompress(&info);
+            jpeg.Create();
             jpeg_stdio_src(&info, file.get());
             jpeg_read_header(&info, TRUE);
         }))
-        return Outcome::Failure(path + ": " + jpeg.ErrorText());
+        return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
     if (auto refusal = CheckPictureSize(info.image_width, info.image_height))
         return Outcome::Failure(path + ": " + *refusal);
     if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
@@ -207,7 +133,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
             jpeg_crop_scanline(&info, &firstColumn, &columnCount);
             skipped = jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(region.Top));
         }))
-        return Outcome::Failure(path + ": " + jpeg.ErrorText());
+        return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
     if (skipped != static_cast<JDIMENSION>(region.Top) || info.output_components != 4 ||
         info.output_width != columnCount)
         return Outcome::Failure(path + ": unexpected decoder output layout");
@@ -218,7 +144,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
         JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row.data())};
         JDIMENSION rowsRead = 0;
         if (!jpeg.Guarded([&] { rowsRead = jpeg_read_scanlines(&info, rows, 1); }))
-            return Outcome::Failure(path + ": " + jpeg.ErrorText());
+            return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
         if (rowsRead != 1)
             return Outcome::Failure(path + ": decoder stopped at row " + std::to_string(region.Top + y));
         RGB24* out = &picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(region.Width)];
