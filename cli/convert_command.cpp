@@ -194,9 +194,14 @@ bool RunJobs(const ConvertSettings& settings, const std::vector<ConversionJob>& 
     };
     const std::size_t workerCount =
         std::min<std::size_t>(static_cast<std::size_t>(settings.Jobs), jobs.size());
+    // One worker runs here: a thread would cost its start and a malloc arena of its own, which
+    // weigh in a single conversion of a few milliseconds.
     std::vector<std::jthread> workers;
-    for (std::size_t i = 0; i < workerCount; ++i)
-        workers.emplace_back(work);
+    if (workerCount > 1)
+        for (std::size_t i = 0; i < workerCount; ++i)
+            workers.emplace_back(work);
+    else
+        work();
 
     const bool several = jobs.size() > 1;
     bool allSucceeded = true;

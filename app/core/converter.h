@@ -78,9 +78,13 @@ struct Picture {
 
 constexpr std::uint8_t InitialTemplateOverlayColour = 0x0A;
 
-// All lasting state. It is about 1 MB: create it once (on the heap) and keep it.
+// All lasting state. It is about 1.5 MB: create it once (on the heap) and keep it.
 struct ConverterState {
     ConverterState();
+
+    // One huge page holds it all: hundreds of small page faults cost more than a whole conversion.
+    static void* operator new(std::size_t bytes) { return AllocateHugePageBlock(bytes); }
+    static void operator delete(void* memory) noexcept { std::free(memory); }
 
     Picture SourcePicture;   // black 144 x 168 until the first load
     int PictureWidth = 0;    // set by each successful load

@@ -2,6 +2,7 @@
 // Pixel storage of decoded pictures. With a large photo most of a load goes into zeroing the buffer
 // and into page faults, not into decoding: the pixels are left uninitialised (every decoder writes
 // each one, or fails and drops the picture) and a large buffer is asked for in huge pages.
+// The converter state uses the same huge-page blocks: one fault instead of hundreds.
 
 #include <cstddef>
 #include <cstdlib>
@@ -14,29 +15,36 @@
 
 namespace vexlo {
 
+constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+
+constexpr std::size_t RoundedToHugePages(std::size_t bytes) {
+    return (bytes + HugePageSize - 1) / HugePageSize * HugePageSize;
+}
+
+// A block aligned to and rounded up to huge pages; release it with std::free.
+inline void* AllocateHugePageBlock(std::size_t bytes) {
+    void* memory = std::aligned_alloc(HugePageSize, RoundedToHugePages(bytes));
+    if (memory == nullptr) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(memory, RoundedToHugePages(bytes), MADV_HUGEPAGE); // a hint: without it the pages are just smaller
+#endif
+    return memory;
+}
+
 template <class T> struct PictureAllocator {
     using value_type = T;
-    static constexpr std::size_t HugePage = std::size_t{2} << 20;
-
     PictureAllocator() = default;
     template <class U> PictureAllocator(const PictureAllocator<U>&) noexcept {}
-
-    static constexpr std::size_t Rounded(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
 
     T* allocate(std::size_t count) {
         if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         const std::size_t bytes = count * sizeof(T);
-        if (bytes < HugePage) return static_cast<T*>(::operator new(bytes));
-        void* memory = std::aligned_alloc(HugePage, Rounded(bytes));
-        if (memory == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(memory, Rounded(bytes), MADV_HUGEPAGE); // a hint: without it the pages are just smaller
-#endif
-        return static_cast<T*>(memory);
+        if (bytes < HugePageSize) return static_cast<T*>(::operator new(bytes));
+        return static_cast<T*>(AllocateHugePageBlock(bytes));
     }
 
     void deallocate(T* memory, std::size_t count) noexcept {
-        if (count * sizeof(T) < HugePage) ::operator delete(memory);
+        if (count * sizeof(T) < HugePageSize) ::operator delete(memory);
         else std::free(memory);
     }
 

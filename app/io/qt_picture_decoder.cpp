@@ -156,11 +156,16 @@ std::uint32_t BigEndian(const QByteArray& bytes, int offset) {
 
 // "iTXt", or the four bytes in hex when they are not letters.
 std::string ChunkTypeText(const QByteArray& type) {
-    if (std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
-        return "\"" + type.toStdString() + "\"";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "..." + std::string chains here.
     std::string text;
-    for (char byte : type)
-        text += (text.empty() ? "" : " ") + HexByte(byte);
+    if (std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+        text.append(1, '"').append(type.constData(), static_cast<std::size_t>(type.size())).append(1, '"');
+        return text;
+    }
+    for (char byte : type) {
+        if (!text.empty()) text.append(1, ' ');
+        text.append(HexByte(byte));
+    }
     return text;
 }
 
