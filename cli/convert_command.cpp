@@ -11,6 +11,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -159,73 +160,148 @@ Result<Plan> PlanJobs(const ConvertSettings& settings) {
     return plan;
 }
 
-// Runs the jobs in worker threads, each with its own converter state, and prints every report in
-// input order as soon as it and all before it are done, so output does not depend on --jobs.
-bool RunJobs(const ConvertSettings& settings, const std::vector<ConversionJob>& jobs) {
-    const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
-    Console console(progressDisplay, settings.Verbose, static_cast<int>(jobs.size()));
+// The report of a job that failed with an exception: the error alone.
+ConversionReport FailedReport(const ConversionJob& job, const std::exception& exception) {
+    ConversionReport report;
+    report.Input = job.Input;
+    report.Errors.push_back(job.Input + ": " + exception.what());
+    return report;
+}
+
+void PrintReport(Console& console, const ConvertSettings& settings, const ConversionJob& job,
+                 const ConversionReport& report, bool several) {
+    if (!settings.Quiet)
+        for (const std::string& warning : report.Warnings)
+            console.PrintMessage("vexlo: warning: " + warning);
+    for (const std::string& error : report.Errors)
+        console.PrintMessage("vexlo: " + error);
+    if (settings.Json)
+        console.PrintResult(ReportJson(job, report));
+    else if (!settings.Quiet && report.Succeeded() && report.OverlayColour) {
+        const std::string line = "overlay colour " + std::to_string(*report.OverlayColour);
+        console.PrintResult(several ? report.Input + ": " + line : line);
+    }
+}
+
+// A single picture: no threads, whose start would weigh in a conversion of a few milliseconds.
+bool RunOneJob(Console& console, const ConvertSettings& settings, const ConversionJob& job) {
+    NullPreviewDisplay display;
+    ConsoleReporter reporter(console, job.Input);
+    ConversionReport report;
+    try {
+        const auto state = std::make_unique<ConverterState>();
+        report = RunConversionJob(*state, job, reporter, display);
+    } catch (const std::exception& exception) {
+        report = FailedReport(job, exception);
+    }
+    console.PictureFinished();
+    PrintReport(console, settings, job, report, false);
+    return report.Succeeded();
+}
+
+// A batch runs in three stages: worker threads convert (each with its own converter state), one
+// saver thread writes the files, and this thread prints every report in input order as soon as it
+// and all before it are done, so output does not depend on --jobs. Saving waits for the disk
+// (each file is synced before it replaces the old one); in its own thread that wait overlaps the
+// conversions instead of holding up a worker. The saver takes whatever has piled up as one group,
+// saved with one sync per file system.
+bool RunBatch(Console& console, const ConvertSettings& settings, const std::vector<ConversionJob>& jobs) {
+    struct Converted {
+        std::size_t Index;
+        ConvertedJob Job;
+    };
+    constexpr std::size_t MaximumUnsaved = 16; // bounds the memory of files waiting for the disk
+
+    std::mutex mutex; // guards everything below up to the threads
+    std::condition_variable unsavedChanged, reportReady;
+    std::deque<Converted> unsaved;
+    std::size_t convertersLeft = 0;
     std::vector<std::optional<ConversionReport>> reports(jobs.size());
-    std::mutex reportsMutex;
-    std::condition_variable reportReady;
     std::atomic<std::size_t> nextJob = 0;
 
-    const auto work = [&] {
+    const auto convert = [&] {
         NullPreviewDisplay display;
         std::unique_ptr<ConverterState> state;
         for (std::size_t i = nextJob++; i < jobs.size(); i = nextJob++) {
             ConsoleReporter reporter(console, jobs[i].Input);
-            ConversionReport report;
+            Converted converted{i, {}};
             try {
                 if (!state) state = std::make_unique<ConverterState>();
-                report = RunConversionJob(*state, jobs[i], reporter, display);
+                converted.Job.Report = ConvertJob(*state, jobs[i], reporter, display, converted.Job.Outputs);
             } catch (const std::exception& exception) {
-                report = ConversionReport{};
-                report.Input = jobs[i].Input;
-                report.Errors.push_back(jobs[i].Input + ": " + exception.what());
+                converted.Job = ConvertedJob{FailedReport(jobs[i], exception), {}};
                 state.reset();
             }
-            console.PictureFinished();
+            std::unique_lock lock(mutex);
+            unsavedChanged.wait(lock, [&] { return unsaved.size() < MaximumUnsaved; });
+            unsaved.push_back(std::move(converted));
+            unsavedChanged.notify_all();
+        }
+        const std::lock_guard lock(mutex);
+        --convertersLeft;
+        unsavedChanged.notify_all();
+    };
+
+    const auto save = [&] {
+        std::vector<std::size_t> indexes;
+        std::vector<ConvertedJob> group;
+        for (;;) {
+            indexes.clear();
+            group.clear();
             {
-                const std::lock_guard lock(reportsMutex);
-                reports[i] = std::move(report);
+                std::unique_lock lock(mutex);
+                unsavedChanged.wait(lock, [&] { return !unsaved.empty() || convertersLeft == 0; });
+                if (unsaved.empty()) return;
+                for (Converted& converted : unsaved) {
+                    indexes.push_back(converted.Index);
+                    group.push_back(std::move(converted.Job));
+                }
+                unsaved.clear();
+                unsavedChanged.notify_all();
+            }
+            try {
+                SaveConvertedJobs(group);
+            } catch (const std::exception& exception) {
+                for (std::size_t i = 0; i < group.size(); ++i)
+                    group[i].Report = FailedReport(jobs[indexes[i]], exception);
+            }
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                console.PictureFinished();
+                const std::lock_guard lock(mutex);
+                reports[indexes[i]] = std::move(group[i].Report);
             }
             reportReady.notify_all();
         }
     };
-    const std::size_t workerCount =
-        std::min<std::size_t>(static_cast<std::size_t>(settings.Jobs), jobs.size());
-    // One worker runs here: a thread would cost its start and a malloc arena of its own, which
-    // weigh in a single conversion of a few milliseconds.
-    std::vector<std::jthread> workers;
-    if (workerCount > 1)
-        for (std::size_t i = 0; i < workerCount; ++i)
-            workers.emplace_back(work);
-    else
-        work();
 
-    const bool several = jobs.size() > 1;
+    const std::size_t converterCount =
+        std::min<std::size_t>(static_cast<std::size_t>(settings.Jobs), jobs.size());
+    convertersLeft = converterCount;
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < converterCount; ++i)
+        threads.emplace_back(convert);
+    threads.emplace_back(save);
+
     bool allSucceeded = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ConversionReport report;
         {
-            std::unique_lock lock(reportsMutex);
+            std::unique_lock lock(mutex);
             reportReady.wait(lock, [&] { return reports[i].has_value(); });
             report = std::move(*reports[i]);
+            reports[i].reset();
         }
         allSucceeded = allSucceeded && report.Succeeded();
-        if (!settings.Quiet)
-            for (const std::string& warning : report.Warnings)
-                console.PrintMessage("vexlo: warning: " + warning);
-        for (const std::string& error : report.Errors)
-            console.PrintMessage("vexlo: " + error);
-        if (settings.Json)
-            console.PrintResult(ReportJson(jobs[i], report));
-        else if (!settings.Quiet && report.Succeeded() && report.OverlayColour) {
-            const std::string line = "overlay colour " + std::to_string(*report.OverlayColour);
-            console.PrintResult(several ? report.Input + ": " + line : line);
-        }
+        PrintReport(console, settings, jobs[i], report, true);
     }
     return allSucceeded;
+}
+
+bool RunJobs(const ConvertSettings& settings, const std::vector<ConversionJob>& jobs) {
+    const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
+    Console console(progressDisplay, settings.Verbose, static_cast<int>(jobs.size()));
+    if (jobs.size() == 1) return RunOneJob(console, settings, jobs.front());
+    return RunBatch(console, settings, jobs);
 }
 
 } // namespace

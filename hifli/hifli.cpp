@@ -245,6 +245,10 @@ std::uint32_t ImageError(const ConverterState& state, bool yuv) {
     return total;
 }
 
+std::uint32_t ConvertedImageError(const ConverterState& state) {
+    return state.HiFli.PassTotal[state.TemplateOverlayColour];
+}
+
 void ConvertHiFli(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
                   PreviewDisplay& display) {
     const bool yuv = options.YuvDistance;

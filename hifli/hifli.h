@@ -53,4 +53,8 @@ std::uint32_t ImageError(const ConverterState& state, bool yuv);
 void ConvertHiFli(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
                   PreviewDisplay& display);
 
+// ImageError of the picture the last ConvertHiFli made, without going over it again: every pixel
+// took the nearest of its cell's three colours, so it is the chosen pass's total.
+std::uint32_t ConvertedImageError(const ConverterState& state);
+
 } // namespace vexlo

@@ -4,8 +4,8 @@
 #include "app/io/jpeg_region_decoder.h"
 #include "app/io/picture_loader.h"
 #include "app/io/png_output.h"
-#include "app/io/save_commands.h"
 #include "app/io/save_file.h"
+#include "c64/output_files.h"
 #include "hifli/hifli.h"
 
 #include <algorithm>
@@ -141,42 +141,50 @@ std::optional<std::string> RefuseToReplacePicture(const OutputFile& output) {
     return output.Path + ": not replaced: the file holds a " + typeName + " picture";
 }
 
-std::optional<std::string> WriteOutput(ConverterState& state, const ConversionJob& job,
-                                       const OutputFile& output) {
-    if (InfoOf(output.Kind).NeedsFullRun && state.ConversionReady == 0)
-        return output.Path + ": nothing to write after a preview-only run";
+// The bytes of one output, built from the state as Save Prg / Save Raw / the PNG writer would.
+PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, const OutputFile& output) {
+    PendingOutput pending{output, {}, std::nullopt};
+    if (InfoOf(output.Kind).NeedsFullRun && state.ConversionReady == 0) {
+        pending.Error = output.Path + ": nothing to write after a preview-only run";
+        return pending;
+    }
+    switch (output.Kind) {
+    case OutputKind::Prg:
+        BuildPrgFile(state.Memory, state.TemplateOverlayColour, state.PrgBuffer);
+        pending.Bytes.assign(state.PrgBuffer.begin(), state.PrgBuffer.end());
+        break;
+    case OutputKind::Raw:
+        pending.Bytes.assign(state.RawBuffer.begin(), state.RawBuffer.end());
+        break;
+    default:
+        pending.Bytes = EncodePlanePng(PlaneOf(state, output.Kind), job.PngScale);
+        break;
+    }
+    return pending;
+}
+
+// Why an output must not be saved where it is asked for, if it must not.
+std::optional<std::string> RefuseOutput(const PendingOutput& output) {
+    if (output.Error) return output.Error;
+    const std::string& path = output.File.Path;
     // Saving renames a new file over the target: a device or pipe (say /dev/null) would be replaced
     // by a regular file. Reading one to check for a picture could also block.
     std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(output.Path, statusError);
+    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
         !std::filesystem::is_directory(status))
-        return output.Path + ": not replaced: not a regular file";
-    if (auto refusal = RefuseToReplacePicture(output)) return refusal;
-    SaveResult saved;
-    switch (output.Kind) {
-    case OutputKind::Prg:
-        saved = SavePrg(state, output.Path);
-        break;
-    case OutputKind::Raw:
-        saved = SaveRaw(state, output.Path);
-        break;
-    default:
-        if (auto error = SaveFile(output.Path, EncodePlanePng(PlaneOf(state, output.Kind), job.PngScale)))
-            saved = {SaveOutcome::Failed, *error};
-        break;
-    }
-    if (saved.Outcome == SaveOutcome::Failed) return saved.Error;
-    return std::nullopt;
+        return path + ": not replaced: not a regular file";
+    return RefuseToReplacePicture(output.File);
 }
 
 } // namespace
 
-ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
-                                  PreviewDisplay& display) {
+ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
+                            PreviewDisplay& display, std::vector<PendingOutput>& outputs) {
     const Clock::time_point start = Clock::now();
     ConversionReport report;
     report.Input = job.Input;
+    outputs.clear();
     ResetToFreshState(state);
 
     reporter.SetProgress(0);
@@ -195,21 +203,56 @@ ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& jo
     report.Converted = true;
     if (!job.Options.PreviewOnly) {
         report.OverlayColour = state.TemplateOverlayColour;
-        report.TotalError = ImageError(state, job.Options.YuvDistance);
+        report.TotalError = ConvertedImageError(state);
     }
     const Clock::time_point afterProcess = Clock::now();
     report.ProcessMilliseconds = MillisecondsBetween(afterLoad, afterProcess);
 
-    for (const OutputFile& output : job.Outputs) {
-        if (auto error = WriteOutput(state, job, output))
-            report.Errors.push_back(std::move(*error));
-        else
-            report.Written.push_back(output);
-    }
+    for (const OutputFile& output : job.Outputs)
+        outputs.push_back(BuildOutput(state, job, output));
     const Clock::time_point end = Clock::now();
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);
     report.TotalMilliseconds = MillisecondsBetween(start, end);
     return report;
+}
+
+void SaveConvertedJobs(std::span<ConvertedJob> jobs) {
+    const Clock::time_point start = Clock::now();
+    std::vector<std::optional<std::string>> refusals;
+    std::vector<FileToSave> files;
+    for (const ConvertedJob& job : jobs)
+        for (const PendingOutput& output : job.Outputs) {
+            refusals.push_back(RefuseOutput(output));
+            if (!refusals.back()) files.push_back({output.File.Path, output.Bytes});
+        }
+    std::vector<std::optional<std::string>> saved = SaveFiles(files);
+
+    std::size_t nextRefusal = 0, nextSaved = 0;
+    for (ConvertedJob& job : jobs) {
+        for (const PendingOutput& output : job.Outputs) {
+            std::optional<std::string>& refused = refusals[nextRefusal++];
+            std::optional<std::string> error = refused ? std::move(refused) : std::move(saved[nextSaved++]);
+            if (error)
+                job.Report.Errors.push_back(std::move(*error));
+            else
+                job.Report.Written.push_back(output.File);
+        }
+        job.Outputs.clear();
+    }
+    if (jobs.empty()) return;
+    const double milliseconds = MillisecondsBetween(start, Clock::now()) / static_cast<double>(jobs.size());
+    for (ConvertedJob& job : jobs) {
+        job.Report.WriteMilliseconds += milliseconds;
+        job.Report.TotalMilliseconds += milliseconds;
+    }
+}
+
+ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
+                                  PreviewDisplay& display) {
+    ConvertedJob converted;
+    converted.Report = ConvertJob(state, job, reporter, display, converted.Outputs);
+    SaveConvertedJobs(std::span(&converted, 1));
+    return std::move(converted.Report);
 }
 
 } // namespace vexlo

@@ -6,10 +6,12 @@
 #include "app/core/converter.h"
 #include "app/core/crop.h"
 #include "app/io/picture_fit.h"
+#include "app/io/save_file.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,5 +100,28 @@ constexpr int MaximumCropTop(int pictureHeight) {
 // or a failed write: the report says what went wrong.
 ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
                                   PreviewDisplay& display);
+
+// An output of a converted job, built but not saved: its bytes, or why the run cannot give it.
+struct PendingOutput {
+    OutputFile File;
+    std::vector<std::uint8_t> Bytes;
+    std::optional<std::string> Error;
+};
+
+// RunConversionJob in two halves, so that a batch can save one picture's files while the next
+// picture converts. ConvertJob does everything up to the files' bytes (one pending output per
+// job output, in order; none when loading failed) and leaves the state free for the next job.
+ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
+                            PreviewDisplay& display, std::vector<PendingOutput>& outputs);
+
+struct ConvertedJob {
+    ConversionReport Report;
+    std::vector<PendingOutput> Outputs;
+};
+
+// Saves the pending outputs of one or more converted jobs together (SaveFiles: one sync per file
+// system for all of them), fills in each report's written files and errors in output order, and
+// shares the time among the reports. The outputs are dropped.
+void SaveConvertedJobs(std::span<ConvertedJob> jobs);
 
 } // namespace vexlo

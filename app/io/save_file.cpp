@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string_view>
 
 namespace vexlo {
@@ -53,7 +56,73 @@ int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     return -1;
 }
 
-// Best effort: the rename itself reaches the disk with the folder's next sync otherwise.
+// A file written under its temporary name, left open and unsynced: waiting for its sync and rename.
+struct StagedFile {
+    std::string Path;          // as given, for messages
+    std::string Target;        // the file it replaces: Path with a link resolved
+    std::string TemporaryPath; // empty until the temporary file exists
+    int Fd = -1;
+    std::optional<std::string> Error;
+};
+
+void Abandon(StagedFile& staged, std::string message) {
+    if (staged.Fd >= 0) close(staged.Fd);
+    staged.Fd = -1;
+    if (!staged.TemporaryPath.empty()) unlink(staged.TemporaryPath.c_str());
+    staged.Error = std::move(message);
+}
+
+StagedFile Stage(const std::string& path, std::span<const std::uint8_t> bytes, WriteCall writeCall) {
+    StagedFile staged{path, {}, {}, -1, std::nullopt};
+    if (path.empty()) {
+        staged.Error = "cannot save: no file name given";
+        return staged;
+    }
+    staged.Target = ResolveLink(path);
+
+    struct stat existing {};
+    const bool replacing = stat(staged.Target.c_str(), &existing) == 0;
+    if (replacing && S_ISDIR(existing.st_mode)) {
+        staged.Error = Describe(path, "cannot save", EISDIR);
+        return staged;
+    }
+
+    std::string temporaryPath;
+    staged.Fd = CreateTemporaryFile(staged.Target, temporaryPath);
+    if (staged.Fd < 0) {
+        staged.Error = Describe(path, "cannot create", errno);
+        return staged;
+    }
+    staged.TemporaryPath = std::move(temporaryPath);
+    if (replacing) fchmod(staged.Fd, existing.st_mode & 0777); // a failure leaves 0666 & ~umask
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = writeCall(staged.Fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            Abandon(staged, Describe(path, "cannot write", errno));
+            return staged;
+        }
+        if (count == 0) {
+            Abandon(staged, Describe(path, "cannot write", "no bytes written"));
+            return staged;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return staged;
+}
+
+// After the sync: closes the file and renames it over its target.
+void Commit(StagedFile& staged) {
+    const int closed = close(staged.Fd);
+    staged.Fd = -1;
+    if (closed != 0) return Abandon(staged, Describe(staged.Path, "cannot write", errno));
+    if (rename(staged.TemporaryPath.c_str(), staged.Target.c_str()) != 0)
+        return Abandon(staged, Describe(staged.Path, "cannot replace", errno));
+}
+
+// The rename itself reaches the disk with the folder's next sync otherwise. Best effort.
 void SyncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -61,45 +130,60 @@ void SyncFolder(const std::string& folder) {
     close(fd);
 }
 
+// One sync per file system: fsync for a file alone, else syncfs, which writes every file of that
+// file system in one go and reports any write error since the first of them was opened.
+void SyncStaged(std::vector<StagedFile>& group) {
+    std::map<dev_t, std::vector<StagedFile*>> byDevice;
+    for (StagedFile& staged : group) {
+        if (staged.Error) continue;
+        struct stat info {};
+        if (fstat(staged.Fd, &info) != 0) {
+            Abandon(staged, Describe(staged.Path, "cannot write", errno));
+            continue;
+        }
+        byDevice[info.st_dev].push_back(&staged);
+    }
+    for (const auto& [device, waiting] : byDevice) {
+        const int synced = waiting.size() == 1 ? fsync(waiting.front()->Fd) : syncfs(waiting.front()->Fd);
+        if (synced == 0) continue;
+        const int error = errno;
+        for (StagedFile* staged : waiting)
+            Abandon(*staged, Describe(staged->Path, "cannot write", error));
+    }
+}
+
 } // namespace
 
 std::optional<std::string> SaveFile(const std::string& path, std::span<const std::uint8_t> bytes,
                                     WriteCall writeCall) {
-    if (path.empty()) return std::string("cannot save: no file name given");
-    const std::string target = ResolveLink(path);
-
-    struct stat existing {};
-    const bool replacing = stat(target.c_str(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode)) return Describe(path, "cannot save", EISDIR);
-
-    std::string temporaryPath;
-    int fd = CreateTemporaryFile(target, temporaryPath);
-    if (fd < 0) return Describe(path, "cannot create", errno);
-
-    const auto fail = [&](std::string message) {
-        if (fd >= 0) close(fd);
-        unlink(temporaryPath.c_str());
-        return std::optional<std::string>(std::move(message));
-    };
-
-    if (replacing) fchmod(fd, existing.st_mode & 0777); // a failure leaves 0666 & ~umask
-
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = writeCall(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return fail(Describe(path, "cannot write", errno));
-        if (count == 0) return fail(Describe(path, "cannot write", "no bytes written"));
-        written += static_cast<std::size_t>(count);
-    }
-    if (fsync(fd) != 0) return fail(Describe(path, "cannot write", errno));
-    const int closed = close(fd);
-    fd = -1;
-    if (closed != 0) return fail(Describe(path, "cannot write", errno));
-    if (rename(temporaryPath.c_str(), target.c_str()) != 0)
-        return fail(Describe(path, "cannot replace", errno));
-    SyncFolder(FolderOf(target));
+    std::vector<StagedFile> staged;
+    staged.push_back(Stage(path, bytes, writeCall));
+    SyncStaged(staged);
+    if (!staged.front().Error) Commit(staged.front());
+    if (staged.front().Error) return staged.front().Error;
+    SyncFolder(FolderOf(staged.front().Target));
     return std::nullopt;
+}
+
+std::vector<std::optional<std::string>> SaveFiles(std::span<const FileToSave> files) {
+    constexpr std::size_t FilesOpenAtOnce = 64; // each staged file holds a descriptor until its sync
+    std::vector<std::optional<std::string>> results;
+    results.reserve(files.size());
+    for (std::size_t first = 0; first < files.size(); first += FilesOpenAtOnce) {
+        std::vector<StagedFile> group;
+        for (std::size_t i = first; i < std::min(files.size(), first + FilesOpenAtOnce); ++i)
+            group.push_back(Stage(files[i].Path, files[i].Bytes, ::write));
+        SyncStaged(group);
+        std::set<std::string> folders;
+        for (StagedFile& staged : group) {
+            if (!staged.Error) Commit(staged);
+            if (!staged.Error) folders.insert(FolderOf(staged.Target));
+            results.push_back(std::move(staged.Error));
+        }
+        for (const std::string& folder : folders)
+            SyncFolder(folder);
+    }
+    return results;
 }
 
 } // namespace vexlo

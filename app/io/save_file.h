@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vexlo {
 
@@ -22,5 +23,15 @@ using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 // a symbolic link is saved through.
 [[nodiscard]] std::optional<std::string>
 SaveFile(const std::string& path, std::span<const std::uint8_t> bytes, WriteCall writeCall = ::write);
+
+struct FileToSave {
+    std::string Path;
+    std::span<const std::uint8_t> Bytes;
+};
+
+// Saves several files, each as SaveFile would, but syncs each file system once for all of them
+// (and each folder once) instead of once per file: a batch of small files is bound by these syncs.
+// One result per file, in order. A failed sync fails every file that waited for it.
+[[nodiscard]] std::vector<std::optional<std::string>> SaveFiles(std::span<const FileToSave> files);
 
 } // namespace vexlo

@@ -97,6 +97,7 @@ void ExpectSameConversion(ConverterState& fast, ConverterState& plain, const Con
     EXPECT_TRUE(fast.Memory == plain.Memory);
     EXPECT_TRUE(fast.RawBuffer == plain.RawBuffer);
     EXPECT_EQ(fast.ConversionReady, 1u);
+    EXPECT_EQ(ConvertedImageError(fast), reference::ImageError(plain, options.YuvDistance));
 }
 
 TEST(ConvertHiFli, AllOneColourUsesPairZeroK) {

@@ -55,6 +55,41 @@ TEST(CliBatch, GoesOnPastFailingInputsAndNamesFilesAfterTheInputs) {
     EXPECT_TRUE(SamePixels(fs::path(outDir) / "pal4rle-final.png", scratch / "alone.png"));
 }
 
+// The files of a batch are saved in groups, with one sync for many files: a file that cannot be
+// saved fails its own picture only, and the picture's other files are still written.
+TEST(CliBatch, AFailedSaveFailsOnlyItsOwnPicture) {
+    const std::vector<std::string> inputs{CorpusFile("photos/astronaut_portrait_512x512.jpg").string(),
+                                          CorpusFile("photos/cameraman_grey_512x512.jpg").string(),
+                                          CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string()};
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        ScratchFolder scratch;
+        const fs::path outDir = scratch / "out";
+        fs::create_directories(outDir / "cameraman_grey_512x512.prg"); // in the way of the second .prg
+        std::vector<std::string> arguments{"convert"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        arguments.insert(arguments.end(), {"--out-dir", outDir.string(), "--prg", "--raw", "--jobs", jobs});
+        const CliRun run = RunVexlo(arguments);
+
+        EXPECT_EQ(run.ExitCode, 1);
+        const std::vector<std::string> errors = run.ErrLines();
+        ASSERT_EQ(errors.size(), 1u) << run.Err;
+        EXPECT_NE(errors[0].find((outDir / "cameraman_grey_512x512.prg").string() + ": "), std::string::npos);
+        const std::vector<std::string> results = run.OutLines();
+        ASSERT_EQ(results.size(), 2u) << run.Out;
+        EXPECT_EQ(results[0].rfind(inputs[0] + ": overlay colour ", 0), 0u);
+        EXPECT_EQ(results[1].rfind(inputs[2] + ": overlay colour ", 0), 0u);
+        std::set<std::string> written;
+        for (const auto& entry : fs::directory_iterator(outDir))
+            written.insert(entry.path().filename().string());
+        EXPECT_EQ(written, (std::set<std::string>{"astronaut_portrait_512x512.prg", "astronaut_portrait_512x512.raw",
+                                                  "cameraman_grey_512x512.prg", "cameraman_grey_512x512.raw",
+                                                  "baseline_jfif_420_coffee.prg", "baseline_jfif_420_coffee.raw"}));
+        EXPECT_TRUE(fs::is_directory(outDir / "cameraman_grey_512x512.prg"));
+        EXPECT_EQ(fs::file_size(outDir / "cameraman_grey_512x512.raw"), 16384u);
+    }
+}
+
 TEST(CliBatch, ParallelWorkersWriteExactlyTheSerialResult) {
     const std::vector<std::string> inputs{
         CorpusFile("photos/mate_dune_landscape_1680x1050.jpg").string(),

@@ -65,6 +65,7 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
     EXPECT_TRUE(fast->Memory == plain->Memory);
     EXPECT_TRUE(fast->RawBuffer == plain->RawBuffer);
     EXPECT_EQ(ImageError(*fast, photo.Yuv), reference::ImageError(*plain, photo.Yuv));
+    EXPECT_EQ(ConvertedImageError(*fast), reference::ImageError(*plain, photo.Yuv));
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, FastEqualsPlain, ::testing::ValuesIn(PhotoCases));

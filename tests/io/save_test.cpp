@@ -29,8 +29,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A fresh folder per test, removed with everything in it.
 class TempFolder {
   public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vexlo-save-XXXXXX").string();
+    explicit TempFolder(const fs::path& parent = fs::temp_directory_path()) {
+        std::string pattern = (parent / "vexlo-save-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -51,7 +51,7 @@ class TempFolder {
     std::set<std::string> Contents() const {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(path_))
-            names.insert(fs::relative(entry.path(), path_).string());
+            names.insert(entry.path().lexically_relative(path_).string());
         return names;
     }
 
@@ -206,6 +206,72 @@ TEST(SaveFile, CompletesShortAndInterruptedWrites) {
     EXPECT_EQ(SaveFile(folder / "picture.prg", bytes, &InterruptedThenShort), std::nullopt);
     EXPECT_EQ(ReadFile(folder / "picture.prg"), bytes);
     EXPECT_GT(writeCalls, 30722 / 777);
+}
+
+TEST(SaveFiles, SavesEachFileAsSaveFileWouldAndReportsEachFailureInItsPlace) {
+    TempFolder folder;
+    fs::create_directory(folder / "sub");
+    WriteFile(folder / "old.prg", Bytes(50000, 'x'));
+    fs::permissions(folder / "old.prg", fs::perms::owner_read | fs::perms::owner_write);
+    WriteFile(folder / "real.raw", Bytes(10, 'x'));
+    fs::create_symlink("real.raw", folder / "link.raw");
+
+    struct Case {
+        std::string path;
+        Bytes bytes;
+        std::string reason; // empty: saved
+    };
+    std::vector<Case> cases = {
+        {(folder / "new.prg").string(), Pattern(30722, 1), ""},
+        {(folder / "sub").string(), Pattern(100, 2), std::strerror(EISDIR)},
+        {(folder / "old.prg").string(), Pattern(16384, 3), ""},
+        {(folder / "missing/picture.prg").string(), Pattern(100, 4), std::strerror(ENOENT)},
+        {(folder / "link.raw").string(), Pattern(16384, 5), ""},
+    };
+    // Another file system, when there is one: each is synced on its own.
+    std::unique_ptr<TempFolder> memoryFolder;
+    if (fs::is_directory("/dev/shm")) {
+        memoryFolder = std::make_unique<TempFolder>("/dev/shm");
+        cases.push_back({(*memoryFolder / "memory.prg").string(), Pattern(30722, 6), ""});
+    }
+    std::vector<FileToSave> files;
+    for (const Case& c : cases)
+        files.push_back({c.path, c.bytes});
+
+    const std::vector<std::optional<std::string>> results = SaveFiles(files);
+    ASSERT_EQ(results.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        if (cases[i].reason.empty()) {
+            EXPECT_EQ(results[i], std::nullopt);
+            EXPECT_EQ(ReadFile(cases[i].path), cases[i].bytes);
+        } else {
+            ASSERT_TRUE(results[i].has_value());
+            EXPECT_NE(results[i]->find(cases[i].path), std::string::npos) << *results[i];
+            EXPECT_NE(results[i]->find(cases[i].reason), std::string::npos) << *results[i];
+        }
+    }
+    EXPECT_EQ(PermissionBits(folder / "old.prg"), 0600u);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.raw"));
+    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"link.raw", "new.prg", "old.prg", "real.raw", "sub"}));
+}
+
+TEST(SaveFiles, SavesMoreFilesThanItKeepsOpenAtOnce) {
+    TempFolder folder;
+    std::vector<Bytes> contents;
+    std::vector<FileToSave> files;
+    for (int i = 0; i < 150; ++i)
+        contents.push_back(Pattern(100 + static_cast<std::size_t>(i), i));
+    for (int i = 0; i < 150; ++i)
+        files.push_back({(folder / ("picture" + std::to_string(i) + ".prg")).string(), contents[static_cast<std::size_t>(i)]});
+
+    const std::vector<std::optional<std::string>> results = SaveFiles(files);
+    ASSERT_EQ(results.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(results[i], std::nullopt);
+        EXPECT_EQ(ReadFile(files[i].Path), contents[i]);
+    }
+    EXPECT_EQ(folder.Contents().size(), files.size());
 }
 
 // A state as a conversion leaves it: bank complete in Memory and copied into RawBuffer.
