@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace vexlo {
 namespace {
@@ -53,7 +54,11 @@ Result<DecodedPicture> DecodeQtPictureBytes(std::span<const std::uint8_t> bytes,
     return Imaging().DecodeBytes(bytes, type, name, byteLimit);
 }
 
-std::vector<std::uint8_t> EncodePlanePng(const Plane& plane, int scale) { return Imaging().EncodePng(plane, scale); }
+std::vector<std::uint8_t> EncodePlanePng(const Plane& plane, int scale) {
+    Result<std::vector<std::uint8_t>> png = Imaging().EncodePng(plane, scale);
+    if (!png) throw std::runtime_error(png.error());
+    return std::move(*png);
+}
 
 Result<Picture> FitPicture(const Picture& picture, FitMode mode) { return Imaging().Fit(picture, mode); }
 

@@ -14,13 +14,18 @@
 
 namespace vexlo {
 
+// No exception crosses the table: the command line carries its own copy of the C++ runtime, the
+// module uses Qt's. Each function returns what it threw as a failure, and the bridge rethrows it.
 struct ImagingFunctions {
-    Result<DecodedPicture> (*DecodeFile)(const std::string& path, PictureType type);
+    Result<DecodedPicture> (*DecodeFile)(const std::string& path, PictureType type) noexcept;
     Result<DecodedPicture> (*DecodeBytes)(std::span<const std::uint8_t> bytes, PictureType type,
-                                          const std::string& name, std::int64_t byteLimit);
-    std::vector<std::uint8_t> (*EncodePng)(const Plane& plane, int scale);
-    Result<Picture> (*Fit)(const Picture& picture, FitMode mode);
+                                          const std::string& name, std::int64_t byteLimit) noexcept;
+    Result<std::vector<std::uint8_t>> (*EncodePng)(const Plane& plane, int scale) noexcept;
+    Result<Picture> (*Fit)(const Picture& picture, FitMode mode) noexcept;
 };
+
+// What a table function returns for an exception it caught: this text, then the exception's.
+constexpr char ImagingExceptionPrefix[] = "exception in the picture module: ";
 
 // The module's one exported symbol.
 constexpr char ImagingModuleEntry[] = "vexlo_imaging_functions";
