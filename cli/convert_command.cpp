@@ -5,6 +5,7 @@
 #include "cli/json_report.h"
 #include "cli/option_names.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,11 +80,21 @@ struct RequestedOutput {
 };
 
 // The same file reached by two names counts as one.
+// Names of one file compare equal, through links too: the device and inode of the file, or of its
+// folder and its name when it does not exist yet. One or two stat calls, where a canonical path
+// would take several per folder of the path, for each of the batch's files before any work starts.
 std::string FileIdentity(const std::string& path) {
+    const auto identity = [](const struct stat& info) {
+        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    };
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return identity(info);
+    const fs::path name = fs::path(path).filename();
+    const fs::path folder = fs::path(path).parent_path();
+    if (!name.empty() && name != "." && name != ".." && stat(folder.empty() ? "." : folder.c_str(), &info) == 0)
+        return identity(info) + "/" + name.string();
     std::error_code error;
-    fs::path canonical = fs::weakly_canonical(path, error);
-    if (error) canonical = fs::absolute(path, error).lexically_normal();
-    return canonical.string();
+    return fs::absolute(path, error).lexically_normal().string();
 }
 
 std::string DerivedPath(const std::string& input, const std::string& outDir, std::string_view suffix) {
@@ -220,6 +231,7 @@ bool RunBatch(Console& console, const ConvertSettings& settings, const std::vect
     std::atomic<std::size_t> nextJob = 0;
 
     const auto convert = [&] {
+        PictureMemoryReuse reuse; // each picture decodes into the memory of the one before
         NullPreviewDisplay display;
         std::unique_ptr<ConverterState> state;
         for (std::size_t i = nextJob++; i < jobs.size(); i = nextJob++) {

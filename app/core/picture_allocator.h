@@ -31,6 +31,28 @@ inline void* AllocateHugePageBlock(std::size_t bytes) {
     return memory;
 }
 
+// A thread that decodes one picture after another (a batch worker) can keep the last large block it
+// freed and decode the next picture into it: no fresh pages to fault in and zero, no unmapping,
+// which also interrupts the other cores. Off unless a PictureMemoryReuse lives on the thread: the
+// window would hold a dropped picture's memory for nothing.
+struct SparePictureBlock {
+    void* Block = nullptr;
+    std::size_t Bytes = 0;
+    bool Enabled = false;
+};
+inline thread_local SparePictureBlock SparePicture;
+
+class PictureMemoryReuse {
+public:
+    PictureMemoryReuse() { SparePicture.Enabled = true; }
+    ~PictureMemoryReuse() {
+        std::free(SparePicture.Block);
+        SparePicture = {};
+    }
+    PictureMemoryReuse(const PictureMemoryReuse&) = delete;
+    PictureMemoryReuse& operator=(const PictureMemoryReuse&) = delete;
+};
+
 template <class T> struct PictureAllocator {
     using value_type = T;
     PictureAllocator() = default;
@@ -40,12 +62,25 @@ template <class T> struct PictureAllocator {
         if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         const std::size_t bytes = count * sizeof(T);
         if (bytes < HugePageSize) return static_cast<T*>(::operator new(bytes));
+        if (SparePicture.Block != nullptr && SparePicture.Bytes >= RoundedToHugePages(bytes)) {
+            void* reused = SparePicture.Block;
+            SparePicture.Block = nullptr;
+            SparePicture.Bytes = 0;
+            return static_cast<T*>(reused);
+        }
         return static_cast<T*>(AllocateHugePageBlock(bytes));
     }
 
     void deallocate(T* memory, std::size_t count) noexcept {
-        if (count * sizeof(T) < HugePageSize) ::operator delete(memory);
-        else std::free(memory);
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < HugePageSize) return ::operator delete(memory);
+        void* dropped = memory;
+        if (SparePicture.Enabled && RoundedToHugePages(bytes) >= SparePicture.Bytes) {
+            dropped = SparePicture.Block; // the smaller block, or none
+            SparePicture.Block = memory;
+            SparePicture.Bytes = RoundedToHugePages(bytes);
+        }
+        std::free(dropped);
     }
 
     // resize() leaves new pixels uninitialised; explicit values (assign, push_back) are kept.

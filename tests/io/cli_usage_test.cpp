@@ -17,6 +17,8 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
     ScratchFolder elsewhere; // a second picture of the same name
     const std::string samePhotoElsewhere = elsewhere / "baseline_jfif_420_coffee.jpg";
     fs::copy_file(photo, samePhotoElsewhere);
+    const std::string linkToPhoto = elsewhere / "link.png";
+    fs::create_symlink(photo, linkToPhoto);
     const ExitCase cases[] = {
         {{}, 2, "subcommand"},
         {{"frobnicate"}, 2, "subcommand"},
@@ -35,6 +37,8 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         {{"convert", "PHOTO", "PHOTO2", "--out-dir", "OUT", "-o", "OUT/x.prg"}, 2, "several inputs"},
         {{"convert", "PHOTO", "PHOTO2", "--png-final", "--out-dir", "OUT"}, 2, "both"},
         {{"convert", "PHOTO", "--png-c64", "PHOTO"}, 2, "overwrite"},
+        {{"convert", "PHOTO", "--png-c64", "LINK"}, 2, "overwrite"},
+        {{"convert", "PHOTO", "--png-c64", "OUT/x.png", "--png-final", "OUT/./x.png"}, 2, "both"},
         {{"info"}, 2, "FILE"},
         {{"convert", "OUT/missing.jpg"}, 1, "OUT/missing.jpg: cannot open"},
         {{"convert", "PHOTO", "--crop", "457,0", "-o", "OUT/x.prg"}, 1, "X can be 0..456, Y 0..232"},
@@ -56,6 +60,7 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         for (std::string argument : c.Arguments) {
             if (argument == "PHOTO") argument = photo;
             if (argument == "PHOTO2") argument = samePhotoElsewhere;
+            if (argument == "LINK") argument = linkToPhoto;
             if (argument.rfind("OUT", 0) == 0) argument = scratch.Path().string() + argument.substr(3);
             joined += argument + " ";
             arguments.push_back(argument);
