@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A batch of 60 photos made from the corpus photos at six sizes up to 4000 pixels wide, converted
-# to .prg with --jobs 1 and --jobs 2: pictures per second, the speed-up, and the share of time
-# spent loading (JPEG decoding) as vexlo's own --json timing reports it. The photos are made in a
+# to .prg with --jobs 1 and --jobs 2: pictures per second, the speed-up, and the share of the work
+# spent loading (JPEG decoding), converting and saving as vexlo's own --json timing reports it. The photos are made in a
 # temporary folder, removed at the end.
 #   bench/batch.sh [VEXLO] [RUNS] [-- extra convert options]   VEXLO defaults to build/vexlo, RUNS to 3
 #   e.g. bench/batch.sh build/vexlo 3 -- --fit cover
@@ -64,7 +64,10 @@ print(f"  speed-up of --jobs 2: {serial / parallel:.2f}")
 load = sum(r["timing"]["load"] for r in reports)
 process = sum(r["timing"]["process"] for r in reports)
 write = sum(r["timing"]["write"] for r in reports)
+work = load + process + write
 whole = (float(sys.argv[5]) - float(sys.argv[4])) * 1000
-print(f"  one --jobs 1 run with --json, {whole / 1000:.2f} s:  loading (JPEG decoding) {load / whole:5.1%}, conversion {process / whole:5.1%}, "
-      f"writing {write / whole:5.1%}, the rest (start-up, reporting) {1 - (load + process + write) / whole:5.1%}")
+# The saver thread writes while the next pictures convert, so the shares are of the work done
+# (summed over the threads), not of the wall time.
+print(f"  one --jobs 1 run with --json, {whole / 1000:.2f} s wall, {work / 1000:.2f} s of work: "
+      f"loading (JPEG decoding) {load / work:5.1%}, conversion {process / work:5.1%}, saving {write / work:5.1%}")
 PYTHON

@@ -215,7 +215,7 @@ bool RunOneJob(Console& console, const ConvertSettings& settings, const Conversi
 // and all before it are done, so output does not depend on --jobs. Saving waits for the disk
 // (each file is synced before it replaces the old one); in its own thread that wait overlaps the
 // conversions instead of holding up a worker. The saver takes whatever has piled up as one group,
-// saved with one sync per file system.
+// saved with one sync per file system; the folders are synced once at the end.
 bool RunBatch(Console& console, const ConvertSettings& settings, const std::vector<ConversionJob>& jobs) {
     struct Converted {
         std::size_t Index;
@@ -255,6 +255,7 @@ bool RunBatch(Console& console, const ConvertSettings& settings, const std::vect
     };
 
     const auto save = [&] {
+        BatchSaver saver; // syncs the folders when the batch is done
         std::vector<std::size_t> indexes;
         std::vector<ConvertedJob> group;
         for (;;) {
@@ -272,7 +273,7 @@ bool RunBatch(Console& console, const ConvertSettings& settings, const std::vect
                 unsavedChanged.notify_all();
             }
             try {
-                SaveConvertedJobs(group);
+                SaveConvertedJobs(group, saver);
             } catch (const std::exception& exception) {
                 for (std::size_t i = 0; i < group.size(); ++i)
                     group[i].Report = FailedReport(jobs[indexes[i]], exception);

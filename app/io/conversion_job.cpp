@@ -216,7 +216,7 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
     return report;
 }
 
-void SaveConvertedJobs(std::span<ConvertedJob> jobs) {
+void SaveConvertedJobs(std::span<ConvertedJob> jobs, BatchSaver& saver) {
     const Clock::time_point start = Clock::now();
     std::vector<std::optional<std::string>> refusals;
     std::vector<FileToSave> files;
@@ -225,7 +225,7 @@ void SaveConvertedJobs(std::span<ConvertedJob> jobs) {
             refusals.push_back(RefuseOutput(output));
             if (!refusals.back()) files.push_back({output.File.Path, output.Bytes});
         }
-    std::vector<std::optional<std::string>> saved = SaveFiles(files);
+    std::vector<std::optional<std::string>> saved = saver.Save(files);
 
     std::size_t nextRefusal = 0, nextSaved = 0;
     for (ConvertedJob& job : jobs) {
@@ -251,7 +251,9 @@ ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& jo
                                   PreviewDisplay& display) {
     ConvertedJob converted;
     converted.Report = ConvertJob(state, job, reporter, display, converted.Outputs);
-    SaveConvertedJobs(std::span(&converted, 1));
+    BatchSaver saver;
+    SaveConvertedJobs(std::span(&converted, 1), saver);
+    saver.Finish();
     return std::move(converted.Report);
 }
 

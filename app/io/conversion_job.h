@@ -119,9 +119,9 @@ struct ConvertedJob {
     std::vector<PendingOutput> Outputs;
 };
 
-// Saves the pending outputs of one or more converted jobs together (SaveFiles: one sync per file
-// system for all of them), fills in each report's written files and errors in output order, and
-// shares the time among the reports. The outputs are dropped.
-void SaveConvertedJobs(std::span<ConvertedJob> jobs);
+// Saves the pending outputs of one or more converted jobs as one group of the saver (one sync per
+// file system for all of them), fills in each report's written files and errors in output order,
+// and shares the time among the reports. The outputs are dropped.
+void SaveConvertedJobs(std::span<ConvertedJob> jobs, BatchSaver& saver);
 
 } // namespace vexlo

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string_view>
 
 namespace vexlo {
@@ -165,7 +164,7 @@ std::optional<std::string> SaveFile(const std::string& path, std::span<const std
     return std::nullopt;
 }
 
-std::vector<std::optional<std::string>> SaveFiles(std::span<const FileToSave> files) {
+std::vector<std::optional<std::string>> BatchSaver::Save(std::span<const FileToSave> files) {
     constexpr std::size_t FilesOpenAtOnce = 64; // each staged file holds a descriptor until its sync
     std::vector<std::optional<std::string>> results;
     results.reserve(files.size());
@@ -174,15 +173,25 @@ std::vector<std::optional<std::string>> SaveFiles(std::span<const FileToSave> fi
         for (std::size_t i = first; i < std::min(files.size(), first + FilesOpenAtOnce); ++i)
             group.push_back(Stage(files[i].Path, files[i].Bytes, ::write));
         SyncStaged(group);
-        std::set<std::string> folders;
         for (StagedFile& staged : group) {
             if (!staged.Error) Commit(staged);
-            if (!staged.Error) folders.insert(FolderOf(staged.Target));
+            if (!staged.Error) folders_.insert(FolderOf(staged.Target));
             results.push_back(std::move(staged.Error));
         }
-        for (const std::string& folder : folders)
-            SyncFolder(folder);
     }
+    return results;
+}
+
+void BatchSaver::Finish() {
+    for (const std::string& folder : folders_)
+        SyncFolder(folder);
+    folders_.clear();
+}
+
+std::vector<std::optional<std::string>> SaveFiles(std::span<const FileToSave> files) {
+    BatchSaver saver;
+    std::vector<std::optional<std::string>> results = saver.Save(files);
+    saver.Finish();
     return results;
 }
 

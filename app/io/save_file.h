@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,9 +30,26 @@ struct FileToSave {
     std::span<const std::uint8_t> Bytes;
 };
 
-// Saves several files, each as SaveFile would, but syncs each file system once for all of them
-// (and each folder once) instead of once per file: a batch of small files is bound by these syncs.
-// One result per file, in order. A failed sync fails every file that waited for it.
+// Saves a batch group by group: each file as SaveFile would, but each group with one sync per file
+// system (syncfs) instead of one per file, as a batch of small files is bound by these syncs. The
+// renames reach the disk with a later group's sync, and at the latest with Finish, which syncs
+// each folder written into once (best effort, as for SaveFile).
+class BatchSaver {
+public:
+    BatchSaver() = default;
+    BatchSaver(const BatchSaver&) = delete;
+    BatchSaver& operator=(const BatchSaver&) = delete;
+    ~BatchSaver() { Finish(); }
+
+    // One result per file, in order. A failed sync fails every file that waited for it.
+    [[nodiscard]] std::vector<std::optional<std::string>> Save(std::span<const FileToSave> files);
+    void Finish();
+
+private:
+    std::set<std::string> folders_; // renamed into since the last Finish
+};
+
+// One group on its own: Save, then Finish.
 [[nodiscard]] std::vector<std::optional<std::string>> SaveFiles(std::span<const FileToSave> files);
 
 } // namespace vexlo
