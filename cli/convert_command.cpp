@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace vexlo::cli {
@@ -195,7 +196,7 @@ void PrintReport(Console& console, const ConvertSettings& settings, const Conver
 }
 
 // A single picture: no threads, whose start would weigh in a conversion of a few milliseconds.
-bool RunOneJob(Console& console, const ConvertSettings& settings, const ConversionJob& job) {
+bool RunOneJob(Console& console, const ConvertSettings& settings, const ConversionJob& job, bool several) {
     NullPreviewDisplay display;
     ConsoleReporter reporter(console, job.Input);
     ConversionReport report;
@@ -206,8 +207,20 @@ bool RunOneJob(Console& console, const ConvertSettings& settings, const Conversi
         report = FailedReport(job, exception);
     }
     console.PictureFinished();
-    PrintReport(console, settings, job, report, false);
+    PrintReport(console, settings, job, report, several);
     return report.Succeeded();
+}
+
+// The batch without threads, when the system will not start them.
+bool RunOneByOne(Console& console, const ConvertSettings& settings, const std::vector<ConversionJob>& jobs,
+                 const std::system_error& why) {
+    if (!settings.Quiet)
+        console.PrintMessage(std::string("vexlo: warning: cannot start threads (") + why.what() +
+                             "): converting one picture at a time");
+    bool allSucceeded = true;
+    for (const ConversionJob& job : jobs)
+        allSucceeded = RunOneJob(console, settings, job, true) && allSucceeded;
+    return allSucceeded;
 }
 
 // A batch runs in three stages: worker threads convert (each with its own converter state), one
@@ -291,9 +304,26 @@ bool RunBatch(Console& console, const ConvertSettings& settings, const std::vect
         std::min<std::size_t>(static_cast<std::size_t>(settings.Jobs), jobs.size());
     convertersLeft = converterCount;
     std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < converterCount; ++i)
-        threads.emplace_back(convert);
-    threads.emplace_back(save);
+    threads.reserve(converterCount + 1);
+    try {
+        threads.emplace_back(save);
+    } catch (const std::system_error& error) {
+        return RunOneByOne(console, settings, jobs, error); // nothing runs yet
+    }
+    std::size_t started = 0;
+    try {
+        for (; started < converterCount; ++started)
+            threads.emplace_back(convert);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the saver must not wait for the missing ones. With none
+        // running, this thread converts.
+        {
+            const std::lock_guard lock(mutex);
+            convertersLeft = std::max<std::size_t>(started, 1);
+        }
+        unsavedChanged.notify_all();
+        if (started == 0) convert();
+    }
 
     bool allSucceeded = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -313,7 +343,7 @@ bool RunBatch(Console& console, const ConvertSettings& settings, const std::vect
 bool RunJobs(const ConvertSettings& settings, const std::vector<ConversionJob>& jobs) {
     const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
     Console console(progressDisplay, settings.Verbose, static_cast<int>(jobs.size()));
-    if (jobs.size() == 1) return RunOneJob(console, settings, jobs.front());
+    if (jobs.size() == 1) return RunOneJob(console, settings, jobs.front(), false);
     return RunBatch(console, settings, jobs);
 }
 

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <exception>
 #include <string>
 
 namespace {
@@ -54,7 +56,12 @@ int main(int argc, char** argv) {
         const int code = app.exit(error);
         return code == 0 ? vexlo::cli::ExitDone : vexlo::cli::ExitUsage;
     }
-    if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
-    if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
+    try {
+        if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
+        if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
+    } catch (const std::exception& error) { // each picture's own failures are reported where they happen
+        std::fprintf(stderr, "vexlo: %s\n", error.what());
+        return vexlo::cli::ExitFailed;
+    }
     return vexlo::cli::ExitUsage;
 }

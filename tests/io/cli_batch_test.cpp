@@ -3,6 +3,8 @@
 
 #include "cli_support.h"
 
+#include <sys/resource.h>
+
 #include <map>
 #include <set>
 
@@ -88,6 +90,38 @@ TEST(CliBatch, AFailedSaveFailsOnlyItsOwnPicture) {
         EXPECT_TRUE(fs::is_directory(outDir / "cameraman_grey_512x512.prg"));
         EXPECT_EQ(fs::file_size(outDir / "cameraman_grey_512x512.raw"), 16384u);
     }
+}
+
+// With a default thread stack larger than memory (the stack limit sets it), no thread can start:
+// the batch goes on one picture at a time, says so, and writes what a normal run writes.
+TEST(CliBatch, WithoutThreadsConvertsOnePictureAtATime) {
+    const std::vector<std::string> inputs{CorpusFile("photos/astronaut_portrait_512x512.jpg").string(),
+                                          CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string()};
+    ScratchFolder scratch;
+    const auto run = [&](const std::string& folder) {
+        std::vector<std::string> arguments{"convert"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        arguments.insert(arguments.end(), {"--out-dir", scratch / folder, "--prg", "--raw", "--jobs", "2"});
+        return RunVexlo(arguments);
+    };
+    const CliRun normal = run("normal");
+    ASSERT_EQ(normal.ExitCode, 0) << normal.Err;
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+    rlimit huge = saved;
+    huge.rlim_cur = rlim_t{1} << 40; // 1 TiB
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < huge.rlim_cur) GTEST_SKIP() << "stack limit capped";
+    ASSERT_EQ(setrlimit(RLIMIT_STACK, &huge), 0);
+    const CliRun threadless = run("threadless");
+    setrlimit(RLIMIT_STACK, &saved);
+    if (threadless.Err.find("cannot start threads") == std::string::npos)
+        GTEST_SKIP() << "threads started all the same (memory overcommitted without limit)";
+
+    EXPECT_EQ(threadless.ExitCode, 0);
+    EXPECT_EQ(threadless.ErrLines().size(), 1u) << threadless.Err;
+    EXPECT_EQ(threadless.Out, normal.Out);
+    EXPECT_TRUE(FolderContents(scratch / "threadless") == FolderContents(scratch / "normal"));
 }
 
 TEST(CliBatch, ParallelWorkersWriteExactlyTheSerialResult) {
