@@ -10,10 +10,7 @@
 
 #include "app/core/converter.h"
 #include "app/io/picture_loader.h"
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
+#include "tests/support/crafted_files.h"
 
 #include <sys/resource.h>
 
@@ -32,17 +29,8 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void PutLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
-}
+using vexlo::testing::Bytes;
+using vexlo::testing::PutBigEndian;
 
 // A 16 x 16 grey JPEG whose frame header (SOF0 or SOF2) then declares width x height.
 Bytes JpegDeclaring(bool progressive, std::uint16_t width, std::uint16_t height) {
@@ -78,51 +66,16 @@ Bytes JpegDeclaring(bool progressive, std::uint16_t width, std::uint16_t height)
     return bytes;
 }
 
-// BITMAPFILEHEADER + BITMAPINFOHEADER, a colour table of `colours` grey entries, then `pixels`.
+// Headers, a colour table of `colours` grey entries, then `pixels`.
 Bytes BmpDeclaring(std::uint32_t width, std::uint32_t height, int bitsPerPixel, std::uint32_t compression,
                    std::uint32_t colours, const Bytes& pixels) {
     const std::uint32_t offset = 54 + 4 * colours;
-    Bytes bytes = {'B', 'M'};
-    PutLittleEndian(bytes, offset + static_cast<std::uint32_t>(pixels.size()), 4);
-    PutLittleEndian(bytes, 0, 4);
-    PutLittleEndian(bytes, offset, 4);
-    PutLittleEndian(bytes, 40, 4);
-    PutLittleEndian(bytes, width, 4);
-    PutLittleEndian(bytes, height, 4);
-    PutLittleEndian(bytes, 1, 2);
-    PutLittleEndian(bytes, static_cast<std::uint32_t>(bitsPerPixel), 2);
-    PutLittleEndian(bytes, compression, 4);
-    PutLittleEndian(bytes, static_cast<std::uint32_t>(pixels.size()), 4);
-    for (int i = 0; i < 4; ++i)
-        PutLittleEndian(bytes, i == 2 ? colours : 0, 4); // resolutions, colours used, important
+    Bytes bytes = vexlo::testing::BmpHeaders(static_cast<int>(width), static_cast<int>(height), bitsPerPixel,
+                                             compression, colours, offset,
+                                             offset + static_cast<std::uint32_t>(pixels.size()));
     for (std::uint32_t i = 0; i < colours; ++i)
-        PutLittleEndian(bytes, 0x808080, 4);
+        vexlo::testing::PutLittleEndian(bytes, 0x808080, 4);
     bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-    return bytes;
-}
-
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return ~crc;
-}
-
-// A 4 x 4 PNG whose IHDR chunk, CRC and all, declares width x height.
-Bytes PngDeclaring(std::uint32_t width, std::uint32_t height) {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    Bytes bytes(png.begin(), png.end());
-    PutBigEndian(bytes, 16, width, 4);
-    PutBigEndian(bytes, 20, height, 4);
-    PutBigEndian(bytes, 29, Crc32(&bytes[12], 17), 4);
     return bytes;
 }
 
@@ -136,7 +89,7 @@ int WriteDeclared(const std::filesystem::path& folder, std::uint32_t width, std:
         {"declared_progressive.jpg", JpegDeclaring(true, jpegWidth, jpegHeight)},
         {"declared_24bit.bmp", BmpDeclaring(width, height, 24, 0, 0, Bytes(4096, 0x80))},
         {"declared_rle8.bmp", BmpDeclaring(width, height, 8, 1, 2, Bytes{0, 1})},
-        {"declared.png", PngDeclaring(width, height)},
+        {"declared.png", vexlo::testing::PngClaiming(width, height)},
     };
     std::filesystem::create_directories(folder);
     for (const auto& file : files) {

@@ -1,6 +1,7 @@
 #include "app/io/picture_loader.h"
 
 #include "app/core/crop.h"
+#include "support/crafted_files.h"
 #include "support/recording.h"
 
 #include <QBuffer>
@@ -36,7 +37,11 @@ namespace vexlo {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using testing::BmpHeaders;
+using testing::Bytes;
+using testing::PngClaiming;
+using testing::PngOf;
+using testing::PutLittleEndian;
 
 std::string CorpusFile(const std::string& relative) {
     return std::string(VEXLO_FIXTURES) + "/corpus/" + relative;
@@ -76,32 +81,6 @@ Bytes BytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-void PutLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// BITMAPFILEHEADER + BITMAPINFOHEADER; `pixelOffset` counts from the start of the file.
-Bytes BmpHeaders(int width, int height, int bitsPerPixel, std::uint32_t compression, std::uint32_t colours,
-                 std::uint32_t pixelOffset, std::uint32_t fileSize) {
-    Bytes bytes = BytesOf("BM");
-    PutLittleEndian(bytes, fileSize, 4);
-    PutLittleEndian(bytes, 0, 4);
-    PutLittleEndian(bytes, pixelOffset, 4);
-    PutLittleEndian(bytes, 40, 4);
-    PutLittleEndian(bytes, static_cast<std::uint32_t>(width), 4);
-    PutLittleEndian(bytes, static_cast<std::uint32_t>(height), 4);
-    PutLittleEndian(bytes, 1, 2);
-    PutLittleEndian(bytes, static_cast<std::uint32_t>(bitsPerPixel), 2);
-    PutLittleEndian(bytes, compression, 4);
-    PutLittleEndian(bytes, fileSize - pixelOffset, 4);
-    PutLittleEndian(bytes, 2835, 4);
-    PutLittleEndian(bytes, 2835, 4);
-    PutLittleEndian(bytes, colours, 4);
-    PutLittleEndian(bytes, 0, 4);
-    return bytes;
-}
-
 // A 24-bit uncompressed BMP of `rows` (top row first), stored bottom-up or top-down.
 Bytes Bmp24(const std::vector<std::vector<RGB24>>& rows, bool storedTopDown) {
     const int width = static_cast<int>(rows[0].size());
@@ -119,14 +98,6 @@ Bytes Bmp24(const std::vector<std::vector<RGB24>>& rows, bool storedTopDown) {
         bytes.resize(bytes.size() + static_cast<std::size_t>(rowBytes - width * 3), 0);
     }
     return bytes;
-}
-
-Bytes PngOf(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "PNG"));
-    return Bytes(png.begin(), png.end());
 }
 
 enum class JpegScans { Baseline, Progressive };
@@ -187,33 +158,6 @@ Bytes WithLastScanRepeated(const Bytes& jpeg, int copies) {
                      jpeg.begin() + static_cast<std::ptrdiff_t>(end));
     bytes.insert(bytes.end(), {0xFF, 0xD9});
     return bytes;
-}
-
-// CRC-32 as PNG chunks carry it (polynomial 0xEDB88320).
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return ~crc;
-}
-
-// A small PNG whose IHDR chunk (right after the signature, with a correct CRC) claims another size.
-Bytes PngClaiming(std::uint32_t claimedWidth, std::uint32_t claimedHeight) {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    Bytes png = PngOf(image);
-    // 8 signature, 4 length, 4 "IHDR", then width and height big-endian, 5 more bytes, the CRC.
-    for (int i = 0; i < 4; ++i) {
-        png[16 + i] = static_cast<std::uint8_t>(claimedWidth >> (24 - 8 * i));
-        png[20 + i] = static_cast<std::uint8_t>(claimedHeight >> (24 - 8 * i));
-    }
-    const std::uint32_t crc = Crc32(&png[12], 17);
-    for (int i = 0; i < 4; ++i)
-        png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-    return png;
 }
 
 // An RLE8 BMP declaring width x height whose pixel data ends the picture at once.
