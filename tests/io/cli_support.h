@@ -1,6 +1,8 @@
 #pragma once
 // Running the built vexlo program in the tests, and comparing what it wrote.
 
+#include "support/files.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
@@ -85,16 +87,6 @@ class ScratchFolder {
   private:
     fs::path path_;
 };
-
-inline std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-inline void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline QImage ReadPicture(const fs::path& path) {
     return QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGB32);

@@ -5,6 +5,7 @@
 #include "app/core/crop.h"
 #include "app/io/picture_loader.h"
 #include "c64/output_files.h"
+#include "support/files.h"
 #include "support/recording.h"
 
 #include <QImage>
@@ -20,6 +21,7 @@ namespace vexlo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadBytes;
 
 struct GoldenCase {
     fs::path Folder;
@@ -74,11 +76,6 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) lines.push_back(line);
     return lines;
-}
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
 }
 
 void ExpectPlaneEqualsPicture(const Plane& plane, const fs::path& png) {

@@ -4,6 +4,7 @@
 
 #include "app/io/save_commands.h"
 #include "c64/output_files.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -27,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 enum class Command { SaveRaw, SavePrg };
 enum class Refusal { DiskFull, DiskNearlyFull, ReadOnlyFolder };
@@ -49,15 +52,6 @@ SaveAttempt Skip(std::string why) {
     return attempt;
 }
 
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Writes until the file system has at most `leave` bytes free.
 void FillUp(const fs::path& folder, std::size_t leave) {
@@ -75,14 +69,14 @@ std::string AttemptInChild(const fs::path& folder, Command command, Refusal refu
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return std::string("cannot make mounts private: ") + std::strerror(errno);
     if (refusal == Refusal::ReadOnlyFolder) {
-        WriteFile(folder / "picture", OldBytes);
+        WriteBytes(folder / "picture", OldBytes);
         if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             return std::string("cannot bind read-only: ") + std::strerror(errno);
     } else {
         if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
             return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-        WriteFile(folder / "picture", OldBytes);
+        WriteBytes(folder / "picture", OldBytes);
         FillUp(folder, refusal == Refusal::DiskFull ? 0 : 8192);
     }
 
@@ -93,7 +87,7 @@ std::string AttemptInChild(const fs::path& folder, Command command, Refusal refu
     const SaveResult result = command == Command::SaveRaw ? SaveRaw(*state, path) : SavePrg(*state, path);
     attempt.Failed = result.Outcome == SaveOutcome::Failed;
     attempt.Error = result.Error;
-    attempt.OldFileKept = ReadFile(folder / "picture") == OldBytes;
+    attempt.OldFileKept = ReadBytes(folder / "picture") == OldBytes;
     for (const auto& entry : fs::directory_iterator(folder))
         attempt.Names.insert(entry.path().filename().string());
     return {};

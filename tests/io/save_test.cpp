@@ -3,6 +3,7 @@
 #include "app/io/save_commands.h"
 #include "app/io/save_file.h"
 #include "c64/output_files.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // A fresh folder per test, removed with everything in it.
 class TempFolder {
@@ -66,15 +69,6 @@ Bytes Pattern(std::size_t size, int seed) {
     return bytes;
 }
 
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 unsigned PermissionBits(const fs::path& path) {
     struct stat info {};
@@ -92,31 +86,31 @@ TEST(SaveFile, CreatesTheFileUnderTheExactNameWithTheUsualMode) {
     TempFolder folder;
     const Bytes bytes = Pattern(30722, 1);
     EXPECT_EQ(SaveFile(folder / "picture", bytes), std::nullopt);
-    EXPECT_EQ(ReadFile(folder / "picture"), bytes);
+    EXPECT_EQ(ReadBytes(folder / "picture"), bytes);
     EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture"}); // no extension, no leftovers
     EXPECT_EQ(PermissionBits(folder / "picture"), 0666u & ~CurrentUmask());
 }
 
 TEST(SaveFile, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     TempFolder folder;
-    WriteFile(folder / "picture.raw", Bytes(50000, 'x'));
+    WriteBytes(folder / "picture.raw", Bytes(50000, 'x'));
     fs::permissions(folder / "picture.raw",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const Bytes bytes = Pattern(16384, 2);
     EXPECT_EQ(SaveFile(folder / "picture.raw", bytes), std::nullopt);
-    EXPECT_EQ(ReadFile(folder / "picture.raw"), bytes);
+    EXPECT_EQ(ReadBytes(folder / "picture.raw"), bytes);
     EXPECT_EQ(PermissionBits(folder / "picture.raw"), 0640u);
     EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture.raw"});
 }
 
 TEST(SaveFile, SavesThroughASymbolicLink) {
     TempFolder folder;
-    WriteFile(folder / "real.prg", Bytes(10, 'x'));
+    WriteBytes(folder / "real.prg", Bytes(10, 'x'));
     fs::create_symlink("real.prg", folder / "link.prg");
     const Bytes bytes = Pattern(100, 3);
     EXPECT_EQ(SaveFile(folder / "link.prg", bytes), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(folder / "link.prg"));
-    EXPECT_EQ(ReadFile(folder / "real.prg"), bytes);
+    EXPECT_EQ(ReadBytes(folder / "real.prg"), bytes);
 }
 
 // A folder with a subfolder "sub" and a read-only folder "locked" holding "picture.prg".
@@ -124,7 +118,7 @@ void ExpectSaveFailsAndChangesNothing(const std::string& target, const std::stri
     TempFolder folder;
     fs::create_directory(folder / "sub");
     fs::create_directory(folder / "locked");
-    WriteFile(folder / "locked/picture.prg", Bytes{'o', 'l', 'd'});
+    WriteBytes(folder / "locked/picture.prg", Bytes{'o', 'l', 'd'});
     fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const std::set<std::string> before = folder.Contents();
     const std::string path = (folder / target).string();
@@ -134,7 +128,7 @@ void ExpectSaveFailsAndChangesNothing(const std::string& target, const std::stri
     EXPECT_NE(error->find(path), std::string::npos) << *error;
     EXPECT_NE(error->find(reason), std::string::npos) << *error;
     EXPECT_EQ(folder.Contents(), before);
-    EXPECT_EQ(ReadFile(folder / "locked/picture.prg"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadBytes(folder / "locked/picture.prg"), (Bytes{'o', 'l', 'd'}));
 }
 
 TEST(SaveFile, TargetsThatCannotBeWrittenGiveAClearErrorAndChangeNothing) {
@@ -186,7 +180,7 @@ TEST(SaveFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
     for (WriteCall writeCall : {&FullAfterFirstBlock, &FullAtOnce}) {
         TempFolder folder;
         const Bytes old = Pattern(16384, 6);
-        WriteFile(folder / "picture.prg", old);
+        WriteBytes(folder / "picture.prg", old);
         writeCalls = 0;
         const std::string path = (folder / "picture.prg").string();
 
@@ -194,7 +188,7 @@ TEST(SaveFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
         ASSERT_TRUE(error.has_value());
         EXPECT_NE(error->find(path), std::string::npos) << *error;
         EXPECT_NE(error->find(std::strerror(ENOSPC)), std::string::npos) << *error;
-        EXPECT_EQ(ReadFile(folder / "picture.prg"), old);
+        EXPECT_EQ(ReadBytes(folder / "picture.prg"), old);
         EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture.prg"});
     }
 }
@@ -204,16 +198,16 @@ TEST(SaveFile, CompletesShortAndInterruptedWrites) {
     writeCalls = 0;
     const Bytes bytes = Pattern(30722, 8);
     EXPECT_EQ(SaveFile(folder / "picture.prg", bytes, &InterruptedThenShort), std::nullopt);
-    EXPECT_EQ(ReadFile(folder / "picture.prg"), bytes);
+    EXPECT_EQ(ReadBytes(folder / "picture.prg"), bytes);
     EXPECT_GT(writeCalls, 30722 / 777);
 }
 
 TEST(SaveFiles, SavesEachFileAsSaveFileWouldAndReportsEachFailureInItsPlace) {
     TempFolder folder;
     fs::create_directory(folder / "sub");
-    WriteFile(folder / "old.prg", Bytes(50000, 'x'));
+    WriteBytes(folder / "old.prg", Bytes(50000, 'x'));
     fs::permissions(folder / "old.prg", fs::perms::owner_read | fs::perms::owner_write);
-    WriteFile(folder / "real.raw", Bytes(10, 'x'));
+    WriteBytes(folder / "real.raw", Bytes(10, 'x'));
     fs::create_symlink("real.raw", folder / "link.raw");
 
     struct Case {
@@ -244,7 +238,7 @@ TEST(SaveFiles, SavesEachFileAsSaveFileWouldAndReportsEachFailureInItsPlace) {
         SCOPED_TRACE(cases[i].path);
         if (cases[i].reason.empty()) {
             EXPECT_EQ(results[i], std::nullopt);
-            EXPECT_EQ(ReadFile(cases[i].path), cases[i].bytes);
+            EXPECT_EQ(ReadBytes(cases[i].path), cases[i].bytes);
         } else {
             ASSERT_TRUE(results[i].has_value());
             EXPECT_NE(results[i]->find(cases[i].path), std::string::npos) << *results[i];
@@ -269,7 +263,7 @@ TEST(SaveFiles, SavesMoreFilesThanItKeepsOpenAtOnce) {
     ASSERT_EQ(results.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(results[i], std::nullopt);
-        EXPECT_EQ(ReadFile(files[i].Path), contents[i]);
+        EXPECT_EQ(ReadBytes(files[i].Path), contents[i]);
     }
     EXPECT_EQ(folder.Contents().size(), files.size());
 }
@@ -305,8 +299,8 @@ TEST(SaveCommands, WriteTheLastConversionAndChangeOnlyPrgBuffer) {
 
     EXPECT_EQ(SaveRaw(*state, folder / "picture.raw").Outcome, SaveOutcome::Saved);
     EXPECT_EQ(SavePrg(*state, folder / "picture.prg").Outcome, SaveOutcome::Saved);
-    const Bytes raw = ReadFile(folder / "picture.raw");
-    const Bytes prg = ReadFile(folder / "picture.prg");
+    const Bytes raw = ReadBytes(folder / "picture.raw");
+    const Bytes prg = ReadBytes(folder / "picture.prg");
     ASSERT_EQ(raw.size(), std::size_t{RawFileSize});
     ASSERT_EQ(prg.size(), std::size_t{PrgFileSize});
     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), state->RawBuffer.begin()));
@@ -329,8 +323,8 @@ TEST(SaveCommands, EachTakesTheBankFromItsOwnSource) {
     state->RawBuffer[0] ^= 0xFF;
     ASSERT_EQ(SaveRaw(*state, folder / "picture.raw").Outcome, SaveOutcome::Saved);
     ASSERT_EQ(SavePrg(*state, folder / "picture.prg").Outcome, SaveOutcome::Saved);
-    EXPECT_EQ(ReadFile(folder / "picture.raw")[0], state->RawBuffer[0]);
-    EXPECT_EQ(ReadFile(folder / "picture.prg")[PrgVicBankOffset], state->Memory[VicBankStart]);
+    EXPECT_EQ(ReadBytes(folder / "picture.raw")[0], state->RawBuffer[0]);
+    EXPECT_EQ(ReadBytes(folder / "picture.prg")[PrgVicBankOffset], state->Memory[VicBankStart]);
 }
 
 TEST(SaveCommands, ReportAFailedWrite) {
