@@ -151,35 +151,41 @@ void SyncStaged(std::vector<StagedFile>& group) {
     }
 }
 
-} // namespace
-
-std::optional<std::string> SaveFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                                    WriteCall writeCall) {
-    std::vector<StagedFile> staged;
-    staged.push_back(Stage(path, bytes, writeCall));
-    SyncStaged(staged);
-    if (!staged.front().Error) Commit(staged.front());
-    if (staged.front().Error) return staged.front().Error;
-    SyncFolder(FolderOf(staged.front().Target));
-    return std::nullopt;
-}
-
-std::vector<std::optional<std::string>> BatchSaver::Save(std::span<const FileToSave> files) {
+// Stages the files, syncs them together and renames each over its target; the folders renamed
+// into are added to `folders`, for the caller to sync.
+std::vector<std::optional<std::string>> SaveGroup(std::span<const FileToSave> files, WriteCall writeCall,
+                                                  std::set<std::string>& folders) {
     constexpr std::size_t FilesOpenAtOnce = 64; // each staged file holds a descriptor until its sync
     std::vector<std::optional<std::string>> results;
     results.reserve(files.size());
     for (std::size_t first = 0; first < files.size(); first += FilesOpenAtOnce) {
         std::vector<StagedFile> group;
         for (std::size_t i = first; i < std::min(files.size(), first + FilesOpenAtOnce); ++i)
-            group.push_back(Stage(files[i].Path, files[i].Bytes, ::write));
+            group.push_back(Stage(files[i].Path, files[i].Bytes, writeCall));
         SyncStaged(group);
         for (StagedFile& staged : group) {
             if (!staged.Error) Commit(staged);
-            if (!staged.Error) folders_.insert(FolderOf(staged.Target));
+            if (!staged.Error) folders.insert(FolderOf(staged.Target));
             results.push_back(std::move(staged.Error));
         }
     }
     return results;
+}
+
+} // namespace
+
+std::optional<std::string> SaveFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                                    WriteCall writeCall) {
+    std::set<std::string> folders;
+    const FileToSave file{path, bytes};
+    std::optional<std::string> error = SaveGroup(std::span(&file, 1), writeCall, folders).front();
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+    return error;
+}
+
+std::vector<std::optional<std::string>> BatchSaver::Save(std::span<const FileToSave> files) {
+    return SaveGroup(files, ::write, folders_);
 }
 
 void BatchSaver::Finish() {
