@@ -24,47 +24,12 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 namespace {
 
 using vexlo::testing::Bytes;
-using vexlo::testing::PutBigEndian;
-
-// A 16 x 16 grey JPEG whose frame header (SOF0 or SOF2) then declares width x height.
-Bytes JpegDeclaring(bool progressive, std::uint16_t width, std::uint16_t height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = info.image_height = 16;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(16 * 3, 0x80);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    const std::uint8_t frame = progressive ? 0xC2 : 0xC0;
-    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == frame) {
-            PutBigEndian(bytes, i + 5, height, 2);
-            PutBigEndian(bytes, i + 7, width, 2);
-            break;
-        }
-    return bytes;
-}
+using vexlo::testing::GreyJpeg444;
+using vexlo::testing::JpegScans;
 
 // Headers, a colour table of `colours` grey entries, then `pixels`.
 Bytes BmpDeclaring(std::uint32_t width, std::uint32_t height, int bitsPerPixel, std::uint32_t compression,
@@ -85,8 +50,8 @@ int WriteDeclared(const std::filesystem::path& folder, std::uint32_t width, std:
         const char* name;
         Bytes bytes;
     } files[] = {
-        {"declared_baseline.jpg", JpegDeclaring(false, jpegWidth, jpegHeight)},
-        {"declared_progressive.jpg", JpegDeclaring(true, jpegWidth, jpegHeight)},
+        {"declared_baseline.jpg", GreyJpeg444(JpegScans::Baseline, 16, 16, jpegWidth, jpegHeight)},
+        {"declared_progressive.jpg", GreyJpeg444(JpegScans::Progressive, 16, 16, jpegWidth, jpegHeight)},
         {"declared_24bit.bmp", BmpDeclaring(width, height, 24, 0, 0, Bytes(4096, 0x80))},
         {"declared_rle8.bmp", BmpDeclaring(width, height, 8, 1, 2, Bytes{0, 1})},
         {"declared.png", vexlo::testing::PngClaiming(width, height)},

@@ -8,7 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 namespace vexlo::testing {
 
@@ -44,6 +49,49 @@ inline Bytes BmpHeaders(int width, int height, int bitsPerPixel, std::uint32_t c
     PutLittleEndian(bytes, 2835, 4);
     PutLittleEndian(bytes, colours, 4);
     PutLittleEndian(bytes, 0, 4);
+    return bytes;
+}
+
+enum class JpegScans { Baseline, Progressive };
+
+// A grey JPEG with all three components at full resolution (4:4:4), written by libjpeg; its frame
+// header then claims `claimedWidth` x `claimedHeight` (0: the true size).
+inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidth = 0, int claimedHeight = 0) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    for (int i = 0; i < 3; ++i)
+        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    if (scans == JpegScans::Progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+    if (claimedWidth == 0) return bytes;
+
+    // SOF0 or SOF2: FF C0/C2, length (2), precision (1), height (2), width (2), both big-endian.
+    const std::uint8_t frameMarker = scans == JpegScans::Progressive ? 0xC2 : 0xC0;
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == frameMarker) {
+            PutBigEndian(bytes, i + 5, static_cast<std::uint32_t>(claimedHeight), 2);
+            PutBigEndian(bytes, i + 7, static_cast<std::uint32_t>(claimedWidth), 2);
+            break;
+        }
     return bytes;
 }
 
