@@ -29,7 +29,6 @@
 #include <malloc.h>
 #endif
 
-
 namespace vexlo {
 namespace {
 
