@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include "cli/console.h"
+#include "cli/crop_option.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
 #include "cli/option_names.h"
@@ -49,23 +50,6 @@ Examples:
   vexlo convert shots/*.jpg --out-dir c64 --json > report.jsonl
 
 Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error.)";
-
-std::optional<int> ParseInteger(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-std::optional<CropPlacement> ParseCrop(std::string_view text) {
-    if (text == "center" || text == "centre") return CropPlacement{true, 0, 0};
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    const std::optional<int> left = ParseInteger(text.substr(0, comma));
-    const std::optional<int> top = ParseInteger(text.substr(comma + 1));
-    if (!left || !top) return std::nullopt;
-    return CropPlacement{false, *left, *top};
-}
 
 template <class Value, std::size_t Count>
 std::map<std::string, Value> NameMap(const std::pair<std::string_view, Value> (&names)[Count]) {

@@ -1,5 +1,6 @@
 // vexlo: the converter on the command line.
 
+#include "cli/compare_command.h"
 #include "cli/convert_command.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
@@ -23,6 +24,7 @@ constexpr char MainFooter[] = R"(Examples:
   vexlo convert photo.jpg --crop center -o demo.prg --png-final demo.png
   vexlo convert shots/*.jpg --out-dir c64 --jobs 2
   vexlo info photo.jpg
+  vexlo compare photo.jpg final.png --crop 100,120
   vexlo convert --help                         every option of a command
 
 Exit codes: 0 done, 1 a picture or file failed, 2 usage error.)";
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
     CLI::App* convert = vexlo::cli::AddConvertCommand(app, convertSettings);
     vexlo::cli::InfoSettings infoSettings;
     CLI::App* info = vexlo::cli::AddInfoCommand(app, infoSettings);
+    vexlo::cli::CompareSettings compareSettings;
+    CLI::App* compare = vexlo::cli::AddCompareCommand(app, compareSettings);
 
     try {
         app.parse(argc, argv);
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     try {
         if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
         if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
+        if (compare->parsed()) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
         std::fprintf(stderr, "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;
