@@ -2,6 +2,8 @@
 
 #include "cli/crop_option.h"
 #include "cli/exit_codes.h"
+#include "cli/option_names.h"
+#include "c64/shown_picture.h"
 #include "io/picture_loader.h"
 #include "quality/picture_quality.h"
 
@@ -9,6 +11,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace vexlo::cli {
@@ -20,9 +25,14 @@ constexpr char CompareFooter[] = R"(Both pictures go to linear light, are blurre
 compared pixel by pixel in CIELAB (D65) by CIEDE2000; the mean is printed. Lower
 is closer; below about 1 the eye sees no difference.
 
+RESULT may also be a .prg file of vexlo convert: its picture is read back from the
+video bank as the C64 shows it, in the colours of --palette (default colodore, a
+careful measurement of a real PAL C64).
+
 Examples:
-  vexlo convert photo.jpg --crop 100,120 --png-final final.png
+  vexlo convert photo.jpg --crop 100,120 --png-final final.png -o photo.prg
   vexlo compare photo.jpg final.png --crop 100,120
+  vexlo compare photo.jpg photo.prg --crop 100,120 --palette pepto
   vexlo compare crop.png final.png --sigma 2 --json
 
 Exit codes: 0 compared, 1 a file cannot be read or the sizes do not fit, 2 usage error.)";
@@ -33,6 +43,7 @@ struct LoadedPicture {
     int Width = 0;
     int Height = 0;
     std::vector<std::uint32_t> Pixels;
+    bool FromPrg = false; // shown from a .prg file in the chosen palette
 
     quality::PictureView View() const { return {Width, Height, Pixels}; }
 };
@@ -45,7 +56,32 @@ Result<LoadedPicture> LoadPicture(const std::string& path) {
     if (!decoded) return Outcome::Failure(decoded.error());
     if (!decoded->Warning.empty()) std::fprintf(stderr, "vexlo: warning: %s\n", decoded->Warning.c_str());
     const Picture& picture = decoded->Picture;
-    return LoadedPicture{picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}};
+    return LoadedPicture{picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}, false};
+}
+
+// The picture a .prg file shows, when the file is one of ours.
+std::optional<LoadedPicture> ShownPrgPicture(const std::string& path, PaletteChoice palette) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != static_cast<std::uintmax_t>(PrgFileSize) || error)
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::optional<LoadedPrg> prg = LoadPrgFile(bytes);
+    if (!prg) return std::nullopt;
+    LoadedPicture picture{PictureColumns, PictureRows, std::vector<std::uint32_t>(PicturePixels), true};
+    const PaletteColours& colours = ColoursOf(palette);
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x)
+            picture.Pixels[PlaneIndex(x, y)] = colours[ShownColourCode(prg->Memory, prg->OverlayColour, x, y)];
+    return picture;
+}
+
+Result<LoadedPicture> LoadResult(const CompareSettings& settings) {
+    if (std::optional<LoadedPicture> shown = ShownPrgPicture(settings.Result, settings.Palette)) return *shown;
+    if (settings.PaletteOption->count() > 0)
+        return Result<LoadedPicture>::Failure(settings.Result +
+                                              ": --palette colours a .prg file, and this is none of ours");
+    return LoadPicture(settings.Result);
 }
 
 std::string SizeText(const LoadedPicture& picture) {
@@ -120,13 +156,18 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
             },
             "", "sigma"))
         ->type_name("0..32");
+    settings.PaletteOption =
+        command
+            ->add_option("--palette", settings.Palette, "Colours a .prg RESULT is shown in (default colodore)")
+            ->transform(CLI::CheckedTransformer(NameMap(PaletteNames), CLI::ignore_case).description(""))
+            ->type_name("classic|colodore|pepto");
     command->add_flag("--json", settings.Json,
                       "One JSON object: the mean at sigma and at 0, the mean lightness shift, the sizes");
     return command;
 }
 
 int RunCompareCommand(const CompareSettings& settings) {
-    Result<LoadedPicture> result = LoadPicture(settings.Result);
+    Result<LoadedPicture> result = LoadResult(settings);
     if (!result) return Fail(result.error());
     Result<LoadedPicture> source = LoadPicture(settings.Source);
     if (!source) return Fail(source.error());
@@ -138,6 +179,7 @@ int RunCompareCommand(const CompareSettings& settings) {
         const nlohmann::json object{
             {"source", settings.Source},
             {"result", settings.Result},
+            {"result_palette", result->FromPrg ? nlohmann::json(NameOf(PaletteNames, settings.Palette)) : nullptr},
             {"width", result->Width},
             {"height", result->Height},
             {"sigma", settings.Sigma},

@@ -1,6 +1,9 @@
 #pragma once
 // vexlo compare: how close a converted picture looks to its source (mean CIEDE2000 of the two
-// pictures in linear light, blurred alike).
+// pictures in linear light, blurred alike). The result may be a picture or a .prg file, shown as a
+// C64 shows it.
+
+#include "colour/palettes.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +17,8 @@ struct CompareSettings {
     std::string Crop;
     double Sigma = 1.0;
     bool Json = false;
+    PaletteChoice Palette = PaletteChoice::Colodore; // the colours a .prg RESULT is shown in
+    CLI::Option* PaletteOption = nullptr;
 };
 
 CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings);

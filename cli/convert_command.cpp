@@ -51,14 +51,6 @@ Examples:
 
 Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error.)";
 
-template <class Value, std::size_t Count>
-std::map<std::string, Value> NameMap(const std::pair<std::string_view, Value> (&names)[Count]) {
-    std::map<std::string, Value> map;
-    for (const auto& [name, value] : names)
-        map.emplace(name, value);
-    return map;
-}
-
 struct RequestedOutput {
     OutputKind Kind;
     std::string ExplicitPath; // empty: derive the name from the input
@@ -372,6 +364,12 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     command->add_option("--dither", settings.Options.DitherMode, "Dither mode (default ordered2)")
         ->transform(CLI::CheckedTransformer(NameMap(DitherNames), CLI::ignore_case).description(""))
         ->type_name("custom|ordered1|ordered2|none")
+        ->group(conversion);
+    command
+        ->add_option("--palette", settings.Options.Palette,
+                     "C64 colours to work in and show (default classic; the files hold colour codes)")
+        ->transform(CLI::CheckedTransformer(NameMap(PaletteNames), CLI::ignore_case).description(""))
+        ->type_name("classic|colodore|pepto")
         ->group(conversion);
     command
         ->add_flag("--rgb-distance", settings.RgbDistance, "Compare colours by RGB instead of YUV distance")

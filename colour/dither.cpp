@@ -31,21 +31,25 @@ inline void DiffuseErrorAt(ConverterState& state, int x, int y, RGB24 chosen, RG
 
 // Each pixel waits for the error of the one before it: the palette search is inlined into the row
 // so the chain from pixel to pixel stays short.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void DiffuseRow(ConverterState& state, int y,
-                                                                            bool useYuv) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+DiffuseRow(ConverterState& state, int y, bool useYuv, PaletteChoice palette) {
+    const palette_search::SearchLanes lanes = palette_search::LoadSearchLanes(palette_search::ColumnsOf(palette), useYuv);
+    const PaletteColours& colours = ColoursOf(palette);
     for (int x = 0; x < PictureColumns; ++x) {
         const RGB24 current = PlaneColour(state.RedPlane, state.GreenPlane, state.BluePlane, PlaneIndex(x, y));
-        DiffuseErrorAt(state, x, y, C64Palette[palette_search::FindNearestPaletteIndex(current, useYuv)], current);
+        DiffuseErrorAt(state, x, y, colours[palette_search::FindNearestPaletteIndex(current, useYuv, lanes)], current);
     }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void MapRow(ConverterState& state, int y,
-                                                                        bool useYuv) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void MapRow(ConverterState& state, int y, bool useYuv,
+                                                                        PaletteChoice palette) {
+    const palette_search::SearchLanes lanes = palette_search::LoadSearchLanes(palette_search::ColumnsOf(palette), useYuv);
+    const PaletteColours& colours = ColoursOf(palette);
     for (int x = 0; x < PictureColumns; ++x) {
         const int i = PlaneIndex(x, y);
         const RGB24 colour = PlaneColour(state.RedPlane, state.GreenPlane, state.BluePlane, i);
         state.C64ColourPlane[i] =
-            static_cast<std::int32_t>(C64Palette[palette_search::FindNearestPaletteIndex(colour, useYuv)]);
+            static_cast<std::int32_t>(colours[palette_search::FindNearestPaletteIndex(colour, useYuv, lanes)]);
     }
 }
 
@@ -60,7 +64,7 @@ void ErrorDiffusionDither(ConverterState& state, const ConversionOptions& option
     const bool useYuv = UsesYuvForColourReduction(options);
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);
-        DiffuseRow(state, y, useYuv);
+        DiffuseRow(state, y, useYuv, options.Palette);
     }
     reporter.SetProgress(0);
 }
@@ -89,7 +93,7 @@ void MapToC64Colours(ConverterState& state, const ConversionOptions& options, Pr
     const bool useYuv = UsesYuvForColourReduction(options);
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);
-        MapRow(state, y, useYuv);
+        MapRow(state, y, useYuv, options.Palette);
     }
     reporter.SetProgress(0);
 }

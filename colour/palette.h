@@ -76,8 +76,7 @@ bool UsesYuvForColourReduction(const ConversionOptions& options);
 // Index of the nearest palette entry; on equal distances the lowest index wins.
 int NearestC64ColourIndex(RGB24 colour, bool useYuv);
 
-inline RGB24 NearestC64Colour(RGB24 colour, const ConversionOptions& options) {
-    return C64Palette[NearestC64ColourIndex(colour, UsesYuvForColourReduction(options))];
-}
+// The nearest colour of the run's palette (Palette in the options).
+RGB24 NearestC64Colour(RGB24 colour, const ConversionOptions& options);
 
 } // namespace vexlo

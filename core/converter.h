@@ -4,6 +4,7 @@
 
 #include "core/picture_allocator.h"
 #include "c64/memory_map.h"
+#include "colour/palettes.h"
 #include "colour/planes.h"
 #include "hifli/hifli_scratch.h"
 
@@ -29,6 +30,7 @@ struct ConversionOptions {
     int BlueOffset = 0;
     int Brightness = 0;
     int Contrast = 0;
+    PaletteChoice Palette = PaletteChoice::Classic; // the colours the stages work in and the previews show
 
     friend bool operator==(const ConversionOptions&, const ConversionOptions&) = default;
 };

@@ -3,6 +3,7 @@
 #include "core/converter.h"
 #include "c64/memory_map.h"
 #include "colour/palette.h"
+#include "colour/palettes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,12 +29,12 @@ struct DistanceTables {
     std::array<std::array<std::array<std::uint8_t, 16>, 120>, 16> Rendered;    // colour a pixel takes
 };
 
-DistanceTables MakeDistanceTables(bool yuv) {
+DistanceTables MakeDistanceTables(bool yuv, const PaletteColours& palette) {
     DistanceTables tables{};
     for (int p = 0; p < 16; ++p)
         for (int c = 0; c < 16; ++c)
-            tables.Distance[p][c] = yuv ? YuvColourDistance(C64Palette[p], C64Palette[c])
-                                        : RgbColourDistance(C64Palette[p], C64Palette[c]);
+            tables.Distance[p][c] =
+                yuv ? YuvColourDistance(palette[p], palette[c]) : RgbColourDistance(palette[p], palette[c]);
     const auto pairs = MakeColourPairs();
     for (int p = 0; p < 16; ++p)
         for (int j = 0; j < 120; ++j)
@@ -49,22 +50,27 @@ DistanceTables MakeDistanceTables(bool yuv) {
 }
 
 // Each built once, on first use.
-const DistanceTables& YuvTables() {
-    static const DistanceTables tables = MakeDistanceTables(true);
+template <PaletteChoice Palette, bool Yuv> const DistanceTables& TablesOf() {
+    static const DistanceTables tables = MakeDistanceTables(Yuv, ColoursOf(Palette));
     return tables;
 }
 
-const DistanceTables& RgbTables() {
-    static const DistanceTables tables = MakeDistanceTables(false);
-    return tables;
+const DistanceTables& TablesFor(bool yuv, PaletteChoice palette) {
+    switch (palette) {
+    case PaletteChoice::Colodore:
+        return yuv ? TablesOf<PaletteChoice::Colodore, true>() : TablesOf<PaletteChoice::Colodore, false>();
+    case PaletteChoice::Pepto:
+        return yuv ? TablesOf<PaletteChoice::Pepto, true>() : TablesOf<PaletteChoice::Pepto, false>();
+    case PaletteChoice::Classic:
+        break;
+    }
+    return yuv ? TablesOf<PaletteChoice::Classic, true>() : TablesOf<PaletteChoice::Classic, false>();
 }
 
-const DistanceTables& TablesFor(bool yuv) { return yuv ? YuvTables() : RgbTables(); }
-
-int PaletteIndexOf(RGB24 colour) {
-    for (int c = 0; c < 16; ++c)
-        if (C64Palette[c] == colour) return c;
-    return NearestC64ColourIndex(colour, false); // not reached: the plane holds palette colours only
+int PaletteIndexOf(RGB24 colour, PaletteChoice palette) {
+    const int code = ColourCodeOf(colour, palette);
+    // Not below 0: the plane holds colours of the palette only.
+    return code >= 0 ? code : NearestPaletteIndex(colour, false, palette);
 }
 
 std::uint32_t DistanceBetween(bool yuv, RGB24 a, RGB24 b) {
@@ -152,17 +158,17 @@ const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables
 }
 
 // FinalPlane of one cell as a trial pass renders it; the trial passes write nothing else that lasts.
-void RenderTrialCell(ConverterState& state, const DistanceTables& tables, int pairIndex, int overlay, int x,
-                     int y) {
+void RenderTrialCell(ConverterState& state, const DistanceTables& tables, const PaletteColours& colours,
+                     int pairIndex, int overlay, int x, int y) {
     const int start = PlaneIndex(x, y);
     for (int i = 0; i < 8; ++i) {
         const int colour = tables.Rendered[state.HiFli.PixelColour[start + i]][pairIndex][overlay];
-        state.FinalPlane[start + i] = static_cast<std::int32_t>(C64Palette[colour]);
+        state.FinalPlane[start + i] = static_cast<std::int32_t>(colours[colour]);
     }
 }
 
-void PutOverlayPixel(ConverterState& state, int index, int overlay, RGB24 secondColour) {
-    state.OverlayLayerPlane[index] = static_cast<std::int32_t>(C64Palette[overlay]);
+void PutOverlayPixel(ConverterState& state, int index, RGB24 overlayColour, RGB24 secondColour) {
+    state.OverlayLayerPlane[index] = static_cast<std::int32_t>(overlayColour);
     state.HiresLayerPlane[index] = static_cast<std::int32_t>(secondColour);
 }
 
@@ -184,24 +190,26 @@ void PutScreenColours(ConverterState& state, int x, int y, int a, int b) {
     state.Memory[ScreenByteAddress(x, y)] = static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RenderCellWith(ConverterState& state, const DistanceTables& tables, int a, int b, int overlay, int x, int y) {
+void RenderCellWith(ConverterState& state, const DistanceTables& tables, PaletteChoice palette, int a, int b,
+                    int overlay, int x, int y) {
+    const PaletteColours& colours = ColoursOf(palette);
     for (int i = 0; i < 8; ++i) {
         const int index = PlaneIndex(x + i, y);
-        const auto& distance = tables.Distance[PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[index]))];
+        const auto& distance = tables.Distance[PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[index]), palette)];
         switch (DecidePixel(distance[a], distance[b], distance[overlay])) {
         case PixelOutcome::Overlay:
-            state.FinalPlane[index] = static_cast<std::int32_t>(C64Palette[overlay]);
-            PutOverlayPixel(state, index, overlay, C64Palette[b]);
+            state.FinalPlane[index] = static_cast<std::int32_t>(colours[overlay]);
+            PutOverlayPixel(state, index, colours[overlay], colours[b]);
             SetSpriteBit(state, x, y, i);
             break;
         case PixelOutcome::FirstColour:
-            state.FinalPlane[index] = static_cast<std::int32_t>(C64Palette[a]);
-            PutHiresPixel(state, index, C64Palette[a]);
+            state.FinalPlane[index] = static_cast<std::int32_t>(colours[a]);
+            PutHiresPixel(state, index, colours[a]);
             SetBitmapBit(state, x, y, i);
             break;
         case PixelOutcome::SecondColour:
-            state.FinalPlane[index] = static_cast<std::int32_t>(C64Palette[b]);
-            PutHiresPixel(state, index, C64Palette[b]);
+            state.FinalPlane[index] = static_cast<std::int32_t>(colours[b]);
+            PutHiresPixel(state, index, colours[b]);
             break;
         }
         PutScreenColours(state, x, y, a, b);
@@ -221,21 +229,24 @@ void ReportPassStart(ProgressReporter& reporter, std::string_view prefix, int co
 
 const std::array<ColourPair, 120> ColourPairs = MakeColourPairs();
 
-std::uint32_t PaletteDistance(bool yuv, int p, int c) { return TablesFor(yuv).Distance[p][c]; }
+std::uint32_t PaletteDistance(bool yuv, int p, int c, PaletteChoice palette) {
+    return TablesFor(yuv, palette).Distance[p][c];
+}
 
-std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv) {
-    const DistanceTables& tables = TablesFor(yuv);
+std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+                        PaletteChoice palette) {
+    const DistanceTables& tables = TablesFor(yuv, palette);
     std::uint32_t sum = 0;
     for (int i = 0; i < 8; ++i) {
         const auto& distance =
-            tables.Distance[PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[PlaneIndex(x + i, y)]))];
+            tables.Distance[PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[PlaneIndex(x + i, y)]), palette)];
         sum += std::min({distance[a], distance[b], distance[overlay]});
     }
     return sum;
 }
 
-void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv) {
-    RenderCellWith(state, TablesFor(yuv), a, b, overlay, x, y);
+void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv, PaletteChoice palette) {
+    RenderCellWith(state, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
 }
 
 std::uint32_t ImageError(const ConverterState& state, bool yuv) {
@@ -252,11 +263,14 @@ std::uint32_t ConvertedImageError(const ConverterState& state) {
 void ConvertHiFli(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
                   PreviewDisplay& display) {
     const bool yuv = options.YuvDistance;
-    const DistanceTables& tables = TablesFor(yuv);
+    const PaletteChoice palette = options.Palette;
+    const PaletteColours& colours = ColoursOf(palette);
+    const DistanceTables& tables = TablesFor(yuv, palette);
     HiFliScratch& scratch = state.HiFli;
 
     for (int i = 0; i < PicturePixels; ++i)
-        scratch.PixelColour[i] = static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[i])));
+        scratch.PixelColour[i] =
+            static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[i]), palette));
     scratch.PassTotal.fill(0);
     scratch.FitCount = 0;
     if (++scratch.Run == 0) { // after 2^32 runs the stamps could repeat: start the cache afresh
@@ -282,7 +296,7 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
                         scratch.PassTotal[k] += fit.Error[k];
                     }
                 }
-                RenderTrialCell(state, tables, scratch.BestPair[overlay][cell], overlay, column * 8, y);
+                RenderTrialCell(state, tables, colours, scratch.BestPair[overlay][cell], overlay, column * 8, y);
             }
         }
         display.ShowFinalImage(state.FinalPlane);
@@ -300,7 +314,7 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
     reporter.SetProgress(0);
 
     state.FinalPlane.fill(0);
-    state.OverlayLayerPlane.fill(chosen == 0 ? static_cast<std::int32_t>(C64Palette[15]) : 0);
+    state.OverlayLayerPlane.fill(chosen == 0 ? static_cast<std::int32_t>(colours[15]) : 0);
     state.HiresLayerPlane.fill(0);
     state.Memory.fill(0);
 
@@ -308,7 +322,7 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
         reporter.SetProgress(y);
         for (int column = 0; column < CellsPerRow; ++column) {
             const ColourPair pair = ColourPairs[scratch.BestPair[chosen][y * CellsPerRow + column]];
-            RenderCellWith(state, tables, pair.First, pair.Second, chosen, column * 8, y);
+            RenderCellWith(state, tables, palette, pair.First, pair.Second, chosen, column * 8, y);
         }
     }
 

@@ -2,6 +2,7 @@
 // Hires FLI with a sprite overlay: every 8 x 1 cell gets its own pair of colours (a < b); one overlay
 // colour for the whole picture is chosen by trying all 16.
 
+#include "colour/palettes.h"
 #include "colour/planes.h"
 
 #include <array>
@@ -39,13 +40,16 @@ constexpr PixelOutcome DecidePixel(std::uint32_t distanceA, std::uint32_t distan
 }
 
 // Distance between two palette entries, by YUV (true) or RGB (false).
-std::uint32_t PaletteDistance(bool yuv, int p, int c);
+std::uint32_t PaletteDistance(bool yuv, int p, int c, PaletteChoice palette = PaletteChoice::Classic);
 
-// Error of cell (x, y) of C64ColourPlane drawn with the pair (a, b) under the overlay colour.
-std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv);
+// Error of cell (x, y) of C64ColourPlane (colours of the palette) drawn with the pair (a, b) under
+// the overlay colour.
+std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+                        PaletteChoice palette = PaletteChoice::Classic);
 
 // Draws cell (x, y) into FinalPlane, the two layer planes and the C64 memory image.
-void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv);
+void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+                PaletteChoice palette = PaletteChoice::Classic);
 
 // Sum over the picture of the distance between C64ColourPlane and FinalPlane.
 std::uint32_t ImageError(const ConverterState& state, bool yuv);

@@ -1,5 +1,6 @@
 // The fast hires FLI conversion against the plain transcription on real photo crops, in every dither
-// mode and both distance modes: planes, memory image, overlay colour, status, progress and previews.
+// mode, both distance modes and every palette: planes, memory image, overlay colour, status,
+// progress and previews.
 
 #include "core/converter.h"
 #include "io/picture_loader.h"
@@ -20,6 +21,7 @@ struct PhotoCase {
     int CropLeft, CropTop;
     DitherMode Dither;
     bool Yuv;
+    PaletteChoice Palette = PaletteChoice::Classic;
 };
 
 const PhotoCase PhotoCases[] = {
@@ -31,6 +33,10 @@ const PhotoCase PhotoCases[] = {
     {"photos/cameraman_grey_512x512.jpg", 100, 200, DitherMode::None, false},
     {"photos/hubble_deep_field_1000x872.jpg", 400, 400, DitherMode::Ordered2, false},
     {"photos/pekka_tiles_pixelart_8bit_320x480.bmp", 0, 0, DitherMode::Ordered1, true},
+    {"photos/mate_dune_landscape_1680x1050.jpg", 600, 200, DitherMode::Custom, true, PaletteChoice::Colodore},
+    {"photos/astronaut_portrait_512x512.jpg", 180, 40, DitherMode::Ordered2, false, PaletteChoice::Pepto},
+    {"jpeg/baseline_jfif_420_coffee.jpg", 200, 100, DitherMode::None, true, PaletteChoice::Colodore},
+    {"bmp/good/photo_24bit_bottomup_chelsea.bmp", 150, 60, DitherMode::Custom, false, PaletteChoice::Pepto},
 };
 
 class FastEqualsPlain : public ::testing::TestWithParam<PhotoCase> {};
@@ -48,6 +54,7 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
     ConversionOptions options;
     options.DitherMode = photo.Dither;
     options.YuvDistance = photo.Yuv;
+    options.Palette = photo.Palette;
     options.PreviewOnly = true; // the colour stages only; the two conversions follow
     RunProcess(*fast, options, quiet, noDisplay);
     auto plain = std::make_unique<ConverterState>(*fast);

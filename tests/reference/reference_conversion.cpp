@@ -20,8 +20,8 @@ Pair PairAt(int j) {
     return {0, 1};
 }
 
-void PutOverlayPixel(ConverterState& state, int x, int y, int i, int overlay, RGB24 second) {
-    state.OverlayLayerPlane[y * 144 + x + i] = static_cast<std::int32_t>(C64Palette[overlay]);
+void PutOverlayPixel(ConverterState& state, int x, int y, int i, RGB24 overlay, RGB24 second) {
+    state.OverlayLayerPlane[y * 144 + x + i] = static_cast<std::int32_t>(overlay);
     state.HiresLayerPlane[y * 144 + x + i] = static_cast<std::int32_t>(second);
 }
 
@@ -45,20 +45,21 @@ void PutScreenColours(ConverterState& state, int x, int y, int a, int b) {
         static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RunPass(ConverterState& state, int overlay, bool yuv, ProgressReporter& reporter) {
+void RunPass(ConverterState& state, int overlay, bool yuv, const PaletteColours& palette,
+             ProgressReporter& reporter) {
     for (int y = 0; y < 168; ++y) {
         reporter.SetProgress(y);
         for (int x = 0; x < 144; x += 8) {
             std::uint32_t errors[120];
             for (int j = 0; j < 120; ++j) {
                 const Pair pair = PairAt(j);
-                errors[j] = CellError(state, pair.a, pair.b, overlay, x, y, yuv);
+                errors[j] = CellError(state, pair.a, pair.b, overlay, x, y, yuv, palette);
             }
             int best = 0;
             for (int j = 1; j < 120; ++j)
                 if (errors[j] < errors[best]) best = j;
             const Pair pair = PairAt(best);
-            RenderCell(state, pair.a, pair.b, overlay, x, y, yuv);
+            RenderCell(state, pair.a, pair.b, overlay, x, y, yuv, palette);
         }
     }
 }
@@ -76,13 +77,14 @@ std::uint32_t Distance(bool yuv, RGB24 a, RGB24 b) {
                                       diff(BlueOf(a), BlueOf(b)));
 }
 
-std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv) {
+std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+                        const PaletteColours& palette) {
     std::uint32_t sum = 0;
     for (int i = 0; i < 8; ++i) {
         const RGB24 p = static_cast<RGB24>(state.C64ColourPlane[y * 144 + x + i]);
-        const std::uint32_t dA = Distance(yuv, p, C64Palette[a]);
-        const std::uint32_t dB = Distance(yuv, p, C64Palette[b]);
-        const std::uint32_t dO = Distance(yuv, p, C64Palette[overlay]);
+        const std::uint32_t dA = Distance(yuv, p, palette[a]);
+        const std::uint32_t dB = Distance(yuv, p, palette[b]);
+        const std::uint32_t dO = Distance(yuv, p, palette[overlay]);
         std::uint32_t smallest = dA;
         if (dB < smallest) smallest = dB;
         if (dO < smallest) smallest = dO;
@@ -91,13 +93,14 @@ std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, 
     return sum;
 }
 
-void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv) {
+void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+                const PaletteColours& palette) {
     for (int i = 0; i < 8; ++i) {
         const int index = y * 144 + x + i;
         const RGB24 p = static_cast<RGB24>(state.C64ColourPlane[index]);
-        const std::uint32_t dA = Distance(yuv, p, C64Palette[a]);
-        const std::uint32_t dB = Distance(yuv, p, C64Palette[b]);
-        const std::uint32_t dO = Distance(yuv, p, C64Palette[overlay]);
+        const std::uint32_t dA = Distance(yuv, p, palette[a]);
+        const std::uint32_t dB = Distance(yuv, p, palette[b]);
+        const std::uint32_t dO = Distance(yuv, p, palette[overlay]);
         bool overlayPixel = false, firstColour = false;
         if (dA < dB) {
             if (dO < dA) overlayPixel = true;
@@ -106,16 +109,16 @@ void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, 
             overlayPixel = true;
         }
         if (overlayPixel) {
-            state.FinalPlane[index] = static_cast<std::int32_t>(C64Palette[overlay]);
-            PutOverlayPixel(state, x, y, i, overlay, C64Palette[b]);
+            state.FinalPlane[index] = static_cast<std::int32_t>(palette[overlay]);
+            PutOverlayPixel(state, x, y, i, palette[overlay], palette[b]);
             SetSpriteBit(state, x, y, i);
         } else if (firstColour) {
-            state.FinalPlane[index] = static_cast<std::int32_t>(C64Palette[a]);
-            PutHiresPixel(state, x, y, i, C64Palette[a]);
+            state.FinalPlane[index] = static_cast<std::int32_t>(palette[a]);
+            PutHiresPixel(state, x, y, i, palette[a]);
             SetBitmapBit(state, x, y, i);
         } else {
-            state.FinalPlane[index] = static_cast<std::int32_t>(C64Palette[b]);
-            PutHiresPixel(state, x, y, i, C64Palette[b]);
+            state.FinalPlane[index] = static_cast<std::int32_t>(palette[b]);
+            PutHiresPixel(state, x, y, i, palette[b]);
         }
         PutScreenColours(state, x, y, a, b);
     }
@@ -133,13 +136,14 @@ std::uint32_t ImageError(const ConverterState& state, bool yuv) {
 void ConvertHiFli(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
                   PreviewDisplay& display) {
     const bool yuv = options.YuvDistance;
+    const PaletteColours& palette = ColoursOf(options.Palette);
     std::uint32_t totals[16];
     for (int k = 0; k < 16; ++k) {
         reporter.SetProgress(0);
         reporter.SetStatusText("HIFLI Conversion overlay error check " + std::to_string(k));
         reporter.RefreshStatus();
         state.FinalPlane.fill(0);
-        RunPass(state, k, yuv, reporter);
+        RunPass(state, k, yuv, palette, reporter);
         display.ShowFinalImage(state.FinalPlane);
         totals[k] = ImageError(state, yuv);
     }
@@ -153,11 +157,11 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
     reporter.SetProgress(0);
     for (int i = 0; i < 32768; ++i) {
         state.FinalPlane[i] = 0;
-        state.OverlayLayerPlane[i] = chosen == 0 ? static_cast<std::int32_t>(C64Palette[15]) : 0;
+        state.OverlayLayerPlane[i] = chosen == 0 ? static_cast<std::int32_t>(palette[15]) : 0;
         state.HiresLayerPlane[i] = 0;
     }
     state.Memory.fill(0);
-    RunPass(state, chosen, yuv, reporter);
+    RunPass(state, chosen, yuv, palette, reporter);
     state.TemplateOverlayColour = static_cast<std::uint8_t>(chosen);
     display.ShowFinalImage(state.FinalPlane);
     reporter.SetProgress(0);

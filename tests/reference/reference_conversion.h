@@ -1,15 +1,17 @@
 #pragma once
 // A plain, line-by-line version of the hires FLI conversion: every distance worked out from the
 // colours each time, every cell fitted for every overlay colour. Slow and obviously right; the fast
-// conversion must give exactly the same planes, memory, status and progress.
+// conversion must give exactly the same planes, memory, status and progress, in every palette.
 
 #include "core/converter.h"
 
 namespace vexlo::reference {
 
 std::uint32_t Distance(bool yuv, RGB24 a, RGB24 b);
-std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv);
-void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv);
+std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+                        const PaletteColours& palette = C64Palette);
+void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+                const PaletteColours& palette = C64Palette);
 std::uint32_t ImageError(const ConverterState& state, bool yuv);
 void ConvertHiFli(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
                   PreviewDisplay& display);
