@@ -363,7 +363,7 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     const std::string conversion = "Conversion";
     command->add_option("--dither", settings.Options.DitherMode, "Dither mode (default ordered2)")
         ->transform(CLI::CheckedTransformer(NameMap(DitherNames), CLI::ignore_case).description(""))
-        ->type_name("custom|ordered1|ordered2|none")
+        ->type_name("custom|ordered1|ordered2|none|fitted")
         ->group(conversion);
     command
         ->add_option("--palette", settings.Options.Palette,

@@ -16,6 +16,7 @@ inline constexpr std::pair<std::string_view, DitherMode> DitherNames[] = {
     {"ordered1", DitherMode::Ordered1},
     {"ordered2", DitherMode::Ordered2},
     {"none", DitherMode::None},
+    {"fitted", DitherMode::Fitted},
 };
 
 inline constexpr std::pair<std::string_view, PaletteChoice> PaletteNames[] = {

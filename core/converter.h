@@ -15,7 +15,9 @@
 
 namespace vexlo {
 
-enum class DitherMode { Custom, Ordered1, Ordered2, None };
+// Fitted: the hires FLI picture fitted directly to the crop (hifli/fitted_dither.h), no colour
+// reduction of its own.
+enum class DitherMode { Custom, Ordered1, Ordered2, None, Fitted };
 
 constexpr int ToneMinimum = -256;
 constexpr int ToneMaximum = 256;

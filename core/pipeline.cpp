@@ -1,6 +1,7 @@
 #include "core/converter.h"
 #include "colour/dither.h"
 #include "colour/tone.h"
+#include "core/fitted_conversion.h"
 #include "hifli/hifli.h"
 
 namespace vexlo {
@@ -27,8 +28,11 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         break;
     case DitherMode::None:
         break;
+    case DitherMode::Fitted:
+        FittedDither(state, options, reporter, display); // fits the picture, no mapping of its own
+        break;
     }
-    MapToC64Colours(state, options, reporter);
+    if (options.DitherMode != DitherMode::Fitted) MapToC64Colours(state, options, reporter);
     display.ShowC64Image(state.C64ColourPlane);
 
     if (options.PreviewOnly) {
@@ -37,7 +41,8 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         reporter.SetStatusText(PreviewOnlyStatusText);
         return;
     }
-    ConvertHiFli(state, options, reporter, display);
+    if (options.DitherMode == DitherMode::Fitted) ConvertFittedHiFli(state, options, reporter, display);
+    else ConvertHiFli(state, options, reporter, display);
     reporter.SetStatusText(ProcessedStatusText);
 }
 

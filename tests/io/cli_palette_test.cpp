@@ -22,12 +22,15 @@ std::set<RGB24> ColoursIn(const fs::path& png) {
     return colours;
 }
 
+// The custom dither unless the options name another.
 std::vector<std::string> ConvertArguments(const ScratchFolder& scratch, const std::string& name,
                                           const std::vector<std::string>& options) {
-    std::vector<std::string> arguments{"convert", Dune, "--crop", "600,200", "--dither", "custom", "-q",
+    std::vector<std::string> arguments{"convert", Dune, "--crop", "600,200", "-q",
                                        "-o", scratch / (name + ".prg"), "--png-final", scratch / (name + "-final.png"),
                                        "--png-c64", scratch / (name + "-c64.png"), "--png-hires",
                                        scratch / (name + "-hires.png")};
+    if (std::find(options.begin(), options.end(), "--dither") == options.end())
+        arguments.insert(arguments.end(), {"--dither", "custom"});
     arguments.insert(arguments.end(), options.begin(), options.end());
     return arguments;
 }
@@ -52,6 +55,16 @@ TEST(CliPalette, PicturesShowThePaletteAndThePrgShowsTheFinalPicture) {
         EXPECT_EQ(shown.Out, "0.0000\n");
     }
     EXPECT_NE(ColoursIn(scratch / "classic-final.png"), ColoursIn(scratch / "colodore-final.png"));
+}
+
+TEST(CliPalette, TheFittedDitherWritesAPrgThatShowsItsFinalPicture) {
+    ScratchFolder scratch;
+    const CliRun run = RunVexlo(ConvertArguments(scratch, "fitted", {"--dither", "fitted", "--palette", "colodore"}));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const CliRun shown = RunVexlo({"compare", scratch / "fitted-final.png", scratch / "fitted.prg", "--sigma", "0"});
+    ASSERT_EQ(shown.ExitCode, 0) << shown.Err;
+    EXPECT_EQ(shown.Out, "0.0000\n");
+    EXPECT_TRUE(SamePixels(scratch / "fitted-c64.png", scratch / "fitted-final.png"));
 }
 
 TEST(CliPalette, ClassicIsTheDefaultAndNamedInTheReport) {
