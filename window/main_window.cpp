@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -191,17 +192,23 @@ void TForm1::CreateControls() {
     Button1 = Place(new QPushButton(QStringLiteral("Process"), client), "Button1", 8, 309, 64, 31);
     Button1->setEnabled(false);
 
-    auto* panel3 = MakePanel(client, "Panel3", {78, 309, 123, 72});
+    auto* panel3 = MakePanel(client, "Panel3", {78, 309, 123, 88});
     RadioButton1 = MakeOption<QRadioButton>(panel3, "RadioButton1", "Custom Dither", {4, 4, 101, 17});
     RadioButton2 = MakeOption<QRadioButton>(panel3, "RadioButton2", "Ordered Dither 1", {4, 19, 109, 17});
     RadioButton3 = MakeOption<QRadioButton>(panel3, "RadioButton3", "Ordered Dither 2", {4, 36, 109, 17});
     RadioButton4 = MakeOption<QRadioButton>(panel3, "RadioButton4", "None", {4, 52, 113, 17});
+    RadioButton5 = MakeOption<QRadioButton>(panel3, "RadioButton5", "Fitted", {4, 68, 113, 17});
     RadioButton3->setChecked(true);
 
     auto* panel7 = MakePanel(client, "Panel7", {207, 309, 151, 46});
     CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", "YUV Distance", {6, 4, 89, 17});
     CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", "Skip YUV Color reduction", {6, 27, 141, 17});
     CheckBox2->setChecked(true);
+
+    // The palette, in the order of PaletteChoice.
+    ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 361, 151, 22);
+    ComboBox1->addItems({QStringLiteral("Classic Palette"), QStringLiteral("Colodore Palette"),
+                         QStringLiteral("Pepto Palette")});
 
     auto* panel8 = MakePanel(client, "Panel8", {364, 309, 92, 26});
     CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", "Preview Only", {4, 4, 81, 17});
@@ -299,11 +306,14 @@ ConversionOptions TForm1::OptionsFromControls() const {
         options.DitherMode = DitherMode::Ordered1;
     else if (RadioButton4->isChecked())
         options.DitherMode = DitherMode::None;
+    else if (RadioButton5->isChecked())
+        options.DitherMode = DitherMode::Fitted;
     else
         options.DitherMode = DitherMode::Ordered2;
     options.YuvDistance = CheckBox2->isChecked();
     options.SkipYuvColourReduction = CheckBox4->isChecked();
     options.PreviewOnly = CheckBox3->isChecked();
+    options.Palette = static_cast<PaletteChoice>(ComboBox1->currentIndex());
     options.RedOffset = TrackBar1->value();
     options.GreenOffset = TrackBar2->value();
     options.BlueOffset = TrackBar3->value();
@@ -375,6 +385,7 @@ void TForm1::Button2Click() {
     CheckBox3->setChecked(false);
     CheckBox4->setChecked(false);
     RadioButton3->setChecked(true);
+    ComboBox1->setCurrentIndex(0);
 }
 
 void TForm1::About1Click() {

@@ -18,6 +18,7 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QComboBox;
 class QRadioButton;
 class QScrollBar;
 class QSlider;
@@ -111,6 +112,8 @@ private:
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;
     QRadioButton* RadioButton4 = nullptr;
+    QRadioButton* RadioButton5 = nullptr; // "Fitted"
+    QComboBox* ComboBox1 = nullptr;       // the palette
     QCheckBox* CheckBox2 = nullptr;
     QCheckBox* CheckBox3 = nullptr;
     QCheckBox* CheckBox4 = nullptr;
