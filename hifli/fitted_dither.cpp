@@ -70,7 +70,7 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
     MakeColourWeights(s.Target, s.Weights, s.Blurred);
 }
 
-// Curvature of each pixel: (sum over r of w(r, p)^2 M_r) / 2^26 plus its own weight M_p,
+// Curvature of each pixel: (sum over r of w(r, p)^2 M_r) / 2^26 plus PixelPenalty M_p,
 // separably: the squared column weights summed along each row first, kept for the seven rows
 // around the one being finished.
 void PrepareCurvature(Scratch& s) {
@@ -111,9 +111,12 @@ void PrepareCurvature(Scratch& s) {
             }
             const ColourWeight& own = s.Weights[PlaneIndex(px, py)];
             s.Curvature[PlaneIndex(px, py)] = {
-                static_cast<std::int32_t>(sum.RR >> 26) + own.RR, static_cast<std::int32_t>(sum.GG >> 26) + own.GG,
-                static_cast<std::int32_t>(sum.BB >> 26) + own.BB, static_cast<std::int32_t>(sum.RG >> 26) + own.RG,
-                static_cast<std::int32_t>(sum.RB >> 26) + own.RB, static_cast<std::int32_t>(sum.GB >> 26) + own.GB};
+                static_cast<std::int32_t>(sum.RR >> 26) + PixelPenalty * own.RR,
+                static_cast<std::int32_t>(sum.GG >> 26) + PixelPenalty * own.GG,
+                static_cast<std::int32_t>(sum.BB >> 26) + PixelPenalty * own.BB,
+                static_cast<std::int32_t>(sum.RG >> 26) + PixelPenalty * own.RG,
+                static_cast<std::int32_t>(sum.RB >> 26) + PixelPenalty * own.RB,
+                static_cast<std::int32_t>(sum.GB >> 26) + PixelPenalty * own.GB};
         }
     }
 }
@@ -402,7 +405,8 @@ inline std::int64_t Quadratic(const ColourWeight& w, const ColourChange& c) {
 }
 
 // The change of the error when a pixel changes: 2 delta.g + delta W delta, where g is the gradient
-// of the blurred error plus the pixel's weighted own error M e, and W the curvature plus M.
+// of the blurred error plus PixelPenalty times the pixel's weighted own error M e, and W the
+// curvature plus PixelPenalty M.
 inline std::int64_t ChangeOfError(const ColourChange& change, const WideRgb& g, const ColourWeight& w) {
     return 2 * Dot(change.Delta, g) + Quadratic(w, change);
 }
@@ -460,7 +464,8 @@ CellTrial TryPair(const Scratch& s, int x0, int y, int a, int b, int overlay, co
         const WideRgb& delta = s.Changes[trial.Codes[i]][colour].Delta;
         const ColourWeight& m = s.Weights[p0 + i];
         const ColourWeight& w = s.Curvature[p0 + i];
-        const ColourWeight h{w.RR - m.RR, w.GG - m.GG, w.BB - m.BB, w.RG - m.RG, w.RB - m.RB, w.GB - m.GB};
+        const ColourWeight h{w.RR - PixelPenalty * m.RR, w.GG - PixelPenalty * m.GG, w.BB - PixelPenalty * m.BB,
+                             w.RG - PixelPenalty * m.RG, w.RB - PixelPenalty * m.RB, w.GB - PixelPenalty * m.GB};
         const WideRgb hd = Times(h, delta);
         for (int j = 0; j < 8; ++j) {
             const std::int64_t overlap = Overlaps[j > i ? j - i : i - j];
@@ -469,9 +474,9 @@ CellTrial TryPair(const Scratch& s, int x0, int y, int a, int b, int overlay, co
             g[j].B += (hd.B * overlap) >> 16;
         }
         const WideRgb md = Times(m, delta);
-        g[i].R += md.R;
-        g[i].G += md.G;
-        g[i].B += md.B;
+        g[i].R += PixelPenalty * md.R;
+        g[i].G += PixelPenalty * md.G;
+        g[i].B += PixelPenalty * md.B;
         trial.Codes[i] = static_cast<std::uint8_t>(colour);
     };
     const int options[3] = {a, b, overlay};
@@ -578,9 +583,9 @@ bool RefineCell(Scratch& s, int column, int y) {
     CellGradients(s, x0, y, gradients);
     for (int i = 0; i < 8; ++i) {
         const WideRgb own = Times(s.Weights[p0 + i], Wide(ErrorAt(s, picture, p0 + i)));
-        gradients[i].R += own.R;
-        gradients[i].G += own.G;
-        gradients[i].B += own.B;
+        gradients[i].R += PixelPenalty * own.R;
+        gradients[i].G += PixelPenalty * own.G;
+        gradients[i].B += PixelPenalty * own.B;
     }
     unsigned wanted = 1u << picture.First[cell] | 1u << picture.Second[cell] | BestSingleChanges(s, p0, gradients);
     wanted &= ~(1u << overlay);

@@ -49,10 +49,12 @@ constexpr std::array<int, 2 * BlurRadius + 1> BlurKernel = {1, 14, 62, 102, 62, 
 constexpr int DiffusedErrorLimit = 2048;
 constexpr int ColoursNearTheMean = 3;
 
-// Stage 3: at most this many passes. Each pixel's own weighted error counts too, 1/64 as much as
+// Stage 3: at most this many passes. Each pixel's own weighted error counts too, 1/32 as much as
 // the blurred one (in the units of the refinement, where the blur sums to 2^16 and 2^26 is shifted
-// off, that is a weight of exactly 1).
+// off, 1/64 is a weight of exactly 1): it keeps colours far from the source out of smooth areas,
+// where the blurred error alone would scatter single pixels of them.
 constexpr int RefinementPasses = 4;
+constexpr int PixelPenalty = 2;
 
 // Weights of the perceptual error, 2^20 per (CIEDE2000 unit per linear 1/4095)^2, at most 2^17.
 constexpr double ColourWeightScale = 1 << 20;
@@ -85,12 +87,13 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
                        std::array<ColourWeight, PicturePixels>& weights, std::array<LinearRgb, PicturePixels>& rows);
 
 // What the fitted dither chooses: the overlay colour, each cell's pair (First < Second, never the
-// overlay colour) and each pixel's colour code (First, Second or the overlay colour).
+// overlay colour) and each pixel's colour code (First, Second or the overlay colour). Left
+// unwritten until filled, like the scratch that holds it.
 struct FittedPicture {
-    int Overlay = 0;
-    std::array<std::uint8_t, CellCount> First{};
-    std::array<std::uint8_t, CellCount> Second{};
-    std::array<std::uint8_t, PicturePixels> Codes{};
+    int Overlay;
+    std::array<std::uint8_t, CellCount> First;
+    std::array<std::uint8_t, CellCount> Second;
+    std::array<std::uint8_t, PicturePixels> Codes;
 };
 
 inline constexpr char TrialStatusPrefix[] = "Fitting HiFli image to the photo, overlay col ";
@@ -129,7 +132,8 @@ struct Scratch {
 
     std::array<LinearRgb, PicturePixels> Target;     // the crop in linear light
     std::array<ColourWeight, PicturePixels> Weights; // perceptual weight of each pixel
-    std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel plus its own
+    std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its own
+                                                       // weight times PixelPenalty
     std::array<std::array<WideWeight, PictureColumns>, 2 * BlurRadius + 1> CurvatureRows; // rows summed so far
     std::array<LinearRgb, PicturePixels> Blurred;    // the blurred error (first the half-blurred crop)
     std::array<WideRgb, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error

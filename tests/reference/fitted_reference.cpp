@@ -267,11 +267,11 @@ Matrix Curvature(const Crop& crop, int px, int py) {
 }
 
 // The change of the error when a pixel with gradient g, curvature h, weight m and own error e
-// changes by delta: 2 delta.g + delta H delta for the blurred error, plus the pixel's own error,
-// 2 delta M e + delta M delta.
+// changes by delta: 2 delta.g + delta H delta for the blurred error, plus the penalty on the
+// pixel's own error, PixelPenalty (2 delta M e + delta M delta).
 std::int64_t ChangeOfError(const Vector& delta, const Vector& g, const Matrix& h, const Matrix& m, const Vector& e) {
     const std::int64_t own = 2 * Dot(delta, Times(m, e)) + Dot(delta, Times(m, delta));
-    return 2 * Dot(delta, g) + Dot(delta, Times(h, delta)) + own;
+    return 2 * Dot(delta, g) + Dot(delta, Times(h, delta)) + PixelPenalty * own;
 }
 
 // One cell with one candidate pair, the other cells as they are: the pixels that cannot keep their
