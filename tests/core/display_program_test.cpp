@@ -58,12 +58,20 @@ std::optional<Instruction> DecodeAt(int address) {
     const int low = memory[address + 1], high = memory[address + 2];
     switch (info->Mode) {
     case AddressMode::Implied:
+    case AddressMode::Accumulator:
         break;
     case AddressMode::Immediate:
     case AddressMode::ZeroPage:
+    case AddressMode::ZeroPageX:
+    case AddressMode::ZeroPageY:
+    case AddressMode::IndirectX:
+    case AddressMode::IndirectY:
         instruction.Operand = low;
         break;
     case AddressMode::Absolute:
+    case AddressMode::AbsoluteX:
+    case AddressMode::AbsoluteY:
+    case AddressMode::Indirect:
         instruction.Operand = low | high << 8;
         break;
     case AddressMode::Relative:
