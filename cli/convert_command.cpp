@@ -28,6 +28,8 @@ constexpr char FooterExamples[] = R"(Examples:
       writes photo.prg beside photo.jpg
   vexlo convert photo.jpg --crop 100,120 --dither custom -o demo.prg --raw demo.raw
   vexlo convert photo.jpg --crop center --png-final final.png --scale 3
+  vexlo convert photo.jpg --pack
+      writes photo.prg, packed to a fraction of its 30722 bytes
   vexlo convert photo.jpg --fit cover --preview-only --png-c64 preview.png
   vexlo convert shots/*.jpg --out-dir c64 --prg --png-final --jobs 2
       writes c64/NAME.prg and c64/NAME-final.png for every picture
@@ -91,6 +93,7 @@ JobRequest RequestOf(const ConvertSettings& settings) {
     request.Options.YuvDistance = !settings.RgbDistance;
     request.OutDir = settings.OutDir;
     request.PngScale = settings.PngScale;
+    request.Pack = settings.Pack;
     request.DecodeOnlyTheCrop = !settings.FullDecode;
     return request;
 }
@@ -184,6 +187,11 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     }
     command->add_option("--out-dir", settings.OutDir, "Folder for the files named after the inputs (created)")
         ->type_name("DIR")
+        ->group(outputs);
+    command
+        ->add_flag("--pack", settings.Pack,
+                   "Pack the .prg program: it unpacks itself when run, shows the same picture and loads "
+                   "several times faster")
         ->group(outputs);
     command->add_option("--scale", settings.PngScale, "Enlarge the PNG pictures N times by repeating pixels")
         ->check(CLI::Range(MinimumPngScale, MaximumPngScale).description(""))

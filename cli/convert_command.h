@@ -24,6 +24,7 @@ struct ConvertSettings {
     std::string OutDir;
     int Jobs = 1;
     int PngScale = 1;
+    bool Pack = false;
     bool Json = false;
     bool Quiet = false;
     bool Verbose = false;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -66,6 +67,11 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         if (previewOnly) return Outcome::Failure("--preview-only needs --png-c64 to write anything");
         requested.push_back({DefaultOutput, {}});
     }
+    const bool programAsked = std::any_of(requested.begin(), requested.end(), [](const RequestedOutput& output) {
+        return output.Kind == OutputKind::Prg;
+    });
+    if (request.Pack && !programAsked)
+        return Outcome::Failure("--pack packs the .prg program, which is not asked for: add --prg");
     if (request.Inputs.size() > 1)
         for (const RequestedOutput& output : requested)
             if (!output.ExplicitPath.empty())
@@ -89,6 +95,7 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         job.Fit = request.Fit;
         job.Options = request.Options;
         job.PngScale = request.PngScale;
+        job.PackPrg = request.Pack;
         job.DecodeOnlyTheCrop = request.DecodeOnlyTheCrop;
         for (const RequestedOutput& output : requested) {
             const bool derived = output.ExplicitPath.empty();

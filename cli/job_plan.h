@@ -30,6 +30,7 @@ struct JobRequest {
     ConversionOptions Options;
     std::string OutDir; // empty: derived names go beside their inputs
     int PngScale = 1;
+    bool Pack = false; // the .prg outputs are packed programs
     bool DecodeOnlyTheCrop = true;
 };
 
@@ -39,8 +40,8 @@ struct JobPlan {
 };
 
 // Fails with the usage error when the outputs do not fit the request (a preview-only run asked for
-// more than the C64 colour picture, file names with several inputs) or when a file would be written
-// twice or over an input.
+// more than the C64 colour picture, file names with several inputs, --pack with no program to
+// pack) or when a file would be written twice or over an input.
 Result<JobPlan> PlanJobs(const JobRequest& request);
 
 // "X,Y" or "center" ("centre").

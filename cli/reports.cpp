@@ -56,6 +56,7 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
         {"warnings", report.Warnings},
         {"options", OptionsJson(job.Options)},
         {"png_scale", job.PngScale},
+        {"pack", job.PackPrg},
         {"milliseconds", Rounded(report.TotalMilliseconds)},
         {"timing",
          {{"load", Rounded(report.LoadMilliseconds)},

@@ -107,11 +107,12 @@ Result<void> RefuseToReplacePicture(const OutputFile& output) {
 }
 
 // The bytes of one output (OutputBytes), or why this run cannot give them.
-PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, const OutputFile& output) {
+PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, OutputWorkspace& workspace,
+                          const OutputFile& output) {
     if (!OutputReady(state, output.Kind))
         return {output, Result<std::vector<std::uint8_t>>::Failure(output.Path +
                                                                    ": nothing to write after a preview-only run")};
-    return {output, OutputBytes(state, output.Kind, job.PngScale)};
+    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace)};
 }
 
 // Fails when an output must not be saved where it is asked for.
@@ -131,7 +132,8 @@ Result<void> RefuseOutput(const PendingOutput& output) {
 } // namespace
 
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
-                            PreviewDisplay& display, std::vector<PendingOutput>& outputs) {
+                            PreviewDisplay& display, OutputWorkspace& workspace,
+                            std::vector<PendingOutput>& outputs) {
     const Clock::time_point start = Clock::now();
     ConversionReport report;
     report.Input = job.Input;
@@ -162,7 +164,7 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
     report.ProcessMilliseconds = MillisecondsBetween(afterLoad, afterProcess);
 
     for (const OutputFile& output : job.Outputs)
-        outputs.push_back(BuildOutput(state, job, output));
+        outputs.push_back(BuildOutput(state, job, workspace, output));
     const Clock::time_point end = Clock::now();
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);
     report.TotalMilliseconds = MillisecondsBetween(start, end);
@@ -203,7 +205,8 @@ void SaveConvertedJobs(std::span<ConvertedJob> jobs, BatchSaver& saver) {
 ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
                                   PreviewDisplay& display) {
     ConvertedJob converted;
-    converted.Report = ConvertJob(state, job, reporter, display, converted.Outputs);
+    OutputWorkspace workspace;
+    converted.Report = ConvertJob(state, job, reporter, display, workspace, converted.Outputs);
     BatchSaver saver;
     SaveConvertedJobs(std::span(&converted, 1), saver);
     saver.Finish();

@@ -37,6 +37,7 @@ struct ConversionJob {
     ConversionOptions Options;
     std::vector<OutputFile> Outputs;
     int PngScale = 1;
+    bool PackPrg = false; // the .prg output is the packed program
     bool DecodeOnlyTheCrop = true; // JPEG without Fit: skip the rows and columns outside the crop
 };
 
@@ -75,9 +76,11 @@ struct PendingOutput {
 
 // RunConversionJob in two halves, so that a batch can save one picture's files while the next
 // picture converts. ConvertJob does everything up to the files' bytes (one pending output per
-// job output, in order; none when loading failed) and leaves the state free for the next job.
+// job output, in order; none when loading failed) and leaves the state and the workspace free for
+// the next job.
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
-                            PreviewDisplay& display, std::vector<PendingOutput>& outputs);
+                            PreviewDisplay& display, OutputWorkspace& workspace,
+                            std::vector<PendingOutput>& outputs);
 
 struct ConvertedJob {
     ConversionReport Report;

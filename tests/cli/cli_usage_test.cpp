@@ -34,6 +34,7 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         {{"convert", "PHOTO", "--quiet", "--verbose"}, 2, "--verbose"},
         {{"convert", "PHOTO", "--preview-only"}, 2, "--png-c64"},
         {{"convert", "PHOTO", "--preview-only", "--raw", "OUT/x.raw"}, 2, "--raw"},
+        {{"convert", "PHOTO", "--pack", "--raw", "OUT/x.raw"}, 2, "--pack"},
         {{"convert", "PHOTO", "PHOTO2", "--out-dir", "OUT", "-o", "OUT/x.prg"}, 2, "several inputs"},
         {{"convert", "PHOTO", "PHOTO2", "--png-final", "--out-dir", "OUT"}, 2, "both"},
         {{"convert", "PHOTO", "--png-c64", "PHOTO"}, 2, "overwrite"},
