@@ -25,6 +25,11 @@ struct ConvertSettings {
     int Jobs = 1;
     int PngScale = 1;
     bool Pack = false;
+    std::string DiskPath;
+    CLI::Option* DiskOption = nullptr;
+    std::string DiskName;
+    CLI::Option* DiskNameOption = nullptr;
+    std::string DiskId;
     bool Json = false;
     bool Quiet = false;
     bool Verbose = false;

@@ -93,19 +93,6 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
     return PictureUnderCrop{std::move(picture), *crop};
 }
 
-// A mistyped option can put a photo's name where an output file belongs; never write over one,
-// except a PNG output over a PNG file (e.g. the last run's preview).
-Result<void> RefuseToReplacePicture(const OutputFile& output) {
-    const Result<PictureType> existing = SniffPictureFile(output.Path, PictureTypeTest::Content);
-    if (!existing) return {}; // no such file, or none of ours to protect
-    const bool pngOutput = output.Kind != OutputKind::Prg && output.Kind != OutputKind::Raw;
-    if (*existing == PictureType::Png && pngOutput) return {};
-    const char* typeName = *existing == PictureType::Jpeg  ? "JPEG"
-                           : *existing == PictureType::Bmp ? "BMP"
-                                                           : "PNG";
-    return Result<void>::Failure(output.Path + ": not replaced: the file holds a " + typeName + " picture");
-}
-
 // The bytes of one output (OutputBytes), or why this run cannot give them.
 PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, OutputWorkspace& workspace,
                           const OutputFile& output) {
@@ -118,7 +105,13 @@ PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, Outpu
 // Fails when an output must not be saved where it is asked for.
 Result<void> RefuseOutput(const PendingOutput& output) {
     if (!output.Bytes) return Result<void>::Failure(output.Bytes.error());
-    const std::string& path = output.File.Path;
+    const bool pngOutput = output.File.Kind != OutputKind::Prg && output.File.Kind != OutputKind::Raw;
+    return CheckOutputTarget(output.File.Path, pngOutput);
+}
+
+} // namespace
+
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput) {
     // Saving renames a new file over the target: a device or pipe (say /dev/null) would be replaced
     // by a regular file. Reading one to check for a picture could also block.
     std::error_code statusError;
@@ -126,10 +119,17 @@ Result<void> RefuseOutput(const PendingOutput& output) {
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
         !std::filesystem::is_directory(status))
         return Result<void>::Failure(path + ": not replaced: not a regular file");
-    return RefuseToReplacePicture(output.File);
-}
 
-} // namespace
+    // A mistyped option can put a photo's name where an output file belongs; never write over one,
+    // except a PNG output over a PNG file (e.g. the last run's preview).
+    const Result<PictureType> existing = SniffPictureFile(path, PictureTypeTest::Content);
+    if (!existing) return {}; // no such file, or none of ours to protect
+    if (*existing == PictureType::Png && pngOutput) return {};
+    const char* typeName = *existing == PictureType::Jpeg  ? "JPEG"
+                           : *existing == PictureType::Bmp ? "BMP"
+                                                           : "PNG";
+    return Result<void>::Failure(path + ": not replaced: the file holds a " + typeName + " picture");
+}
 
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
                             PreviewDisplay& display, OutputWorkspace& workspace,
@@ -165,6 +165,14 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
 
     for (const OutputFile& output : job.Outputs)
         outputs.push_back(BuildOutput(state, job, workspace, output));
+    if (job.DiskName && OutputReady(state, OutputKind::Prg)) {
+        const auto program = std::find_if(outputs.begin(), outputs.end(), [](const PendingOutput& output) {
+            return output.File.Kind == OutputKind::Prg && output.Bytes;
+        });
+        report.DiskProgram = program != outputs.end()
+                                 ? *program->Bytes
+                                 : OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace);
+    }
     const Clock::time_point end = Clock::now();
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);
     report.TotalMilliseconds = MillisecondsBetween(start, end);
