@@ -23,9 +23,9 @@ std::unique_ptr<ConverterState> PhotoCrop() {
     auto state = std::make_unique<ConverterState>();
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
-    const Result<OpenedPicture> opened = OpenPicture(
-        *state, VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg", PictureTypeTest::Content, quiet,
-        noDisplay);
+    const Result<OpenedPicture> opened =
+        OpenPicture(*state, VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg",
+                    PictureTypeTest::Content, quiet, noDisplay);
     if (!opened) std::abort();
     PlaceCrop(*state, 180, 40);
     return state;

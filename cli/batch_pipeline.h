@@ -29,7 +29,7 @@ ConversionReport ConvertAndSave(Console& console, const ConversionJob& job);
 // up a worker. The saver takes whatever has piled up as one group, saved with one sync per file
 // system; the folders are synced once at the end.
 class BatchPipeline {
-public:
+  public:
     // Called on the thread that runs the batch, once per job, in input order.
     using ReportSink = std::function<void(const ConversionJob& job, const ConversionReport& report)>;
 
@@ -42,7 +42,7 @@ public:
     // True when every job succeeded.
     bool Run(const std::vector<ConversionJob>& jobs, const ReportSink& sink);
 
-private:
+  private:
     struct Converted {
         std::size_t Index;
         ConvertedJob Job;

@@ -56,17 +56,21 @@ std::string WrappedParagraph(const std::string& text, std::size_t width) {
     return wrapped + line;
 }
 
-// The output file names the footer lists come from OutputKinds, in its order.
+// The derived names the footer lists come from OutputKinds, in its order.
 std::string ConvertFooter() {
     std::string names;
     for (const OutputKindInfo& kind : OutputKinds)
         names += "photo" + std::string(kind.Suffix) + ", ";
+    const std::string defaultName = "NAME" + std::string(InfoOf(DefaultOutput).Suffix);
     const std::string outputs =
-        "Every output option takes an optional FILE. Without it the name comes from the input: photo.jpg gives " +
-        names + "beside the input or in --out-dir. With several inputs the names always come from the inputs. " +
-        "With no output option at all, NAME" + std::string(InfoOf(DefaultOutput).Suffix) +
-        " is written. Write the inputs first (or use --raw=FILE): a bare option directly before an input would "
-        "take the input as its FILE.";
+        "Every output option takes an optional FILE. Without it the name comes from the "
+        "input: photo.jpg gives " +
+        names +
+        "beside the input or in --out-dir. With several inputs the names always come "
+        "from the inputs. With no output option at all, " +
+        defaultName +
+        " is written. Write the inputs first (or use --raw=FILE): a bare option directly "
+        "before an input would take the input as its FILE.";
     return "Output files:\n" + WrappedParagraph(outputs, FooterWidth) + "\n\n" + FooterExamples;
 }
 
@@ -219,8 +223,8 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
 
     const std::string outputs = "Output files (FILE optional, see below)";
     for (const OutputKindInfo& kind : OutputKinds) {
-        const std::string names = (kind.ShortOption.empty() ? "" : std::string(kind.ShortOption) + ",") + "--" +
-                                  std::string(kind.Name);
+        const std::string names = (kind.ShortOption.empty() ? "" : std::string(kind.ShortOption) + ",") +
+                                  "--" + std::string(kind.Name);
         const std::string help(kind.Help);
         settings.OutputOptions[static_cast<std::size_t>(kind.Kind)] =
             command->add_option(names, help)->expected(0, 1)->type_name("[FILE]")->group(outputs);

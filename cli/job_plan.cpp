@@ -49,7 +49,8 @@ std::string FileIdentity(const std::string& path) {
     if (stat(path.c_str(), &info) == 0) return identity(info);
     const fs::path name = fs::path(path).filename();
     const fs::path folder = fs::path(path).parent_path();
-    if (!name.empty() && name != "." && name != ".." && stat(folder.empty() ? "." : folder.c_str(), &info) == 0)
+    if (!name.empty() && name != "." && name != ".." &&
+        stat(folder.empty() ? "." : folder.c_str(), &info) == 0)
         return identity(info) + "/" + name.string();
     std::error_code error;
     return fs::absolute(path, error).lexically_normal().string();
@@ -111,14 +112,15 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         job.DecodeOnlyTheCrop = request.DecodeOnlyTheCrop;
         for (const RequestedOutput& output : requested) {
             const bool derived = output.ExplicitPath.empty();
-            const std::string path =
-                derived ? DerivedPath(input, request.OutDir, InfoOf(output.Kind).Suffix) : output.ExplicitPath;
+            const std::string path = derived ? DerivedPath(input, request.OutDir, InfoOf(output.Kind).Suffix)
+                                             : output.ExplicitPath;
             const std::string identity = FileIdentity(path);
             if (auto reader = inputs.find(identity); reader != inputs.end())
                 return Outcome::Failure(path + ": the output of " + input + " would overwrite the input " +
                                         reader->second);
             if (auto [writer, added] = writers.emplace(identity, input); !added)
-                return Outcome::Failure(path + " would be written for both " + writer->second + " and " + input);
+                return Outcome::Failure(path + " would be written for both " + writer->second + " and " +
+                                        input);
             plan.UsesOutDir = plan.UsesOutDir || (derived && !request.OutDir.empty());
             job.Outputs.push_back({output.Kind, path});
         }

@@ -43,8 +43,8 @@ Result<DecodedPicture> DecodeFile(const std::string& path, PictureType type) {
     return LoadedModule().DecodeFile(path, type);
 }
 
-Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureType type, const std::string& name,
-                                   std::int64_t byteLimit) {
+Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureType type,
+                                   const std::string& name, std::int64_t byteLimit) {
     return LoadedModule().DecodeBytes(bytes, type, name, byteLimit);
 }
 

@@ -69,16 +69,19 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
         {"total_error", nullptr},
         {"disk_name", nullptr},
     };
-    if (report.PictureWidth > 0) object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
+    if (report.PictureWidth > 0)
+        object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
     if (report.Fitted)
-        object["fit"] = {
-            {"mode", NameOf(FitNames, *job.Fit)}, {"width", report.Fitted->Width}, {"height", report.Fitted->Height}};
+        object["fit"] = {{"mode", NameOf(FitNames, *job.Fit)},
+                         {"width", report.Fitted->Width},
+                         {"height", report.Fitted->Height}};
     if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
     if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
     if (report.TotalError) object["total_error"] = *report.TotalError;
     if (job.DiskName) object["disk_name"] = PetsciiNameText(*job.DiskName);
     json files = json::array();
-    for (const OutputFile& file : report.Written) files.push_back({{"kind", InfoOf(file.Kind).Name}, {"path", file.Path}});
+    for (const OutputFile& file : report.Written)
+        files.push_back({{"kind", InfoOf(file.Kind).Name}, {"path", file.Path}});
     object["files"] = files;
     // Paths are bytes to us; anything that is not UTF-8 is shown with replacement characters.
     return object.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -1,10 +1,8 @@
 #pragma once
 // A value or an error message for the user ("photo.jpg: Not a JPEG file: starts with 0x42 0x4d").
 // Result<void> is the same for work that gives no value: success, or why it failed. Outcomes that
-// are not failures ("nothing to save", "not a picture the window opens") are values.
-//
-//   Result<PictureType> type = SniffPictureFile(path, test);
-//   if (!type) return Result<OpenedPicture>::Failure(type.error());
+// are not failures ("nothing to save", "not a picture the window opens") are values. A failure is
+// passed on as Result<Other>::Failure(result.error()).
 
 #include <optional>
 #include <string>

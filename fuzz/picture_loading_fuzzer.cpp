@@ -46,8 +46,10 @@ void CheckSizeLimit(std::int32_t width, std::int32_t height) {
 void CheckCropDrawing(ConverterState& state, std::uint32_t offsetX, std::uint32_t offsetY) {
     const Picture& picture = state.SourcePicture;
     // Anywhere from (0, 0) to just past the far corner, where the picture leaves the crop.
-    const int left = static_cast<int>(offsetX % (static_cast<std::uint32_t>(picture.Width) + PictureColumns + 1));
-    const int top = static_cast<int>(offsetY % (static_cast<std::uint32_t>(picture.Height) + PictureRows + 1));
+    const int left =
+        static_cast<int>(offsetX % (static_cast<std::uint32_t>(picture.Width) + PictureColumns + 1));
+    const int top =
+        static_cast<int>(offsetY % (static_cast<std::uint32_t>(picture.Height) + PictureRows + 1));
     const std::vector<RGB24> before(state.SourceCrop.begin(), state.SourceCrop.end());
 
     PlaceCrop(state, left, top);

@@ -1,10 +1,10 @@
 #include "io/conversion_job.h"
 
 #include "core/crop.h"
+#include "hifli/hifli.h"
 #include "io/jpeg_region_decoder.h"
 #include "io/picture_loader.h"
 #include "io/save_file.h"
-#include "hifli/hifli.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,8 +97,8 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
 PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, OutputWorkspace& workspace,
                           const OutputFile& output) {
     if (!OutputReady(state, output.Kind))
-        return {output, Result<std::vector<std::uint8_t>>::Failure(output.Path +
-                                                                   ": nothing to write after a preview-only run")};
+        return {output, Result<std::vector<std::uint8_t>>::Failure(
+                            output.Path + ": nothing to write after a preview-only run")};
     return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace)};
 }
 

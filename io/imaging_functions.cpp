@@ -15,7 +15,8 @@ void InstallImaging(const ImagingFunctions& functions) {
 }
 
 const ImagingFunctions& Imaging() {
-    if (installed == nullptr) throw std::logic_error("no picture functions installed for BMP, PNG and scaling");
+    if (installed == nullptr)
+        throw std::logic_error("no picture functions installed for BMP, PNG and scaling");
     return *installed;
 }
 

@@ -36,11 +36,11 @@ Result<void> CheckPictureSize(std::int64_t width, std::int64_t height, std::int6
                                      std::to_string(height) + " pixels");
     // Division keeps the test free of overflow for any width and height.
     if (width > byteLimit / PictureBytesPerPixel / height) {
-        const double bytes =
-            static_cast<double>(width) * static_cast<double>(height) * static_cast<double>(PictureBytesPerPixel);
-        return Result<void>::Failure("picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                                     " pixels need " + SizeText(bytes, byteLimit) + " (limit " +
-                                     PictureLimitText(byteLimit) + ")");
+        const double bytes = static_cast<double>(width) * static_cast<double>(height) *
+                             static_cast<double>(PictureBytesPerPixel);
+        return Result<void>::Failure("picture too large: " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " pixels need " + SizeText(bytes, byteLimit) +
+                                     " (limit " + PictureLimitText(byteLimit) + ")");
     }
     return {};
 }

@@ -11,7 +11,8 @@ Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std
     if (!OutputReady(state, kind)) return SaveOutcome::NothingToSave;
     OutputWorkspace workspace;
     const std::vector<std::uint8_t> bytes = OutputBytes(state, kind, form, workspace);
-    if (Result<void> saved = SaveFile(path, bytes); !saved) return Result<SaveOutcome>::Failure(saved.error());
+    if (Result<void> saved = SaveFile(path, bytes); !saved)
+        return Result<SaveOutcome>::Failure(saved.error());
     return SaveOutcome::Saved;
 }
 

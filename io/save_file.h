@@ -23,7 +23,8 @@ using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 // "<path>: <what failed>: <reason>"; then the target is as it was and no temporary file is left.
 // A new file gets mode 0666 & ~umask, a replaced one keeps its permission bits; a symbolic link is
 // saved through.
-Result<void> SaveFile(const std::string& path, std::span<const std::uint8_t> bytes, WriteCall writeCall = ::write);
+Result<void> SaveFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                      WriteCall writeCall = ::write);
 
 struct FileToSave {
     std::string Path;

@@ -40,7 +40,6 @@ constexpr int ClientHeight = 444;
 constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the maximum
 constexpr qint64 FrameNanoseconds = 16'000'000;
 
-
 template <class Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
     control->setObjectName(QLatin1String(name));
@@ -168,8 +167,7 @@ void TForm1::CreateControls() {
 
     auto* panel2 = MakePanel(client, "Panel2", {189, 98, 161, 183});
     Image2 = Place(new PictureBox(BlackPicture(), panel2), "Image2", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label1", C64ColoursLabel, {200, 287, 140, 13},
-              Qt::AlignLeft | Qt::AlignVCenter);
+    MakeLabel(client, "Label1", C64ColoursLabel, {200, 287, 140, 13}, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* panel5 = MakePanel(client, "Panel5", {356, 98, 163, 183});
     Image4 = Place(new PictureBox(BlackPicture(), panel5), "Image4", 8, 8, PictureColumns, PictureRows);
@@ -201,7 +199,8 @@ void TForm1::CreateControls() {
     auto* panel8 = MakePanel(client, "Panel8", {364, 309, 92, 26});
     CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", PreviewOnlyCaption, {4, 4, 81, 17});
 
-    Button2 = Place(new QPushButton(QLatin1String(DefaultsButtonCaption), client), "Button2", 364, 341, 92, 25);
+    Button2 =
+        Place(new QPushButton(QLatin1String(DefaultsButtonCaption), client), "Button2", 364, 341, 92, 25);
 
     auto* panel9 = MakePanel(client, "Panel9", {462, 306, 397, 91});
     MakeMarker(panel9, "Panel10", {8, 5, 14, 9}, QColor(0xFF, 0x00, 0x00));

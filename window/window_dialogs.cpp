@@ -15,7 +15,8 @@ std::optional<QString> DesktopDialogs::RunFileDialog(QFileDialog& dialog) {
 }
 
 void DesktopDialogs::ShowErrorBox(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QLatin1String(MainWindowCaption), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QLatin1String(MainWindowCaption), message, QMessageBox::Ok,
+                    parent);
     box.exec();
 }
 

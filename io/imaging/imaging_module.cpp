@@ -33,7 +33,8 @@ Result<DecodedPicture> DecodeFile(const std::string& path, PictureType type) noe
 
 Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureType type, const std::string& name,
                                    std::int64_t byteLimit) noexcept {
-    return Caught<DecodedPicture>(name + ": ", [&] { return QtImaging().DecodeBytes(bytes, type, name, byteLimit); });
+    return Caught<DecodedPicture>(name + ": ",
+                                  [&] { return QtImaging().DecodeBytes(bytes, type, name, byteLimit); });
 }
 
 Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) noexcept {

@@ -6,7 +6,9 @@ const ImagingFunctions& QtImaging() {
     static constexpr ImagingFunctions functions{
         &DecodeQtPictureFile,
         &DecodeQtPictureBytes,
-        [](const Plane& plane, int scale) { return Result<std::vector<std::uint8_t>>(EncodePlanePngWithQt(plane, scale)); },
+        [](const Plane& plane, int scale) {
+            return Result<std::vector<std::uint8_t>>(EncodePlanePngWithQt(plane, scale));
+        },
         &FitPictureWithQt,
     };
     return functions;

@@ -121,8 +121,8 @@ Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize, 
         bitsPerPixel != 24 && bitsPerPixel != 32)
         return Outcome::Failure("not a valid BMP file: " + std::to_string(bitsPerPixel) + " bits per pixel");
     if (!IsReadableLayout(compression, bitsPerPixel))
-        return Outcome::Failure("unsupported BMP file: compression " + std::to_string(compression) + " with " +
-                                std::to_string(bitsPerPixel) + " bits per pixel");
+        return Outcome::Failure("unsupported BMP file: compression " + std::to_string(compression) +
+                                " with " + std::to_string(bitsPerPixel) + " bits per pixel");
     height = std::abs(height);
     if (const Result<void> size = CheckPictureSize(width, height, byteLimit); !size)
         return Outcome::Failure(size.error());
@@ -158,7 +158,8 @@ std::uint32_t BigEndian(const QByteArray& bytes, int offset) {
 std::string ChunkTypeText(const QByteArray& type) {
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "..." + std::string chains here.
     std::string text;
-    if (std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+    if (std::all_of(type.begin(), type.end(),
+                    [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
         text.append(1, '"').append(type.constData(), static_cast<std::size_t>(type.size())).append(1, '"');
         return text;
     }
@@ -185,9 +186,9 @@ Result<void> CheckPngChunkLengths(QIODevice& device, std::int64_t size) {
         const std::int64_t left = size - offset - PngChunkFrame;
         if (length > left) {
             if (type != "IDAT")
-                checked = Result<void>::Failure("not a valid PNG file: its " + ChunkTypeText(type) + " chunk claims " +
-                                                std::to_string(length) + " bytes, the file has " +
-                                                std::to_string(left) + " left");
+                checked = Result<void>::Failure("not a valid PNG file: its " + ChunkTypeText(type) +
+                                                " chunk claims " + std::to_string(length) +
+                                                " bytes, the file has " + std::to_string(left) + " left");
             break;
         }
         if (type == "IEND") break;
@@ -260,7 +261,8 @@ Result<DecodedPicture> DecodeQtPicture(QIODevice& device, std::int64_t size, Pic
         if (const Result<void> chunks = CheckPngChunkLengths(device, size); !chunks)
             return Outcome::Failure(name + ": " + chunks.error());
         if (const QSize declared = reader.size(); declared.isValid())
-            if (const Result<void> declaredSize = CheckPictureSize(declared.width(), declared.height(), byteLimit);
+            if (const Result<void> declaredSize =
+                    CheckPictureSize(declared.width(), declared.height(), byteLimit);
                 !declaredSize)
                 return Outcome::Failure(name + ": " + declaredSize.error());
     }

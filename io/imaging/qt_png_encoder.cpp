@@ -13,7 +13,8 @@ std::vector<std::uint8_t> EncodePlanePngWithQt(const Plane& plane, int scale) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const int row = y / scale;
         for (int x = 0; x < image.width(); ++x)
-            line[x] = 0xFF000000u | (static_cast<std::uint32_t>(plane[PlaneIndex(x / scale, row)]) & 0xFFFFFFu);
+            line[x] =
+                0xFF000000u | (static_cast<std::uint32_t>(plane[PlaneIndex(x / scale, row)]) & 0xFFFFFFu);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -108,5 +108,30 @@ TEST(CliHelp, EveryCommandHasHelpWithExamples) {
         EXPECT_NE(convertHelp.Out.find(option), std::string::npos) << option;
 }
 
+// The output options, their help and the derived names of the footer all come from one table of the
+// output kinds; they must read as they always have, in the same order.
+TEST(CliHelp, OutputOptionsAndDerivedNamesFollowTheOutputKinds) {
+    const CliRun run = RunVexlo({"convert", "--help"});
+    ASSERT_EQ(run.ExitCode, 0);
+    EXPECT_NE(run.Out.find("Output files (FILE optional, see below):\n"
+                           "  -o,--prg [FILE]                 The .prg program (30722 bytes, runs on a PAL C64)\n"
+                           "  --raw [FILE]                    The .raw video bank (16384 bytes)\n"
+                           "  --png-c64 [FILE]                The C64 colour picture as PNG\n"
+                           "  --png-final [FILE]              The final hires FLI picture as PNG\n"
+                           "  --png-hires [FILE]              The hires bitmap layer as PNG\n"
+                           "  --png-overlay [FILE]            The sprite overlay layer as PNG\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("Output files:\n"
+                           "  Every output option takes an optional FILE. Without it the name comes from the\n"
+                           "  input: photo.jpg gives photo.prg, photo.raw, photo-c64.png, photo-final.png,\n"
+                           "  photo-hires.png, photo-overlay.png, beside the input or in --out-dir. With\n"
+                           "  several inputs the names always come from the inputs. With no output option at\n"
+                           "  all, NAME.prg is written. Write the inputs first (or use --raw=FILE): a bare\n"
+                           "  option directly before an input would take the input as its FILE.\n\nExamples:"),
+              std::string::npos)
+        << run.Out;
+}
+
 } // namespace
 } // namespace vexlo::testing

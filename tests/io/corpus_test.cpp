@@ -93,7 +93,8 @@ TEST_P(CorpusPicture, LoadedByContentGivesTheStatedOutcome) {
     testing::RecordingReporter reporter;
     testing::RecordingDisplay display;
 
-    const Result<OpenedPicture> opened = OpenPicture(*state, path, PictureTypeTest::Content, reporter, display);
+    const Result<OpenedPicture> opened =
+        OpenPicture(*state, path, PictureTypeTest::Content, reporter, display);
 
     const bool loaded = opened && opened->Outcome == LoadOutcome::Loaded;
     const bool ignored = opened && opened->Outcome == LoadOutcome::Ignored;

@@ -599,16 +599,16 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
          Opened::Loaded, Reached::Everything, 127, 64},
         {"empty file by the window test", folder.Write("empty.bmp", {}), PictureTypeTest::Window,
          Opened::Ignored, Reached::Nothing},
-        {"empty file by content", folder.Write("empty.jpg", {}), PictureTypeTest::Content,
-         Opened::Failed, Reached::Nothing},
+        {"empty file by content", folder.Write("empty.jpg", {}), PictureTypeTest::Content, Opened::Failed,
+         Reached::Nothing},
         {"text starting with B by the window test", CorpusFile("other/text_starts_with_B.txt"),
          PictureTypeTest::Window, Opened::Failed, Reached::Decoder},
         {"three bytes BM by the window test", CorpusFile("other/three_bytes_BM.bmp"), PictureTypeTest::Window,
          Opened::Failed, Reached::Decoder},
         {"decompression bomb", CorpusFile("jpeg/bomb_65500x65500_baseline.jpg"), PictureTypeTest::Window,
          Opened::Failed, Reached::Decoder},
-        {"12-bit JPEG", CorpusFile("jpeg/ljt_testorig12_12bit.jpg"), PictureTypeTest::Content,
-         Opened::Failed, Reached::Decoder},
+        {"12-bit JPEG", CorpusFile("jpeg/ljt_testorig12_12bit.jpg"), PictureTypeTest::Content, Opened::Failed,
+         Reached::Decoder},
         {"missing file", folder.PathOf("missing.jpg"), PictureTypeTest::Window, Opened::Failed,
          Reached::Nothing},
     };
@@ -658,7 +658,8 @@ TEST(OpenPicture, DamagedJpegLoadsWithAWarning) {
     testing::RecordingReporter reporter;
     testing::RecordingDisplay display;
     const std::string path = CorpusFile("jpeg/truncated_50pct_coffee.jpg");
-    const Result<OpenedPicture> damaged = OpenPicture(*state, path, PictureTypeTest::Window, reporter, display);
+    const Result<OpenedPicture> damaged =
+        OpenPicture(*state, path, PictureTypeTest::Window, reporter, display);
     ASSERT_EQ(OutcomeOf(damaged), Opened::Loaded) << testing::ErrorOf(damaged);
     EXPECT_EQ(damaged->Warning.rfind(path + ": Premature end of JPEG file", 0), 0u) << damaged->Warning;
 
