@@ -119,8 +119,8 @@ bool SaveAndReportDisk(Console& console, const ReportStyle& style, const DiskPla
     if (style.Json || style.Quiet) return true;
     const std::size_t failed = programs.size() - static_cast<std::size_t>(saved->Programs);
     console.PrintResult(disk.Path + ": " + std::to_string(saved->Programs) + " programs" +
-                        (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") + ", " +
-                        std::to_string(saved->BlocksFree) + " blocks free");
+                        (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
+                        ", " + std::to_string(saved->BlocksFree) + " blocks free");
     return true;
 }
 
@@ -239,16 +239,18 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
         ->group(outputs);
     settings.DiskOption =
         command
-            ->add_option("--d64", settings.DiskPath,
-                         "Put every input's program (packed with --pack) onto one 1541 disk image, in input order")
+            ->add_option(
+                "--d64", settings.DiskPath,
+                "Put every input's program (packed with --pack) onto one 1541 disk image, in input order")
             ->type_name("FILE")
             ->group(outputs);
-    settings.DiskNameOption = command
-                                  ->add_option("--disk-name", settings.DiskName,
-                                               "The disk's name, up to 16 characters (default: the disk file's)")
-                                  ->type_name("NAME")
-                                  ->needs(settings.DiskOption)
-                                  ->group(outputs);
+    settings.DiskNameOption =
+        command
+            ->add_option("--disk-name", settings.DiskName,
+                         "The disk's name, up to 16 characters (default: the disk file's)")
+            ->type_name("NAME")
+            ->needs(settings.DiskOption)
+            ->group(outputs);
     settings.DiskId = DefaultDiskId;
     command->add_option("--disk-id", settings.DiskId, "The disk's id, two characters (default 00)")
         ->type_name("ID")

@@ -70,9 +70,9 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         if (previewOnly) return Outcome::Failure("--preview-only needs --png-c64 to write anything");
         requested.push_back({DefaultOutput, {}});
     }
-    const bool programAsked = std::any_of(requested.begin(), requested.end(), [](const RequestedOutput& output) {
-        return output.Kind == OutputKind::Prg;
-    });
+    const bool programAsked =
+        std::any_of(requested.begin(), requested.end(),
+                    [](const RequestedOutput& output) { return output.Kind == OutputKind::Prg; });
     if (request.Pack && !programAsked && !request.Disk)
         return Outcome::Failure("--pack packs the .prg program, which is not asked for: add --prg or --d64");
     if (request.Inputs.size() > 1)
@@ -96,7 +96,8 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         if (!disk) return Outcome::Failure(disk.error());
         const std::string identity = FileIdentity(disk->Path);
         if (auto reader = inputs.find(identity); reader != inputs.end())
-            return Outcome::Failure(disk->Path + ": the disk image would overwrite the input " + reader->second);
+            return Outcome::Failure(disk->Path + ": the disk image would overwrite the input " +
+                                    reader->second);
         writers.emplace(identity, "--d64");
         plan.Disk = std::move(*disk);
     }

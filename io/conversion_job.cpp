@@ -169,9 +169,10 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
         const auto program = std::find_if(outputs.begin(), outputs.end(), [](const PendingOutput& output) {
             return output.File.Kind == OutputKind::Prg && output.Bytes;
         });
-        report.DiskProgram = program != outputs.end()
-                                 ? *program->Bytes
-                                 : OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace);
+        if (program != outputs.end())
+            report.DiskProgram = *program->Bytes; // the .prg file's, built once
+        else
+            report.DiskProgram = OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace);
     }
     const Clock::time_point end = Clock::now();
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);

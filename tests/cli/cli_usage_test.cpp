@@ -37,7 +37,7 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         {{"convert", "PHOTO", "--pack", "--raw", "OUT/x.raw"}, 2, "--pack"},
         {{"convert", "PHOTO", "--disk-name", "PICTURES"}, 2, "--d64"},
         {{"convert", "PHOTO", "--d64", "OUT/x.d64", "--disk-id", "ABC"}, 2, "--disk-id"},
-        {{"convert", "PHOTO", "--d64", "OUT/x.d64", "--disk-id", "\xC3\xA9" "1"}, 2, "--disk-id"},
+        {{"convert", "PHOTO", "--d64", "OUT/x.d64", "--disk-id", "\xC3\xA9\xC3\xA9"}, 2, "--disk-id"},
         {{"convert", "PHOTO", "--d64", "OUT/x.d64", "--preview-only", "--png-c64", "OUT/c.png"}, 2, "--d64"},
         {{"convert", "PHOTO", "--d64", "PHOTO"}, 2, "overwrite"},
         {{"convert", "PHOTO", "--d64", "OUT/x.d64", "-o", "OUT/x.d64"}, 2, "both"},

@@ -1,9 +1,9 @@
 // Saving files: the temporary-file-and-rename save, and the Save Raw and Save Prg commands.
 
-#include "io/save_commands.h"
-#include "io/save_file.h"
 #include "c64/output_files.h"
 #include "c64/packed_program.h"
+#include "io/save_commands.h"
+#include "io/save_file.h"
 #include "support/files.h"
 #include "support/results.h"
 
@@ -347,7 +347,8 @@ TEST(SaveCommands, PackedPrgIsThePlainProgramPacked) {
     EXPECT_TRUE(folder.Contents().empty());
 
     auto state = ConvertedState(0x0E);
-    ASSERT_EQ(SavedAs(SaveOutput(*state, OutputKind::Prg, folder / "packed.prg", packed)), SaveOutcome::Saved);
+    ASSERT_EQ(SavedAs(SaveOutput(*state, OutputKind::Prg, folder / "packed.prg", packed)),
+              SaveOutcome::Saved);
     const auto plain = std::make_unique<PrgFile>(MakePrgFile(state->Memory, 0x0E));
     EXPECT_EQ(ReadBytes(folder / "packed.prg"), MakePackedPrg(*plain));
     EXPECT_TRUE(std::equal(plain->begin(), plain->end(), state->PrgBuffer.begin()));
