@@ -47,12 +47,14 @@ void BatchPipeline::Convert() {
     PictureMemoryReuse reuse; // each picture decodes into the memory of the one before
     NullPreviewDisplay display;
     std::unique_ptr<ConverterState> state;
+    OutputWorkspace workspace; // packs each picture in the memory of the one before
     for (std::size_t i = nextJob_++; i < jobs.size(); i = nextJob_++) {
         ConsoleReporter reporter(console_, jobs[i].Input);
         Converted converted{i, {}};
         try {
             if (!state) state = std::make_unique<ConverterState>();
-            converted.Job.Report = ConvertJob(*state, jobs[i], reporter, display, converted.Job.Outputs);
+            converted.Job.Report =
+                ConvertJob(*state, jobs[i], reporter, display, workspace, converted.Job.Outputs);
         } catch (const std::exception& exception) {
             converted.Job = ConvertedJob{FailedReport(jobs[i], exception), {}};
             state.reset();

@@ -28,6 +28,10 @@ constexpr char FooterExamples[] = R"(Examples:
       writes photo.prg beside photo.jpg
   vexlo convert photo.jpg --crop 100,120 --dither custom -o demo.prg --raw demo.raw
   vexlo convert photo.jpg --crop center --png-final final.png --scale 3
+  vexlo convert photo.jpg --pack
+      writes photo.prg, packed to a fraction of its 30722 bytes
+  vexlo convert shots/*.jpg --pack --d64 shots.d64 --disk-name "MY SHOTS"
+      puts every picture's packed program onto one disk image
   vexlo convert photo.jpg --fit cover --preview-only --png-c64 preview.png
   vexlo convert shots/*.jpg --out-dir c64 --prg --png-final --jobs 2
       writes c64/NAME.prg and c64/NAME-final.png for every picture
@@ -95,23 +99,62 @@ JobRequest RequestOf(const ConvertSettings& settings) {
     request.Options.YuvDistance = !settings.RgbDistance;
     request.OutDir = settings.OutDir;
     request.PngScale = settings.PngScale;
+    request.Pack = settings.Pack;
+    if (settings.DiskOption->count() > 0) {
+        request.Disk = DiskRequest{settings.DiskPath, std::nullopt, settings.DiskId};
+        if (settings.DiskNameOption->count() > 0) request.Disk->Name = settings.DiskName;
+    }
     request.DecodeOnlyTheCrop = !settings.FullDecode;
     return request;
 }
 
-bool RunJobs(const ConvertSettings& settings, const std::vector<ConversionJob>& jobs) {
+// Saves the disk from the programs of the jobs (empty where a job failed) and says how it went.
+bool SaveAndReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk,
+                       const std::vector<std::vector<std::uint8_t>>& programs) {
+    const Result<DiskSummary> saved = SaveDisk(disk, programs);
+    if (!saved) {
+        console.PrintMessage("vexlo: " + saved.error());
+        return false;
+    }
+    if (style.Json || style.Quiet) return true;
+    const std::size_t failed = programs.size() - static_cast<std::size_t>(saved->Programs);
+    console.PrintResult(disk.Path + ": " + std::to_string(saved->Programs) + " programs" +
+                        (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
+                        ", " + std::to_string(saved->BlocksFree) + " blocks free");
+    return true;
+}
+
+// Converts and saves every job, prints the reports in input order, and with a disk saves it last.
+bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
+    const std::vector<ConversionJob>& jobs = plan.Jobs;
     const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
     Console console(progressDisplay, settings.Verbose, static_cast<int>(jobs.size()));
     const ReportStyle style{settings.Json, settings.Quiet, jobs.size() > 1};
+    if (plan.Disk && !settings.Quiet)
+        for (const std::string& warning : plan.Disk->HeaderWarnings)
+            console.PrintMessage("vexlo: warning: " + warning);
+
+    std::vector<std::vector<std::uint8_t>> programs(plan.Disk ? jobs.size() : 0);
+    const auto print = [&](const ConversionJob& job, const ConversionReport& report) {
+        if (!plan.Disk) return PrintReport(console, style, job, report);
+        const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
+        programs[index] = report.DiskProgram;
+        ConversionReport shown = report; // with what became of its name on the disk
+        if (!plan.Disk->NameWarnings[index].empty()) shown.Warnings.push_back(plan.Disk->NameWarnings[index]);
+        PrintReport(console, style, job, shown);
+    };
+
+    bool succeeded = false;
     if (jobs.size() == 1) {
         const ConversionReport report = ConvertAndSave(console, jobs.front());
-        PrintReport(console, style, jobs.front(), report);
-        return report.Succeeded();
+        print(jobs.front(), report);
+        succeeded = report.Succeeded();
+    } else {
+        BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
+        succeeded = pipeline.Run(jobs, print);
     }
-    BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
-    return pipeline.Run(jobs, [&](const ConversionJob& job, const ConversionReport& report) {
-        PrintReport(console, style, job, report);
-    });
+    if (!plan.Disk) return succeeded;
+    return SaveAndReportDisk(console, style, *plan.Disk, programs) && succeeded;
 }
 
 } // namespace
@@ -189,6 +232,30 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     command->add_option("--out-dir", settings.OutDir, "Folder for the files named after the inputs (created)")
         ->type_name("DIR")
         ->group(outputs);
+    command
+        ->add_flag("--pack", settings.Pack,
+                   "Pack the .prg program: it unpacks itself when run, shows the same picture and loads "
+                   "several times faster")
+        ->group(outputs);
+    settings.DiskOption =
+        command
+            ->add_option(
+                "--d64", settings.DiskPath,
+                "Put every input's program (packed with --pack) onto one 1541 disk image, in input order")
+            ->type_name("FILE")
+            ->group(outputs);
+    settings.DiskNameOption =
+        command
+            ->add_option("--disk-name", settings.DiskName,
+                         "The disk's name, up to 16 characters (default: the disk file's)")
+            ->type_name("NAME")
+            ->needs(settings.DiskOption)
+            ->group(outputs);
+    settings.DiskId = DefaultDiskId;
+    command->add_option("--disk-id", settings.DiskId, "The disk's id, two characters (default 00)")
+        ->type_name("ID")
+        ->needs(settings.DiskOption)
+        ->group(outputs);
     command->add_option("--scale", settings.PngScale, "Enlarge the PNG pictures N times by repeating pixels")
         ->check(CLI::Range(MinimumPngScale, MaximumPngScale).description(""))
         ->type_name("1..8")
@@ -214,6 +281,11 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
 int RunConvertCommand(const ConvertSettings& settings) {
     Result<JobPlan> plan = PlanJobs(RequestOf(settings));
     if (!plan) return ReportUsageError(CommandName, plan.error());
+    if (plan->Disk)
+        if (Result<void> room = CheckDiskRoom(*plan->Disk); !room) {
+            std::fprintf(stderr, "vexlo: %s\n", room.error().c_str());
+            return ExitFailed;
+        }
     if (plan->UsesOutDir) {
         std::error_code error;
         std::filesystem::create_directories(settings.OutDir, error);
@@ -223,7 +295,7 @@ int RunConvertCommand(const ConvertSettings& settings) {
             return ExitFailed;
         }
     }
-    return RunJobs(settings, plan->Jobs) ? ExitDone : ExitFailed;
+    return RunPlan(settings, *plan) ? ExitDone : ExitFailed;
 }
 
 } // namespace vexlo::cli

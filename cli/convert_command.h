@@ -24,6 +24,12 @@ struct ConvertSettings {
     std::string OutDir;
     int Jobs = 1;
     int PngScale = 1;
+    bool Pack = false;
+    std::string DiskPath;
+    CLI::Option* DiskOption = nullptr;
+    std::string DiskName;
+    CLI::Option* DiskNameOption = nullptr;
+    std::string DiskId;
     bool Json = false;
     bool Quiet = false;
     bool Verbose = false;

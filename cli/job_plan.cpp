@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -63,10 +64,17 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         if (previewOnly && InfoOf(output.Kind).NeedsFullRun)
             return Outcome::Failure("--" + std::string(InfoOf(output.Kind).Name) +
                                     ": a --preview-only run makes only the C64 colour picture (--png-c64)");
-    if (requested.empty()) {
+    if (previewOnly && request.Disk)
+        return Outcome::Failure("--d64: a --preview-only run makes only the C64 colour picture (--png-c64)");
+    if (requested.empty() && !request.Disk) {
         if (previewOnly) return Outcome::Failure("--preview-only needs --png-c64 to write anything");
         requested.push_back({DefaultOutput, {}});
     }
+    const bool programAsked =
+        std::any_of(requested.begin(), requested.end(),
+                    [](const RequestedOutput& output) { return output.Kind == OutputKind::Prg; });
+    if (request.Pack && !programAsked && !request.Disk)
+        return Outcome::Failure("--pack packs the .prg program, which is not asked for: add --prg or --d64");
     if (request.Inputs.size() > 1)
         for (const RequestedOutput& output : requested)
             if (!output.ExplicitPath.empty())
@@ -83,6 +91,16 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     std::map<std::string, std::string> writers; // file identity -> the input whose output it is
     for (const std::string& input : request.Inputs)
         inputs.emplace(FileIdentity(input), input);
+    if (request.Disk) {
+        Result<DiskPlan> disk = PlanDisk(*request.Disk, request.Inputs, request.Pack);
+        if (!disk) return Outcome::Failure(disk.error());
+        const std::string identity = FileIdentity(disk->Path);
+        if (auto reader = inputs.find(identity); reader != inputs.end())
+            return Outcome::Failure(disk->Path + ": the disk image would overwrite the input " +
+                                    reader->second);
+        writers.emplace(identity, "--d64");
+        plan.Disk = std::move(*disk);
+    }
     for (const std::string& input : request.Inputs) {
         ConversionJob job;
         job.Input = input;
@@ -90,6 +108,8 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         job.Fit = request.Fit;
         job.Options = request.Options;
         job.PngScale = request.PngScale;
+        job.PackPrg = request.Pack;
+        if (plan.Disk) job.DiskName = plan.Disk->Names[plan.Jobs.size()];
         job.DecodeOnlyTheCrop = request.DecodeOnlyTheCrop;
         for (const RequestedOutput& output : requested) {
             const bool derived = output.ExplicitPath.empty();

@@ -2,6 +2,7 @@
 // vexlo convert's plan: one conversion job per input, each output file named and checked against
 // every input and every other output before any work starts.
 
+#include "cli/disk_output.h"
 #include "core/result.h"
 #include "io/conversion_job.h"
 
@@ -30,17 +31,20 @@ struct JobRequest {
     ConversionOptions Options;
     std::string OutDir; // empty: derived names go beside their inputs
     int PngScale = 1;
+    bool Pack = false; // the .prg outputs and the disk's programs are packed programs
+    std::optional<DiskRequest> Disk;
     bool DecodeOnlyTheCrop = true;
 };
 
 struct JobPlan {
     std::vector<ConversionJob> Jobs;
-    bool UsesOutDir = false; // some file goes to OutDir, which must then exist
+    bool UsesOutDir = false;      // some file goes to OutDir, which must then exist
+    std::optional<DiskPlan> Disk; // every job's program goes onto it
 };
 
 // Fails with the usage error when the outputs do not fit the request (a preview-only run asked for
-// more than the C64 colour picture, file names with several inputs) or when a file would be written
-// twice or over an input.
+// more than the C64 colour picture, file names with several inputs, --pack with no program to
+// pack, a bad disk id) or when a file would be written twice or over an input.
 Result<JobPlan> PlanJobs(const JobRequest& request);
 
 // "X,Y" or "center" ("centre").

@@ -56,6 +56,7 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
         {"warnings", report.Warnings},
         {"options", OptionsJson(job.Options)},
         {"png_scale", job.PngScale},
+        {"pack", job.PackPrg},
         {"milliseconds", Rounded(report.TotalMilliseconds)},
         {"timing",
          {{"load", Rounded(report.LoadMilliseconds)},
@@ -66,6 +67,7 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
         {"crop", nullptr},
         {"overlay_colour", nullptr},
         {"total_error", nullptr},
+        {"disk_name", nullptr},
     };
     if (report.PictureWidth > 0)
         object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
@@ -76,6 +78,7 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
     if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
     if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
     if (report.TotalError) object["total_error"] = *report.TotalError;
+    if (job.DiskName) object["disk_name"] = PetsciiNameText(*job.DiskName);
     json files = json::array();
     for (const OutputFile& file : report.Written)
         files.push_back({{"kind", InfoOf(file.Kind).Name}, {"path", file.Path}});

@@ -18,8 +18,9 @@ struct ReportStyle {
 void PrintReport(Console& console, const ReportStyle& style, const ConversionJob& job,
                  const ConversionReport& report);
 
-// One compact JSON object: input, ok, errors, warnings, picture, fit, crop, options, overlay_colour,
-// total_error, files, milliseconds and timing (load, process, write). Unknown values are null.
+// One compact JSON object: input, ok, errors, warnings, picture, fit, crop, options, png_scale,
+// pack, overlay_colour, total_error, disk_name (the program's name on the --d64 disk), files,
+// milliseconds and timing (load, process, write). Unknown values are null.
 std::string ReportJson(const ConversionJob& job, const ConversionReport& report);
 
 } // namespace vexlo::cli

@@ -49,6 +49,7 @@ inline constexpr char ContrastLabel[] = "C";
 inline constexpr char FileMenuCaption[] = "&File";
 inline constexpr char OpenMenuCaption[] = "&Open";
 inline constexpr char SavePrgMenuCaption[] = "&Save Prg";
+inline constexpr char SavePackedPrgMenuCaption[] = "Save &Packed Prg";
 inline constexpr char SaveRawMenuCaption[] = "Save &Raw";
 inline constexpr char ExitMenuCaption[] = "&Exit";
 inline constexpr char AboutMenuCaption[] = "&About";
@@ -58,6 +59,7 @@ inline constexpr char AboutMenuCaption[] = "&About";
 inline constexpr char OpenFileNamePreset[] = "*.jpg;*.bmp";
 inline constexpr char OpenDefaultSuffix[] = "jpg";
 inline constexpr char PrgSaveFilter[] = "C64 prg file (*.prg)";
+inline constexpr char PackedPrgSaveFilter[] = "Packed C64 prg file (*.prg)";
 inline constexpr char RawSaveFilter[] = "Raw Data file (*.raw)";
 
 // The About window's lines and button.

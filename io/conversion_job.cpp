@@ -93,31 +93,25 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
     return PictureUnderCrop{std::move(picture), *crop};
 }
 
-// A mistyped option can put a photo's name where an output file belongs; never write over one,
-// except a PNG output over a PNG file (e.g. the last run's preview).
-Result<void> RefuseToReplacePicture(const OutputFile& output) {
-    const Result<PictureType> existing = SniffPictureFile(output.Path, PictureTypeTest::Content);
-    if (!existing) return {}; // no such file, or none of ours to protect
-    const bool pngOutput = output.Kind != OutputKind::Prg && output.Kind != OutputKind::Raw;
-    if (*existing == PictureType::Png && pngOutput) return {};
-    const char* typeName = *existing == PictureType::Jpeg  ? "JPEG"
-                           : *existing == PictureType::Bmp ? "BMP"
-                                                           : "PNG";
-    return Result<void>::Failure(output.Path + ": not replaced: the file holds a " + typeName + " picture");
-}
-
 // The bytes of one output (OutputBytes), or why this run cannot give them.
-PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, const OutputFile& output) {
+PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, OutputWorkspace& workspace,
+                          const OutputFile& output) {
     if (!OutputReady(state, output.Kind))
         return {output, Result<std::vector<std::uint8_t>>::Failure(
                             output.Path + ": nothing to write after a preview-only run")};
-    return {output, OutputBytes(state, output.Kind, job.PngScale)};
+    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace)};
 }
 
 // Fails when an output must not be saved where it is asked for.
 Result<void> RefuseOutput(const PendingOutput& output) {
     if (!output.Bytes) return Result<void>::Failure(output.Bytes.error());
-    const std::string& path = output.File.Path;
+    const bool pngOutput = output.File.Kind != OutputKind::Prg && output.File.Kind != OutputKind::Raw;
+    return CheckOutputTarget(output.File.Path, pngOutput);
+}
+
+} // namespace
+
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput) {
     // Saving renames a new file over the target: a device or pipe (say /dev/null) would be replaced
     // by a regular file. Reading one to check for a picture could also block.
     std::error_code statusError;
@@ -125,13 +119,21 @@ Result<void> RefuseOutput(const PendingOutput& output) {
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
         !std::filesystem::is_directory(status))
         return Result<void>::Failure(path + ": not replaced: not a regular file");
-    return RefuseToReplacePicture(output.File);
+
+    // A mistyped option can put a photo's name where an output file belongs; never write over one,
+    // except a PNG output over a PNG file (e.g. the last run's preview).
+    const Result<PictureType> existing = SniffPictureFile(path, PictureTypeTest::Content);
+    if (!existing) return {}; // no such file, or none of ours to protect
+    if (*existing == PictureType::Png && pngOutput) return {};
+    const char* typeName = *existing == PictureType::Jpeg  ? "JPEG"
+                           : *existing == PictureType::Bmp ? "BMP"
+                                                           : "PNG";
+    return Result<void>::Failure(path + ": not replaced: the file holds a " + typeName + " picture");
 }
 
-} // namespace
-
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
-                            PreviewDisplay& display, std::vector<PendingOutput>& outputs) {
+                            PreviewDisplay& display, OutputWorkspace& workspace,
+                            std::vector<PendingOutput>& outputs) {
     const Clock::time_point start = Clock::now();
     ConversionReport report;
     report.Input = job.Input;
@@ -162,7 +164,16 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
     report.ProcessMilliseconds = MillisecondsBetween(afterLoad, afterProcess);
 
     for (const OutputFile& output : job.Outputs)
-        outputs.push_back(BuildOutput(state, job, output));
+        outputs.push_back(BuildOutput(state, job, workspace, output));
+    if (job.DiskName && OutputReady(state, OutputKind::Prg)) {
+        const auto program = std::find_if(outputs.begin(), outputs.end(), [](const PendingOutput& output) {
+            return output.File.Kind == OutputKind::Prg && output.Bytes;
+        });
+        if (program != outputs.end())
+            report.DiskProgram = *program->Bytes; // the .prg file's, built once
+        else
+            report.DiskProgram = OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace);
+    }
     const Clock::time_point end = Clock::now();
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);
     report.TotalMilliseconds = MillisecondsBetween(start, end);
@@ -203,7 +214,8 @@ void SaveConvertedJobs(std::span<ConvertedJob> jobs, BatchSaver& saver) {
 ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
                                   PreviewDisplay& display) {
     ConvertedJob converted;
-    converted.Report = ConvertJob(state, job, reporter, display, converted.Outputs);
+    OutputWorkspace workspace;
+    converted.Report = ConvertJob(state, job, reporter, display, workspace, converted.Outputs);
     BatchSaver saver;
     SaveConvertedJobs(std::span(&converted, 1), saver);
     saver.Finish();

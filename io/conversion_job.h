@@ -3,6 +3,7 @@
 // crop, run Process and write the requested files. The command line runs one job per input; the
 // conversion is the one the window makes from the same picture, crop and options.
 
+#include "c64/petscii_name.h"
 #include "core/converter.h"
 #include "core/crop.h"
 #include "core/result.h"
@@ -37,6 +38,8 @@ struct ConversionJob {
     ConversionOptions Options;
     std::vector<OutputFile> Outputs;
     int PngScale = 1;
+    bool PackPrg = false; // the .prg output, and the program for the disk, is the packed program
+    std::optional<PetsciiName> DiskName; // the program also goes onto a disk image, under this name
     bool DecodeOnlyTheCrop = true; // JPEG without Fit: skip the rows and columns outside the crop
 };
 
@@ -53,6 +56,7 @@ struct ConversionReport {
     std::optional<int> OverlayColour;        // after a full run
     std::optional<std::uint32_t> TotalError; // ImageError of the final picture, after a full run
     std::vector<OutputFile> Written;
+    std::vector<std::uint8_t> DiskProgram; // with DiskName, after a finished conversion: the .prg's bytes
     double LoadMilliseconds = 0; // decoding (and fitting)
     double ProcessMilliseconds = 0;
     double WriteMilliseconds = 0;
@@ -75,14 +79,21 @@ struct PendingOutput {
 
 // RunConversionJob in two halves, so that a batch can save one picture's files while the next
 // picture converts. ConvertJob does everything up to the files' bytes (one pending output per
-// job output, in order; none when loading failed) and leaves the state free for the next job.
+// job output, in order; none when loading failed) and leaves the state and the workspace free for
+// the next job.
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
-                            PreviewDisplay& display, std::vector<PendingOutput>& outputs);
+                            PreviewDisplay& display, OutputWorkspace& workspace,
+                            std::vector<PendingOutput>& outputs);
 
 struct ConvertedJob {
     ConversionReport Report;
     std::vector<PendingOutput> Outputs;
 };
+
+// Fails when the file at path must not be replaced by an output: a device or pipe, or a JPEG, BMP
+// or PNG picture (a PNG only by an output that is not one), where a mistyped option put a photo's
+// name. The message names the path.
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput);
 
 // Saves the pending outputs of one or more converted jobs as one group of the saver (one sync per
 // file system for all of them), fills in each report's written files and errors in output order,

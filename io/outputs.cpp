@@ -38,16 +38,23 @@ bool OutputReady(const ConverterState& state, OutputKind kind) {
     return !InfoOf(kind).NeedsFullRun || state.ConversionReady != 0;
 }
 
-std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, int pngScale) {
+std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
+                                      OutputWorkspace& workspace) {
     assert(OutputReady(state, kind));
     switch (kind) {
-    case OutputKind::Prg:
+    case OutputKind::Prg: {
         BuildPrgFile(state.Memory, state.TemplateOverlayColour, state.PrgBuffer);
-        return {state.PrgBuffer.begin(), state.PrgBuffer.end()};
+        if (!form.PackPrg) return {state.PrgBuffer.begin(), state.PrgBuffer.end()};
+        if (!workspace.Packing) workspace.Packing = std::make_unique<PackedPrgWorkspace>();
+        if (!workspace.Packed) workspace.Packed = std::make_unique<PackedPrg>();
+        BuildPackedPrg(state.PrgBuffer, *workspace.Packing, *workspace.Packed);
+        const std::span<const std::uint8_t> packed = workspace.Packed->File();
+        return {packed.begin(), packed.end()};
+    }
     case OutputKind::Raw:
         return {state.RawBuffer.begin(), state.RawBuffer.end()};
     default:
-        return PngBytes(PlaneOf(state, kind), pngScale);
+        return PngBytes(PlaneOf(state, kind), form.PngScale);
     }
 }
 

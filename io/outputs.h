@@ -1,11 +1,13 @@
 #pragma once
 // The files a conversion gives: what each kind is called, and its bytes built from the state.
 
+#include "c64/packed_program.h"
 #include "core/converter.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -39,14 +41,28 @@ constexpr const OutputKindInfo& InfoOf(OutputKind kind) {
 constexpr int MinimumPngScale = 1;
 constexpr int MaximumPngScale = 8;
 
+// How the files are made, besides their kind.
+struct OutputForm {
+    int PngScale = 1;     // each PNG pixel repeated PngScale x PngScale times
+    bool PackPrg = false; // the .prg is the packed program, which unpacks itself to the plain one
+};
+
+// The memory that packing takes (about 1 MB), made the first time a packed program is built. One
+// for each thread that builds outputs, kept from one picture to the next.
+struct OutputWorkspace {
+    std::unique_ptr<PackedPrgWorkspace> Packing;
+    std::unique_ptr<PackedPrg> Packed;
+};
+
 // Whether the state holds what the kind is made of: a finished conversion (ConversionReady), or
 // for the C64 colour picture any run.
 bool OutputReady(const ConverterState& state, OutputKind kind);
 
 // The bytes of one output, the same for the window's save commands, a single picture and a batch:
 // .prg as Save Prg makes it (PrgBuffer is rebuilt from the template, the overlay colour and the
-// bank in Memory: the only state it changes), .raw from RawBuffer, a PNG of its plane with each
-// pixel repeated pngScale x pngScale times. The output must be ready (OutputReady).
-std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, int pngScale = 1);
+// bank in Memory: the only state it changes), or that program packed (BuildPackedPrg), .raw from
+// RawBuffer, a PNG of its plane. The output must be ready (OutputReady).
+std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
+                                      OutputWorkspace& workspace);
 
 } // namespace vexlo

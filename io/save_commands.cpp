@@ -6,9 +6,11 @@
 
 namespace vexlo {
 
-Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std::string& path) {
+Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std::string& path,
+                               const OutputForm& form) {
     if (!OutputReady(state, kind)) return SaveOutcome::NothingToSave;
-    const std::vector<std::uint8_t> bytes = OutputBytes(state, kind);
+    OutputWorkspace workspace;
+    const std::vector<std::uint8_t> bytes = OutputBytes(state, kind, form, workspace);
     if (Result<void> saved = SaveFile(path, bytes); !saved)
         return Result<SaveOutcome>::Failure(saved.error());
     return SaveOutcome::Saved;

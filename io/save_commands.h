@@ -1,6 +1,6 @@
 #pragma once
-// Save Raw and Save Prg on the converter state, without the window: the window asks for the path
-// and shows the outcome.
+// Save Raw, Save Prg and Save Packed Prg on the converter state, without the window: the window asks
+// for the path and shows the outcome.
 
 #include "core/converter.h"
 #include "core/result.h"
@@ -17,7 +17,9 @@ enum class SaveOutcome {
 
 // Writes the output's bytes (OutputBytes) to path: for Save Raw, RawBuffer, the video bank of the
 // last conversion (16384 bytes); for Save Prg, PrgBuffer, rebuilt as OutputBytes does (30722
-// bytes). A failure leaves an existing file of that name untouched.
-Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std::string& path);
+// bytes), or packed with form.PackPrg. A failure leaves an existing file of that name untouched.
+// A save is a single file: packing takes its memory for the time of the call.
+Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std::string& path,
+                               const OutputForm& form = {});
 
 } // namespace vexlo

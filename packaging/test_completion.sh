@@ -58,18 +58,21 @@ for option in --dither --fit; do
 done
 check "a value after the option's =" "ordered1 ordered2 " "$(offered 'vexlo convert --dither=ord')"
 
-# File names: pictures and folders for the inputs, .prg files after --prg, folders for --out-dir.
+# File names: pictures and folders for the inputs, .prg files after --prg, folders for --out-dir,
+# disk images after --d64.
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/shots"
-touch "$folder/photo.jpg" "$folder/SCAN.PNG" "$folder/old.bmp" "$folder/notes.txt" "$folder/demo.prg"
+touch "$folder/photo.jpg" "$folder/SCAN.PNG" "$folder/old.bmp" "$folder/notes.txt" "$folder/demo.prg" \
+    "$folder/pictures.d64"
 cd "$folder" || exit 1
 check "inputs" "SCAN.PNG old.bmp photo.jpg shots " "$(offered 'vexlo convert ')"
 check "inputs after an option" "SCAN.PNG old.bmp photo.jpg shots " "$(offered 'vexlo convert --dither none ')"
 check "the file of --prg" "demo.prg shots " "$(offered 'vexlo convert photo.jpg --prg ')"
 check "an option after --raw" "--raw " "$(offered 'vexlo convert photo.jpg --raw --ra')"
 check "the folder of --out-dir" "shots " "$(offered 'vexlo convert photo.jpg --out-dir ')"
-check "files to inspect" "SCAN.PNG demo.prg notes.txt old.bmp photo.jpg shots " "$(offered 'vexlo info ')"
+check "the disk image of --d64" "pictures.d64 shots " "$(offered 'vexlo convert photo.jpg --d64 ')"
+check "files to inspect" "SCAN.PNG demo.prg notes.txt old.bmp photo.jpg pictures.d64 shots " "$(offered 'vexlo info ')"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -252,6 +252,7 @@ void TForm1::CreateMenu() {
     };
     Open1 = item(file->addAction(QLatin1String(OpenMenuCaption)), "Open1");
     SavePrg1 = item(file->addAction(QLatin1String(SavePrgMenuCaption)), "SavePrg1");
+    SavePackedPrg1 = item(file->addAction(QLatin1String(SavePackedPrgMenuCaption)), "SavePackedPrg1");
     SaveRaw1 = item(file->addAction(QLatin1String(SaveRawMenuCaption)), "SaveRaw1");
     Exit1 = item(file->addAction(QLatin1String(ExitMenuCaption)), "Exit1");
     About1 = item(mainMenu->addAction(QLatin1String(AboutMenuCaption)), "About1");
@@ -263,6 +264,7 @@ void TForm1::ConnectHandlers() {
     };
     connect(Open1, &QAction::triggered, this, command(&TForm1::Open1Click));
     connect(SavePrg1, &QAction::triggered, this, command(&TForm1::SavePrg1Click));
+    connect(SavePackedPrg1, &QAction::triggered, this, command(&TForm1::SavePackedPrg1Click));
     connect(SaveRaw1, &QAction::triggered, this, command(&TForm1::SaveRaw1Click));
     connect(Exit1, &QAction::triggered, this, command(&TForm1::Exit1Click));
     connect(About1, &QAction::triggered, this, command(&TForm1::About1Click));
@@ -350,16 +352,21 @@ void TForm1::SavePrg1Click() {
     SaveWith(QLatin1String(PrgSaveFilter), OutputKind::Prg);
 }
 
+// The same program packed: it unpacks itself on the C64 and shows the same picture.
+void TForm1::SavePackedPrg1Click() {
+    SaveWith(QLatin1String(PackedPrgSaveFilter), OutputKind::Prg, OutputForm{.PackPrg = true});
+}
+
 void TForm1::SaveRaw1Click() {
     SaveWith(QLatin1String(RawSaveFilter), OutputKind::Raw);
 }
 
-void TForm1::SaveWith(QString filter, OutputKind kind) {
+void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
     if (state_->ConversionReady == 0) return;
     SaveDialog1->setNameFilter(filter);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
-    const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path));
+    const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path), form);
     if (!saved) dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
 }
 

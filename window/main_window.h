@@ -51,6 +51,7 @@ public:
     void ScrollBar2Change();
     void Button1Click();
     void SavePrg1Click();
+    void SavePackedPrg1Click();
     void SaveRaw1Click();
     void Button2Click();
     void About1Click();
@@ -83,7 +84,7 @@ private:
     void ShowPlane(const Plane& plane, PictureBox& image);
     void RequestRepaint(QWidget* widget);
     void ScheduleFlush();
-    void SaveWith(QString filter, OutputKind kind);
+    void SaveWith(QString filter, OutputKind kind, const OutputForm& form = {});
 
     WindowDialogs& dialogs_;
     std::unique_ptr<ConverterState> state_;
@@ -127,6 +128,7 @@ private:
     QFileDialog* SaveDialog1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* SavePrg1 = nullptr;
+    QAction* SavePackedPrg1 = nullptr;
     QAction* SaveRaw1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* About1 = nullptr;

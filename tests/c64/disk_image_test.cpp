@@ -1,8 +1,9 @@
 // Disk images read back by a plain reader that follows the directory and the block links and
-// checks the BAM against them, and by cc1541 when it is installed.
+// checks the BAM against them (disk_reader.h), and by cc1541 when it is installed.
+
+#include "disk_reader.h"
 
 #include "c64/disk_image.h"
-
 #include "c64/packed_program.h"
 #include "support/files.h"
 
@@ -15,9 +16,6 @@
 #include <memory>
 #include <numeric>
 #include <random>
-#include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,101 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using Block = std::pair<int, int>; // track, sector
+using testing::Block;
+using testing::Entry;
+using testing::Listing;
+using testing::ReadDisk;
 
-int Sectors(int track) {
-    constexpr int zones[][2] = {{17, 21}, {24, 19}, {30, 18}, {35, 17}}; // last track of a zone, sectors
-    for (const auto& [last, sectors] : zones)
-        if (track <= last) return sectors;
-    return 0;
-}
-
-std::size_t Offset(Block block) {
-    int sectors = 0;
-    for (int t = 1; t < block.first; ++t)
-        sectors += Sectors(t);
-    return static_cast<std::size_t>(sectors + block.second) * 256;
-}
-
-std::string Padded(const std::uint8_t* bytes) { // a name up to its $A0 padding, as ASCII
-    std::string text;
-    for (int i = 0; i < 16 && bytes[i] != 0xA0; ++i)
-        text += static_cast<char>(bytes[i]);
-    return text;
-}
-
-struct Entry {
-    std::string Name;
-    int Type = 0;
-    Block First;
-    int Blocks = 0;
-    std::vector<Block> Chain;
-    Bytes Contents;
-};
-
-struct ReadDisk {
-    std::string Name, Id, DosType;
-    std::vector<Block> Directory;
-    std::vector<Entry> Entries;
-    int BlocksFree = 0; // the BAM's counts, track 18 left out as DOS does
-};
-
-// Reads the image the way a drive would and fails the test on any inconsistency.
-ReadDisk Read(const DiskImage& image) {
-    ReadDisk disk;
-    const auto at = [&](Block b) { return image.data() + Offset(b); };
-    const std::uint8_t* bam = at({18, 0});
-    disk.Name = Padded(bam + 0x90);
-    disk.Id = std::string{static_cast<char>(bam[0xA2]), static_cast<char>(bam[0xA3])};
-    disk.DosType = std::string{static_cast<char>(bam[0xA5]), static_cast<char>(bam[0xA6])};
-    EXPECT_EQ(bam[2], 'A');
-
-    std::set<Block> used{{18, 0}};
-    const auto claim = [&](Block b) {
-        if (b.first < 1 || b.first > 35 || b.second >= Sectors(b.first)) {
-            ADD_FAILURE() << "link to " << b.first << "/" << b.second;
-            return false;
-        }
-        if (!used.insert(b).second) {
-            ADD_FAILURE() << "block " << b.first << "/" << b.second << " used twice";
-            return false;
-        }
-        return true;
-    };
-    for (Block b{bam[0], bam[1]}; b.first != 0; b = {at(b)[0], at(b)[1]}) {
-        if (!claim(b)) break;
-        disk.Directory.push_back(b);
-        for (int slot = 0; slot < 8; ++slot) {
-            const std::uint8_t* e = at(b) + 32 * slot;
-            if (e[2] == 0) continue;
-            Entry entry{Padded(e + 5), e[2], {e[3], e[4]}, e[30] | e[31] << 8, {}, {}};
-            for (Block f = entry.First; f.first != 0; f = {at(f)[0], at(f)[1]}) {
-                if (!claim(f)) break;
-                entry.Chain.push_back(f);
-                const std::uint8_t* data = at(f);
-                const int end = data[0] == 0 ? data[1] + 1 : 256;
-                entry.Contents.insert(entry.Contents.end(), data + 2, data + end);
-            }
-            disk.Entries.push_back(entry);
-        }
-    }
-    for (int track = 1; track <= 35; ++track) {
-        const std::uint8_t* counts = bam + 4 * track;
-        int free = 0;
-        for (int sector = 0; sector < 24; ++sector) {
-            const bool bit = (counts[1 + sector / 8] >> (sector % 8)) & 1;
-            if (sector >= Sectors(track)) {
-                EXPECT_FALSE(bit) << track << "/" << sector << " does not exist";
-                continue;
-            }
-            EXPECT_EQ(bit, !used.contains({track, sector})) << "BAM of " << track << "/" << sector;
-            free += bit;
-        }
-        EXPECT_EQ(counts[0], free) << "free count of track " << track;
-        if (track != 18) disk.BlocksFree += counts[0];
-    }
-    return disk;
-}
+using testing::ParseCc1541Listing;
+using testing::ReadDiskImage;
+using testing::SectorOffset;
 
 DiskHeader Header(const char* name, const char* id) {
     return {PetsciiNameFromText(name).Name,
@@ -168,7 +79,7 @@ std::unique_ptr<DiskImage> Build(const DiskHeader& header, const Files& files) {
 
 TEST(DiskImage, EmptyDiskHeaderAndBam) {
     const auto image = Build(Header("VEXLO PICTURES", "V1"), {});
-    const ReadDisk disk = Read(*image);
+    const ReadDisk disk = ReadDiskImage(*image);
     EXPECT_EQ(disk.Name, "VEXLO PICTURES");
     EXPECT_EQ(disk.Id, "V1");
     EXPECT_EQ(disk.DosType, "2A");
@@ -176,7 +87,7 @@ TEST(DiskImage, EmptyDiskHeaderAndBam) {
     EXPECT_EQ(disk.Directory, (std::vector<Block>{{18, 1}}));
     EXPECT_TRUE(disk.Entries.empty());
 
-    const std::uint8_t* bam = image->data() + Offset({18, 0});
+    const std::uint8_t* bam = image->data() + SectorOffset({18, 0});
     const Bytes start{18, 1, 0x41, 0x00, 21, 0xFF, 0xFF, 0x1F};
     EXPECT_EQ(Bytes(bam, bam + 8), start);
     const Bytes track18{17, 0xFC, 0xFF, 0x07}, track35{17, 0xFF, 0xFF, 0x01};
@@ -184,7 +95,7 @@ TEST(DiskImage, EmptyDiskHeaderAndBam) {
     EXPECT_EQ(Bytes(bam + 4 * 35, bam + 4 * 35 + 4), track35);
     const Bytes tail{0xA0, 0xA0, 'V', '1', 0xA0, '2', 'A', 0xA0, 0xA0, 0xA0, 0xA0, 0x00};
     EXPECT_EQ(Bytes(bam + 0xA0, bam + 0xAC), tail);
-    const std::uint8_t* directory = image->data() + Offset({18, 1});
+    const std::uint8_t* directory = image->data() + SectorOffset({18, 1});
     EXPECT_EQ(directory[0], 0);
     EXPECT_EQ(directory[1], 0xFF);
 }
@@ -197,7 +108,7 @@ TEST(DiskImage, SmallFileLayout) {
     files.Add("PHOTO", contents);
     const auto image = Build(Header("DISK", "01"), files);
 
-    const std::uint8_t* entry = image->data() + Offset({18, 1});
+    const std::uint8_t* entry = image->data() + SectorOffset({18, 1});
     // clang-format off
     const Bytes expectedEntry{0x00, 0xFF,                  // the directory's link: its last sector
                               0x82, 17, 0,                 // PRG, first block 17/0
@@ -209,14 +120,14 @@ TEST(DiskImage, SmallFileLayout) {
     const Bytes links[] = {{17, 10}, {17, 20}, {0, 600 - 2 * 254 + 1}};
     const Block blocks[] = {{17, 0}, {17, 10}, {17, 20}};
     for (int i = 0; i < 3; ++i) {
-        const std::uint8_t* data = image->data() + Offset(blocks[i]);
+        const std::uint8_t* data = image->data() + SectorOffset(blocks[i]);
         EXPECT_EQ(Bytes(data, data + 2), links[i]) << i;
         EXPECT_TRUE(std::equal(data + 2, data + 2 + std::min(254, 600 - 254 * i), contents.begin() + 254 * i))
             << i;
     }
-    const std::uint8_t* last = image->data() + Offset({17, 20});
+    const std::uint8_t* last = image->data() + SectorOffset({17, 20});
     EXPECT_TRUE(std::all_of(last + 2 + 92, last + 256, [](std::uint8_t b) { return b == 0; }));
-    EXPECT_EQ(Read(*image).BlocksFree, 661);
+    EXPECT_EQ(ReadDiskImage(*image).BlocksFree, 661);
 }
 
 // The 1541's order: 10 sectors on, one less after wrapping, the next free one if taken; a full
@@ -225,7 +136,7 @@ TEST(DiskImage, BlocksFollowTheDriveInterleave) {
     Files files;
     files.Add("LONG", Noise(17 * 21 * 254 + 3 * 254, 1));
     files.Add("NEXT", Noise(300, 2));
-    const ReadDisk disk = Read(*Build(Header("D", "00"), files));
+    const ReadDisk disk = ReadDiskImage(*Build(Header("D", "00"), files));
     ASSERT_EQ(disk.Entries.size(), 2u);
     const std::vector<Block>& chain = disk.Entries[0].Chain;
     ASSERT_EQ(chain.size(), 17u * 21 + 3);
@@ -249,7 +160,7 @@ TEST(DiskImage, DirectoryOf144FilesTakesTrack18ThreeSectorsApart) {
         name += std::to_string(i);
         files.Add(name, Bytes(1, static_cast<std::uint8_t>(i)));
     }
-    const ReadDisk disk = Read(*Build(Header("FULL", "00"), files));
+    const ReadDisk disk = ReadDiskImage(*Build(Header("FULL", "00"), files));
     const int order[] = {1, 4, 7, 10, 13, 16, 2, 5, 8, 11, 14, 17, 3, 6, 9, 12, 15, 18};
     ASSERT_EQ(disk.Directory.size(), 18u);
     for (int i = 0; i < 18; ++i)
@@ -280,7 +191,7 @@ TEST(DiskImage, FilesReadBackWhole) {
     }
     files.Add("PACKED", MakePackedPrg(*plain));
     files.Add("PLAIN", Bytes(plain->begin(), plain->end()));
-    const ReadDisk disk = Read(*Build(Header("MIXED", "MX"), files));
+    const ReadDisk disk = ReadDiskImage(*Build(Header("MIXED", "MX"), files));
     ASSERT_EQ(disk.Entries.size(), files.Contents.size());
     int blocks = 0;
     for (std::size_t i = 0; i < files.Contents.size(); ++i) {
@@ -297,7 +208,7 @@ TEST(DiskImage, FilesReadBackWhole) {
     Files full;
     full.Add("MOST", Noise(600 * 254, 4));
     full.Add("REST", Noise(63 * 254 + 1, 5));
-    const ReadDisk fullDisk = Read(*Build(Header("FULL", "00"), full));
+    const ReadDisk fullDisk = ReadDiskImage(*Build(Header("FULL", "00"), full));
     EXPECT_EQ(fullDisk.BlocksFree, 0);
     EXPECT_EQ(fullDisk.Entries[1].Contents, full.Contents[1]);
 }
@@ -350,7 +261,7 @@ TEST(DiskImage, RefusesBeforeWriting) {
 class Cc1541 : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v cc1541 >/dev/null 2>&1") != 0)
+        if (!testing::Cc1541Installed())
             GTEST_SKIP()
                 << "cc1541 is not installed (Debian package cc1541): the disk image is not checked with it";
         std::random_device random;
@@ -375,41 +286,6 @@ class Cc1541 : public ::testing::Test {
     fs::path folder_;
 };
 
-struct Listing {
-    std::string Header;                                             // "DISK NAME       " ID
-    std::vector<std::tuple<int, std::string, std::string>> Entries; // blocks, name, type
-    int BlocksFree = -1;
-    std::vector<Block> Chains; // every file's blocks, in directory order
-};
-
-Listing ParseListing(const std::string& text) {
-    Listing listing;
-    std::istringstream lines(text);
-    std::string line;
-    bool inAllocation = false;
-    const std::regex header(R"re(^0 .*"(.{16})" (..))re");
-    const std::regex entry(R"re(^(\d+)\s+"([^"]*)"\s+(\w+))re");
-    const std::regex free(R"re(^(\d+) blocks free\.)re");
-    const std::regex block(R"re((\d\d)/(\d\d))re");
-    std::smatch match;
-    while (std::getline(lines, line)) {
-        if (line.rfind("File allocation:", 0) == 0) inAllocation = true;
-        if (line.rfind("Block allocation:", 0) == 0) inAllocation = false;
-        if (inAllocation && line.rfind("          ", 0) == 0) {
-            for (auto it = std::sregex_iterator(line.begin(), line.end(), block);
-                 it != std::sregex_iterator(); ++it)
-                listing.Chains.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
-        } else if (std::regex_search(line, match, header)) {
-            listing.Header = match[1].str() + " " + match[2].str();
-        } else if (std::regex_search(line, match, entry)) {
-            listing.Entries.emplace_back(std::stoi(match[1]), match[2], match[3]);
-        } else if (std::regex_search(line, match, free)) {
-            listing.BlocksFree = std::stoi(match[1]);
-        }
-    }
-    return listing;
-}
-
 TEST_F(Cc1541, ReadsTheDirectoryAndFilesOfOurImage) {
     const auto plain = std::make_unique<PrgFile>(MakePrgFile(C64Memory{}, 1));
     Files files;
@@ -425,13 +301,13 @@ TEST_F(Cc1541, ReadsTheDirectoryAndFilesOfOurImage) {
     for (std::size_t i = 0; i < names.size(); ++i)
         files.List[i].Name = names[i];
     const auto image = Build(Header("VEXLO DISK", "VX"), files);
-    const ReadDisk ours = Read(*image);
+    const ReadDisk ours = ReadDiskImage(*image);
     testing::WriteBytes(folder_ / "ours.d64", Bytes(image->begin(), image->end()));
     fs::copy_file(folder_ / "ours.d64", folder_ / "listed.d64");
 
     const auto [text, status] = Run("-v listed.d64");
     ASSERT_EQ(status, 0) << text;
-    const Listing listing = ParseListing(text);
+    const Listing listing = ParseCc1541Listing(text);
     // cc1541 shows PETSCII's letters $41-$5A, upper case on a C64 just switched on, in lower case.
     EXPECT_EQ(listing.Header, "vexlo disk       vx");
     const std::vector<std::tuple<int, std::string, std::string>> expected{
@@ -453,7 +329,7 @@ TEST_F(Cc1541, ReadsTheDirectoryAndFilesOfOurImage) {
             ASSERT_LT(next, listing.Chains.size());
             const Block b = listing.Chains[next];
             EXPECT_EQ(b, ours.Entries[i].Chain[n]);
-            const std::uint8_t* data = image->data() + Offset(b);
+            const std::uint8_t* data = image->data() + SectorOffset(b);
             contents.insert(contents.end(), data + 2, data + (data[0] == 0 ? data[1] + 1 : 256));
         }
         EXPECT_EQ(contents, files.Contents[i]);
@@ -469,7 +345,7 @@ TEST_F(Cc1541, ReadsTheDirectoryAndFilesOfOurImage) {
     ASSERT_EQ(after.size(), std::size_t{DiskImageSize});
     auto afterImage = std::make_unique<DiskImage>();
     std::copy(after.begin(), after.end(), afterImage->begin());
-    const ReadDisk extended = Read(*afterImage);
+    const ReadDisk extended = ReadDiskImage(*afterImage);
     ASSERT_EQ(extended.Entries.size(), files.Contents.size() + 1);
     for (std::size_t i = 0; i < files.Contents.size(); ++i)
         EXPECT_EQ(extended.Entries[i].Contents, files.Contents[i]);

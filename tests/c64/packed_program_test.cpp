@@ -1,7 +1,7 @@
 // The packed program run on the test 6502 from its SYS address, as BASIC's RUN starts it, until it
 // jumps into the plain program: $0800-$7FFF must then hold the plain program byte for byte.
 
-#include "cpu6502.h"
+#include "packed_run.h"
 
 #include "c64/packed_program.h"
 #include "support/files.h"
@@ -22,9 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Cpu6502;
+using testing::PackedRun;
+using testing::PalCyclesPerSecond;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint64_t PalCyclesPerSecond = 985248;
 constexpr std::uint64_t TwoSeconds = 2 * PalCyclesPerSecond;
 
 // The bytes the unpacker may change below $0800 besides the stack.
@@ -58,35 +59,8 @@ std::vector<Program> Programs() {
     return programs;
 }
 
-// RAM as a running C64 might hold it: anything. Two different fillings must give the same run.
-void FillWithJunk(Cpu6502& cpu, unsigned seed) {
-    std::mt19937 random(seed);
-    for (auto& byte : cpu.Memory)
-        byte = static_cast<std::uint8_t>(random());
-}
-
-struct PackedRun {
-    bool Reached = false;
-    std::unique_ptr<Cpu6502> Cpu = std::make_unique<Cpu6502>();
-};
-
-// LOAD puts the file at its address; RUN executes SYS, which jumps with interrupts still on.
-PackedRun RunPacked(std::span<const std::uint8_t> file, unsigned junkSeed) {
-    PackedRun run;
-    Cpu6502& cpu = *run.Cpu;
-    FillWithJunk(cpu, junkSeed);
-    const int loadAddress = file[0] | file[1] << 8;
-    std::copy(file.begin() + 2, file.end(), cpu.Memory.begin() + loadAddress);
-    cpu.S = 0xF6;
-    cpu.P = 0x20;
-    cpu.Pc = PackedPrgSysAddress;
-    // $080E, the plain program's entry, lies inside the mover too: first into the unpacker.
-    run.Reached = cpu.RunUntil(UnpackerStart, TwoSeconds) && cpu.RunUntil(PlainProgramEntry, 4 * TwoSeconds);
-    return run;
-}
-
 void ExpectUnpackedExactly(const PrgFile& plain, std::span<const std::uint8_t> file) {
-    const PackedRun run = RunPacked(file, 1);
+    const PackedRun run = testing::RunPackedProgram(file, 1);
     ASSERT_TRUE(run.Reached) << "stopped at " << run.Cpu->Pc << " after " << run.Cpu->Cycles << " cycles";
     const Cpu6502& cpu = *run.Cpu;
     EXPECT_TRUE(std::equal(plain.begin() + 2, plain.end(), cpu.Memory.begin() + UnpackedStart,
@@ -105,7 +79,7 @@ void ExpectUnpackedExactly(const PrgFile& plain, std::span<const std::uint8_t> f
             ADD_FAILURE() << "ran code at " << address;
     }
 
-    const PackedRun again = RunPacked(file, 2);
+    const PackedRun again = testing::RunPackedProgram(file, 2);
     EXPECT_TRUE(again.Reached);
     EXPECT_EQ(again.Cpu->Cycles, cpu.Cycles);
     EXPECT_TRUE(std::equal(plain.begin() + 2, plain.end(), again.Cpu->Memory.begin() + UnpackedStart,
@@ -143,7 +117,7 @@ TEST(PackedProgram, UnpacksTheReferenceProgramsExactlyInUnderTwoSeconds) {
         SCOPED_TRACE(program.Name);
         const Bytes file = MakePackedPrg(*program.Plain);
         ExpectUnpackedExactly(*program.Plain, file);
-        const PackedRun run = RunPacked(file, 3);
+        const PackedRun run = testing::RunPackedProgram(file, 3);
         EXPECT_LT(run.Cpu->Cycles, TwoSeconds);
         const double ratio = static_cast<double>(file.size()) / PrgFileSize;
         ratioSum += ratio;

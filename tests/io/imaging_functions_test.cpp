@@ -83,8 +83,9 @@ TEST(ImagingFunctions, BmpPngAndScalingGoThroughTheTableAndJpegDoesNot) {
 TEST(ImagingFunctions, AFailedPngEncodingIsThrownWithItsMessage) {
     const RecordingInstalled recording;
     const auto state = std::make_unique<ConverterState>();
+    OutputWorkspace workspace;
     try {
-        (void)OutputBytes(*state, OutputKind::PngC64, 3);
+        (void)OutputBytes(*state, OutputKind::PngC64, {.PngScale = 3}, workspace);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "exception in the picture module: recorded");

@@ -1,8 +1,9 @@
 // Saving files: the temporary-file-and-rename save, and the Save Raw and Save Prg commands.
 
+#include "c64/output_files.h"
+#include "c64/packed_program.h"
 #include "io/save_commands.h"
 #include "io/save_file.h"
-#include "c64/output_files.h"
 #include "support/files.h"
 #include "support/results.h"
 
@@ -334,6 +335,32 @@ TEST(SaveCommands, EachTakesTheBankFromItsOwnSource) {
     ASSERT_EQ(SavedAs(SaveOutput(*state, OutputKind::Prg, folder / "picture.prg")), SaveOutcome::Saved);
     EXPECT_EQ(ReadBytes(folder / "picture.raw")[0], state->RawBuffer[0]);
     EXPECT_EQ(ReadBytes(folder / "picture.prg")[PrgVicBankOffset], state->Memory[VicBankStart]);
+}
+
+// Save Packed Prg: the plain program of the same state, packed; nothing before a conversion.
+TEST(SaveCommands, PackedPrgIsThePlainProgramPacked) {
+    TempFolder folder;
+    const OutputForm packed{.PackPrg = true};
+    auto fresh = std::make_unique<ConverterState>();
+    EXPECT_EQ(SavedAs(SaveOutput(*fresh, OutputKind::Prg, folder / "none.prg", packed)),
+              SaveOutcome::NothingToSave);
+    EXPECT_TRUE(folder.Contents().empty());
+
+    auto state = ConvertedState(0x0E);
+    ASSERT_EQ(SavedAs(SaveOutput(*state, OutputKind::Prg, folder / "packed.prg", packed)),
+              SaveOutcome::Saved);
+    const auto plain = std::make_unique<PrgFile>(MakePrgFile(state->Memory, 0x0E));
+    EXPECT_EQ(ReadBytes(folder / "packed.prg"), MakePackedPrg(*plain));
+    EXPECT_TRUE(std::equal(plain->begin(), plain->end(), state->PrgBuffer.begin()));
+
+    // One workspace packs picture after picture as fresh ones do.
+    auto other = ConvertedState(0x02);
+    other->Memory[VicBankStart + 100] ^= 0x5A;
+    OutputWorkspace workspace;
+    const Bytes first = OutputBytes(*state, OutputKind::Prg, packed, workspace);
+    const Bytes second = OutputBytes(*other, OutputKind::Prg, packed, workspace);
+    EXPECT_EQ(first, ReadBytes(folder / "packed.prg"));
+    EXPECT_EQ(second, MakePackedPrg(MakePrgFile(other->Memory, 0x02)));
 }
 
 TEST(SaveCommands, ReportAFailedWrite) {
