@@ -25,11 +25,11 @@ std::unique_ptr<ConverterState> PhotoCrop() {
     auto state = std::make_unique<ConverterState>();
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
-    OpenPicture(*state, VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg", PictureTypeTest::Content,
-                quiet, noDisplay);
-    state->CropX = -180;
-    state->CropY = -40;
-    DrawCrop(*state);
+    const Result<OpenedPicture> opened =
+        OpenPicture(*state, VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg",
+                    PictureTypeTest::Content, quiet, noDisplay);
+    if (!opened) std::abort();
+    PlaceCrop(*state, 180, 40);
     return state;
 }
 
@@ -93,11 +93,18 @@ std::unique_ptr<ConverterState> ColourReducedCrop() {
     return state;
 }
 
+HiFliPicture PictureOf(ConverterState& state) {
+    return {state.FinalPlane, state.OverlayLayerPlane, state.HiresLayerPlane, state.Memory};
+}
+
 void ConvertHiFliFast(benchmark::State& run) {
     auto state = ColourReducedCrop();
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
-    for (auto _ : run) ConvertHiFli(*state, ConversionOptions{}, quiet, noDisplay);
+    for (auto _ : run)
+        benchmark::DoNotOptimize(
+            ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic, PictureOf(*state), state->HiFli, quiet,
+                         noDisplay));
 }
 BENCHMARK(ConvertHiFliFast)->Unit(benchmark::kMillisecond);
 
@@ -106,7 +113,10 @@ void ConvertHiFliPlain(benchmark::State& run) {
     auto state = ColourReducedCrop();
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
-    for (auto _ : run) reference::ConvertHiFli(*state, ConversionOptions{}, quiet, noDisplay);
+    for (auto _ : run)
+        benchmark::DoNotOptimize(
+            reference::ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic, PictureOf(*state), quiet,
+                                    noDisplay));
 }
 BENCHMARK(ConvertHiFliPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -6,11 +6,14 @@ namespace vexlo {
 namespace {
 
 // clang-format off
-constexpr std::array<std::string_view, 23> MnemonicTexts{
-    "AND", "ASL", "BEQ", "BIT", "BNE", "CLI", "CMP", "CPX", "DEX", "INC", "JMP", "LDA",
-    "LDX", "LDY", "NOP", "ORA", "RTI", "SEI", "STA", "STX", "STY", "TSX", "TXS",
+constexpr std::array<std::string_view, 55> MnemonicTexts{
+    "ADC", "AND", "ASL", "BCC", "BCS", "BEQ", "BIT", "BMI", "BNE", "BPL", "BVC", "BVS", "CLC", "CLD",
+    "CLI", "CLV", "CMP", "CPX", "CPY", "DEC", "DEX", "DEY", "EOR", "INC", "INX", "INY", "JMP", "JSR",
+    "LDA", "LDX", "LDY", "LSR", "NOP", "ORA", "PHA", "PHP", "PLA", "PLP", "ROL", "ROR", "RTI", "RTS",
+    "SBC", "SEC", "SED", "SEI", "STA", "STX", "STY", "TAX", "TAY", "TSX", "TXA", "TXS", "TYA",
 };
 // clang-format on
+static_assert(MnemonicTexts.size() == static_cast<std::size_t>(Mnemonic::TYA) + 1);
 
 [[noreturn]] void Fail(const std::string& message) {
     throw std::logic_error("6502 assembler: " + message);
@@ -89,29 +92,23 @@ int Assembler6502::LabelAddress(std::string_view name) const {
 void Assembler6502::Resolve(const Fixup& fixup) {
     const int target = LabelAddress(fixup.Ref.Label);
     std::uint8_t* operand = bytes_.data() + fixup.Offset;
-    switch (fixup.Ref.Mode) {
-    case AddressMode::Relative: {
+    if (fixup.Ref.Mode == AddressMode::Relative) {
         const int next = origin_ + fixup.Offset + 1; // a branch counts from the following instruction
         const int distance = target - next;
         if (distance < -128 || distance > 127)
             Fail("branch to " + fixup.Ref.Label + " is " + std::to_string(distance) + " bytes away");
         operand[0] = static_cast<std::uint8_t>(distance & 0xFF);
-        break;
+        return;
     }
-    case AddressMode::Absolute:
+    if (InstructionLength(fixup.Ref.Mode) == 3) {
         operand[0] = static_cast<std::uint8_t>(target & 0xFF);
         operand[1] = static_cast<std::uint8_t>(target >> 8);
-        break;
-    case AddressMode::Immediate:
-    case AddressMode::ZeroPage:
-        if (fixup.Ref.Part == Operand::LabelPart::Whole && target > 0xFF)
-            Fail("label " + fixup.Ref.Label + " does not fit in one byte");
-        operand[0] = static_cast<std::uint8_t>(
-            fixup.Ref.Part == Operand::LabelPart::HighByte ? target >> 8 : target & 0xFF);
-        break;
-    case AddressMode::Implied:
-        break;
+        return;
     }
+    if (fixup.Ref.Part == Operand::LabelPart::Whole && target > 0xFF)
+        Fail("label " + fixup.Ref.Label + " does not fit in one byte");
+    operand[0] = static_cast<std::uint8_t>(fixup.Ref.Part == Operand::LabelPart::HighByte ? target >> 8
+                                                                                          : target & 0xFF);
 }
 
 std::vector<std::uint8_t> Assembler6502::Finish() {

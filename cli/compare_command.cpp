@@ -1,7 +1,7 @@
 #include "cli/compare_command.h"
 
-#include "cli/crop_option.h"
 #include "cli/exit_codes.h"
+#include "cli/job_plan.h"
 #include "cli/option_names.h"
 #include "c64/shown_picture.h"
 #include "io/picture_loader.h"

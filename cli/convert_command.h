@@ -1,5 +1,6 @@
 #pragma once
-// vexlo convert: one or more pictures to C64 files, in parallel workers.
+// vexlo convert: its options, wired to CLI11. Planning the jobs is job_plan.h's, running them
+// batch_pipeline.h's, printing their reports reports.h's.
 
 #include "io/conversion_job.h"
 
@@ -19,10 +20,16 @@ struct ConvertSettings {
     CLI::Option* FitOption = nullptr;
     ConversionOptions Options;
     bool RgbDistance = false;
-    std::array<CLI::Option*, OutputKinds.size()> OutputOptions{}; // in OutputKinds order; value optional
+    std::array<CLI::Option*, OutputKinds.size()> OutputOptions{}; // made from OutputKinds, in its order
     std::string OutDir;
     int Jobs = 1;
     int PngScale = 1;
+    bool Pack = false;
+    std::string DiskPath;
+    CLI::Option* DiskOption = nullptr;
+    std::string DiskName;
+    CLI::Option* DiskNameOption = nullptr;
+    std::string DiskId;
     bool Json = false;
     bool Quiet = false;
     bool Verbose = false;

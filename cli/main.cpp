@@ -4,6 +4,7 @@
 #include "cli/convert_command.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
+#include "cli/picture_module.h"
 
 #include <CLI/CLI.hpp>
 
@@ -39,6 +40,7 @@ std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
 } // namespace
 
 int main(int argc, char** argv) {
+    vexlo::InstallImaging(vexlo::cli::ImagingModule()); // loads nothing until a picture needs Qt
     CLI::App app("vexlo turns photos into Commodore 64 hires FLI pictures with a sprite overlay.", "vexlo");
     app.set_version_flag("--version", VersionText);
     app.footer(MainFooter);

@@ -9,9 +9,15 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
-expected=(bin/vexlo "${libdir:-lib}/vexlo/libvexlo-imaging.so" share/man/man1/vexlo.1)
+expected=(bin/vexlo "${libdir:-lib}/vexlo/libvexlo-imaging.so" share/man/man1/vexlo.1.gz
+    share/bash-completion/completions/vexlo share/doc/vexlo-converter/copyright
+    share/doc/vexlo-converter/changelog.gz)
 if grep -q '^VEXLO_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && [ -e "$build/window/vexlo-converter" ]; then
-    expected+=(bin/vexlo-converter share/applications/vexlo-converter.desktop share/pixmaps/vexlo-converter.png)
+    expected+=(bin/vexlo-converter share/man/man1/vexlo-converter.1.gz
+        share/applications/vexlo-converter.desktop share/metainfo/io.github.vexlo.converter.metainfo.xml)
+    for size in 16 32 48 64 128 256; do
+        expected+=("share/icons/hicolor/${size}x${size}/apps/vexlo-converter.png")
+    done
 fi
 missing=0
 for file in "${expected[@]}"; do
@@ -30,7 +36,9 @@ if [ -f "$prefix/share/applications/vexlo-converter.desktop" ] && command -v des
     desktop-file-validate "$prefix/share/applications/vexlo-converter.desktop"
 fi
 if command -v groff >/dev/null; then
-    groff -z -wall -man "$prefix/share/man/man1/vexlo.1"
+    for page in "$prefix"/share/man/man1/*.1.gz; do
+        zcat "$page" | groff -z -wall -man
+    done
 fi
 [ "$missing" = 0 ] || exit 1
 echo "install: ${#expected[@]} files in place"

@@ -8,8 +8,6 @@
 
 namespace vexlo {
 
-struct ConversionOptions;
-
 // Index = C64 colour code.
 inline constexpr std::array<RGB24, 16> C64Palette = {
     0x000000, // black
@@ -70,13 +68,11 @@ constexpr std::array<Yuv, 16> MakePaletteYuv() {
 }
 inline constexpr std::array<Yuv, 16> C64PaletteYuv = MakePaletteYuv();
 
-// Whether NearestC64Colour measures by YUV: only with "YUV Distance" on and "Skip YUV" off.
-bool UsesYuvForColourReduction(const ConversionOptions& options);
-
-// Index of the nearest palette entry; on equal distances the lowest index wins.
+// Index of the nearest palette entry, by YUV or RGB distance; on equal distances the lowest index wins.
 int NearestC64ColourIndex(RGB24 colour, bool useYuv);
 
-// The nearest colour of the run's palette (Palette in the options).
-RGB24 NearestC64Colour(RGB24 colour, const ConversionOptions& options);
+inline RGB24 NearestC64Colour(RGB24 colour, bool useYuv) {
+    return C64Palette[NearestC64ColourIndex(colour, useYuv)];
+}
 
 } // namespace vexlo

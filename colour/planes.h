@@ -20,6 +20,16 @@ using RGB24 = std::uint32_t;
 // Pixel (x, y) is entry y * 144 + x; entries 24192 and up are a tail that is never shown.
 using Plane = std::array<std::int32_t, PlaneEntries>;
 
+// The 144 x 168 crop the conversion starts from, pixel (x, y) at entry y * 144 + x.
+using CropPixels = std::array<RGB24, PicturePixels>;
+
+// The red, green and blue planes, which channel separation fills and the dithers change in place.
+struct ChannelPlanes {
+    Plane& Red;
+    Plane& Green;
+    Plane& Blue;
+};
+
 constexpr int PlaneIndex(int x, int y) { return y * PictureColumns + x; }
 
 constexpr RGB24 PackRgb(int red, int green, int blue) {

@@ -1,13 +1,19 @@
 #pragma once
 // Channel separation: the crop into the red, green and blue planes, with the five tone settings.
 
+#include "colour/planes.h"
+#include "colour/reporting.h"
+
 namespace vexlo {
 
-struct ConverterState;
-struct ConversionOptions;
-class ProgressReporter;
-
-inline constexpr char SeparatingStatusText[] = "Seperating R,G,B channels                  ";
+// The five tone sliders, -256..256 each.
+struct ToneSettings {
+    int RedOffset = 0;
+    int GreenOffset = 0;
+    int BlueOffset = 0;
+    int Brightness = 0;
+    int Contrast = 0;
+};
 
 // Offsets and brightness add up first, then the contrast factor acts around 128; clamped to 0..255.
 constexpr int AdjustTone(int channel, int offset, int brightness, int contrast) {
@@ -18,6 +24,7 @@ constexpr int AdjustTone(int channel, int offset, int brightness, int contrast) 
     return value;
 }
 
-void SeparateChannels(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter);
+void SeparateChannels(const CropPixels& crop, const ToneSettings& tone, ChannelPlanes planes,
+                      ProgressReporter& reporter);
 
 } // namespace vexlo

@@ -1,16 +1,16 @@
 #pragma once
 // What a Process run reads (ConversionOptions), what lasts between commands (ConverterState)
-// and how the stages report (ProgressReporter, PreviewDisplay).
+// and the Process itself (RunProcess).
 
 #include "core/picture_allocator.h"
 #include "c64/memory_map.h"
 #include "colour/palettes.h"
 #include "colour/planes.h"
+#include "colour/reporting.h"
 #include "hifli/hifli_scratch.h"
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace vexlo {
@@ -37,41 +37,11 @@ struct ConversionOptions {
     friend bool operator==(const ConversionOptions&, const ConversionOptions&) = default;
 };
 
-// Status line and progress bar. The window repaints at once; other front ends may log or drop.
-class ProgressReporter {
-public:
-    virtual ~ProgressReporter() = default;
-    virtual void SetStatusText(std::string_view text) = 0;
-    virtual void RefreshStatus() = 0;
-    virtual void SetProgress(int position) = 0; // 0..168
-};
-
-// The four result previews. Each Show call paints the whole plane and repaints at once.
-class PreviewDisplay {
-public:
-    virtual ~PreviewDisplay() = default;
-    virtual void ShowC64Image(const Plane& c64Colours) = 0;     // Image2
-    virtual void ShowFinalImage(const Plane& finalPicture) = 0; // Image3
-    virtual void ShowHiresLayer(const Plane& hiresLayer) = 0;   // Image4
-    virtual void ShowOverlayLayer(const Plane& overlay) = 0;    // Image5
-    virtual void ClearPreviews() = 0;                           // Image2..Image5 turn black
-};
-
-class NullProgressReporter final : public ProgressReporter {
-public:
-    void SetStatusText(std::string_view) override {}
-    void RefreshStatus() override {}
-    void SetProgress(int) override {}
-};
-
-class NullPreviewDisplay final : public PreviewDisplay {
-public:
-    void ShowC64Image(const Plane&) override {}
-    void ShowFinalImage(const Plane&) override {}
-    void ShowHiresLayer(const Plane&) override {}
-    void ShowOverlayLayer(const Plane&) override {}
-    void ClearPreviews() override {}
-};
+// Whether the colour stages measure by YUV: only with "YUV Distance" on and "Skip YUV" off.
+// The hires FLI conversion follows "YUV Distance" alone.
+constexpr bool UsesYuvForColourReduction(const ConversionOptions& options) {
+    return options.YuvDistance && !options.SkipYuvColourReduction;
+}
 
 // A decoded picture, one 0x00RRGGBB word per pixel, rows top to bottom.
 struct Picture {
@@ -82,7 +52,8 @@ struct Picture {
 
 constexpr std::uint8_t InitialTemplateOverlayColour = 0x0A;
 
-// All lasting state. It is about 1.5 MB: create it once (on the heap) and keep it.
+// All lasting state. It is about 4 MB (2.5 MB of it only a fitted run touches): create it once (on
+// the heap) and keep it.
 struct ConverterState {
     ConverterState();
 
@@ -95,7 +66,7 @@ struct ConverterState {
     int PictureHeight = 0;
     int CropX = 0;           // never above 0: where the picture's top-left corner lands in the crop
     int CropY = 0;
-    std::array<RGB24, PicturePixels> SourceCrop{}; // black at start, drawn over, never cleared
+    CropPixels SourceCrop{}; // black at start, drawn over, never cleared
     bool ProcessEnabled = false;
 
     Plane RedPlane{};

@@ -24,14 +24,18 @@ void DrawCrop(ConverterState& state) {
     }
 }
 
+void PlaceCrop(ConverterState& state, int left, int top) {
+    state.CropX = -left;
+    state.CropY = -top;
+    DrawCrop(state);
+}
+
 void ApplyLoadedPicture(ConverterState& state, Picture picture) {
     assert(picture.Width > 0 && picture.Height > 0);
     assert(picture.Pixels.size() ==
            static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height));
     state.SourcePicture = std::move(picture);
-    state.CropX = 0;
-    state.CropY = 0;
-    DrawCrop(state);
+    PlaceCrop(state, 0, 0);
     state.PictureWidth = state.SourcePicture.Width;
     state.PictureHeight = state.SourcePicture.Height;
     state.ProcessEnabled = true;

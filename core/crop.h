@@ -1,5 +1,9 @@
 #pragma once
 // The 144 x 168 crop window over the loaded picture, and what a successful load does to it.
+//
+// Offsets count in picture pixels from its top-left corner: the crop shows picture columns
+// left..left+143 and rows top..top+167. The state keeps them as the window's scroll bars do, as
+// the place of the picture's corner in the crop: CropX = -left, CropY = -top.
 
 #include "core/converter.h"
 
@@ -9,17 +13,29 @@ namespace vexlo {
 // Crop pixels the picture does not cover keep their value: the crop is never cleared.
 void DrawCrop(ConverterState& state);
 
-// Scroll bar minima (the maxima are 0): the furthest the picture can move left / up under the crop.
+// Moves the crop to picture column `left` and row `top` and draws it there: the one way the
+// window's scroll bars, the command line's jobs and the tests move the crop.
+void PlaceCrop(ConverterState& state, int left, int top);
+
+// The offsets a picture allows: 0..MaximumCropLeft(width) and 0..MaximumCropTop(height).
+constexpr int MaximumCropLeft(int pictureWidth) {
+    return pictureWidth > PictureColumns ? pictureWidth - PictureColumns : 0;
+}
+constexpr int MaximumCropTop(int pictureHeight) {
+    return pictureHeight > PictureRows ? pictureHeight - PictureRows : 0;
+}
+
+// Scroll bar minima (the maxima are 0): the same ranges as CropX and CropY hold them.
 constexpr int HorizontalScrollMinimum(int pictureWidth) {
-    return pictureWidth >= PictureColumns ? PictureColumns - pictureWidth : 0;
+    return -MaximumCropLeft(pictureWidth);
 }
 constexpr int VerticalScrollMinimum(int pictureHeight) {
-    return pictureHeight >= PictureRows ? PictureRows - pictureHeight : 0;
+    return -MaximumCropTop(pictureHeight);
 }
 
 // The state changes of a successful load, shared by the window and the command line: the picture
-// and its size replace the old ones, the crop position returns to (0, 0), the crop is drawn there
-// (over what it held) and Process becomes available. `picture` must hold Width * Height pixels.
+// and its size replace the old ones, the crop returns to (0, 0) and is drawn there (over what it
+// held) and Process becomes available. `picture` must hold Width * Height pixels.
 void ApplyLoadedPicture(ConverterState& state, Picture picture);
 
 } // namespace vexlo

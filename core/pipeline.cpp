@@ -1,13 +1,20 @@
 #include "core/converter.h"
+#include "core/texts.h"
 #include "colour/dither.h"
 #include "colour/tone.h"
-#include "core/fitted_conversion.h"
+#include "hifli/fitted_dither.h"
 #include "hifli/hifli.h"
 
-namespace vexlo {
+#include <algorithm>
 
-inline constexpr char PreviewOnlyStatusText[] = "C64 color conversion only  ";
-inline constexpr char ProcessedStatusText[] = "Processed                  ";
+namespace vexlo {
+namespace {
+
+ToneSettings ToneOf(const ConversionOptions& options) {
+    return {options.RedOffset, options.GreenOffset, options.BlueOffset, options.Brightness, options.Contrast};
+}
+
+} // namespace
 
 ConverterState::ConverterState() {
     SourcePicture.Width = PictureColumns;
@@ -17,22 +24,30 @@ ConverterState::ConverterState() {
 
 void RunProcess(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
                 PreviewDisplay& display) {
-    SeparateChannels(state, options, reporter);
+    const ChannelPlanes channels{state.RedPlane, state.GreenPlane, state.BluePlane};
+    const bool colourYuv = UsesYuvForColourReduction(options);
+    SeparateChannels(state.SourceCrop, ToneOf(options), channels, reporter);
     switch (options.DitherMode) {
     case DitherMode::Custom:
-        ErrorDiffusionDither(state, options, reporter);
+        ErrorDiffusionDither(channels, colourYuv, options.Palette, reporter);
         break;
     case DitherMode::Ordered1:
     case DitherMode::Ordered2:
-        OrderedDither(state, options, reporter);
+        OrderedDither(channels, options.DitherMode == DitherMode::Ordered1 ? 3 : 4, reporter);
         break;
     case DitherMode::None:
         break;
     case DitherMode::Fitted:
-        FittedDither(state, options, reporter, display); // fits the picture, no mapping of its own
+        // The fitted picture is its own C64 colour picture: no mapping. A full run shows each
+        // overlay colour's trial picture as the other modes' trial passes do.
+        fitted::FitPicture(state.RedPlane, state.GreenPlane, state.BluePlane, options.Palette, state.HiFli.Fitted,
+                           reporter, display, options.PreviewOnly ? nullptr : &state.FinalPlane);
+        fitted::DrawPicture(state.HiFli.Fitted.Best, options.Palette, state.C64ColourPlane);
         break;
     }
-    if (options.DitherMode != DitherMode::Fitted) MapToC64Colours(state, options, reporter);
+    if (options.DitherMode != DitherMode::Fitted)
+        MapToC64Colours(state.RedPlane, state.GreenPlane, state.BluePlane, state.C64ColourPlane, colourYuv,
+                        options.Palette, reporter);
     display.ShowC64Image(state.C64ColourPlane);
 
     if (options.PreviewOnly) {
@@ -41,8 +56,16 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         reporter.SetStatusText(PreviewOnlyStatusText);
         return;
     }
-    if (options.DitherMode == DitherMode::Fitted) ConvertFittedHiFli(state, options, reporter, display);
-    else ConvertHiFli(state, options, reporter, display);
+    const HiFliPicture picture{state.FinalPlane, state.OverlayLayerPlane, state.HiresLayerPlane, state.Memory};
+    const int overlay = options.DitherMode == DitherMode::Fitted
+                            ? RenderFittedHiFli(state.HiFli.Fitted.Best, options.Palette, picture, state.HiFli,
+                                                reporter, display)
+                            : ConvertHiFli(state.C64ColourPlane, options.YuvDistance, options.Palette, picture,
+                                           state.HiFli, reporter, display);
+    // What Save Raw and Save Prg write from now on.
+    state.TemplateOverlayColour = static_cast<std::uint8_t>(overlay);
+    std::copy_n(state.Memory.begin() + VicBankStart, VicBankSize, state.RawBuffer.begin());
+    state.ConversionReady = 1;
     reporter.SetStatusText(ProcessedStatusText);
 }
 

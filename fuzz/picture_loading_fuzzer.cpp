@@ -33,12 +33,12 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 // The limit holds exactly: allowed iff 1 <= width, height and width * height * 4 <= 1 GiB.
 void CheckSizeLimit(std::int32_t width, std::int32_t height) {
-    const std::optional<std::string> refusal = CheckPictureSize(width, height);
+    const Result<void> size = CheckPictureSize(width, height);
     const std::int64_t pixels = std::int64_t{width} * height; // |each| <= 2^31, so no overflow
     const bool fits = width > 0 && height > 0 && pixels <= PictureByteLimit / PictureBytesPerPixel;
-    Require(fits == !refusal.has_value(), "CheckPictureSize allows exactly the pictures within the limit");
-    if (refusal && width > 0 && height > 0)
-        Require(StartsWith(*refusal, "picture too large: "), "an oversized picture is named too large");
+    Require(fits == size.ok(), "CheckPictureSize allows exactly the pictures within the limit");
+    if (!size && width > 0 && height > 0)
+        Require(StartsWith(size.error(), "picture too large: "), "an oversized picture is named too large");
 }
 
 // Every crop pixel that the picture covers at the offset shows that picture pixel; every other
@@ -46,16 +46,18 @@ void CheckSizeLimit(std::int32_t width, std::int32_t height) {
 void CheckCropDrawing(ConverterState& state, std::uint32_t offsetX, std::uint32_t offsetY) {
     const Picture& picture = state.SourcePicture;
     // Anywhere from (0, 0) to just past the far corner, where the picture leaves the crop.
-    state.CropX = -static_cast<int>(offsetX % (static_cast<std::uint32_t>(picture.Width) + PictureColumns + 1));
-    state.CropY = -static_cast<int>(offsetY % (static_cast<std::uint32_t>(picture.Height) + PictureRows + 1));
+    const int left =
+        static_cast<int>(offsetX % (static_cast<std::uint32_t>(picture.Width) + PictureColumns + 1));
+    const int top =
+        static_cast<int>(offsetY % (static_cast<std::uint32_t>(picture.Height) + PictureRows + 1));
     const std::vector<RGB24> before(state.SourceCrop.begin(), state.SourceCrop.end());
 
-    DrawCrop(state);
+    PlaceCrop(state, left, top);
 
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
-            const int pictureX = x - state.CropX;
-            const int pictureY = y - state.CropY;
+            const int pictureX = x + left;
+            const int pictureY = y + top;
             const bool covered =
                 pictureX < picture.Width && pictureY < picture.Height; // both are >= 0 as the offsets are <= 0
             const RGB24 expected =
@@ -73,7 +75,8 @@ void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
         return;
     }
     Picture& picture = decoded->Picture;
-    Require(!CheckPictureSize(picture.Width, picture.Height, FuzzPictureByteLimit), "a decoded picture is in the limit");
+    Require(CheckPictureSize(picture.Width, picture.Height, FuzzPictureByteLimit).ok(),
+            "a decoded picture is in the limit");
     Require(picture.Pixels.size() ==
                 static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height),
             "a decoded picture holds width x height pixels");

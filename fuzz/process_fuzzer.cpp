@@ -80,9 +80,8 @@ void FillCrop(ConverterState& state, std::span<const std::uint8_t> rest, std::ui
         Result<DecodedPicture> decoded = DecodePictureBytes(rest, type, "input", FuzzPictureByteLimit);
         if (!decoded) continue;
         ApplyLoadedPicture(state, std::move(decoded->Picture));
-        state.CropX = -static_cast<int>(offsetX % (-HorizontalScrollMinimum(state.PictureWidth) + 1));
-        state.CropY = -static_cast<int>(offsetY % (-VerticalScrollMinimum(state.PictureHeight) + 1));
-        DrawCrop(state);
+        PlaceCrop(state, offsetX % (MaximumCropLeft(state.PictureWidth) + 1),
+                  offsetY % (MaximumCropTop(state.PictureHeight) + 1));
         return;
     }
     if (rest.empty()) return;

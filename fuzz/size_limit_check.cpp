@@ -9,6 +9,7 @@
 // fuzz/measure_size_limit.sh runs both, each open under /usr/bin/time -v.
 
 #include "core/converter.h"
+#include "io/imaging/qt_imaging.h"
 #include "io/picture_loader.h"
 #include "tests/support/crafted_files.h"
 
@@ -70,23 +71,24 @@ int Open(const std::string& path) {
     vexlo::NullProgressReporter reporter;
     vexlo::NullPreviewDisplay display;
     const auto start = std::chrono::steady_clock::now();
-    const vexlo::LoadReport report =
+    const vexlo::Result<vexlo::OpenedPicture> opened =
         vexlo::OpenPicture(*state, path, vexlo::PictureTypeTest::Content, reporter, display);
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const char* outcome = report.Outcome == vexlo::LoadOutcome::Loaded    ? "loaded"
-                          : report.Outcome == vexlo::LoadOutcome::Ignored ? "ignored"
-                                                                          : "failed";
+    const char* outcome = !opened                                          ? "failed"
+                          : opened->Outcome == vexlo::LoadOutcome::Loaded ? "loaded"
+                                                                          : "ignored";
     std::printf("%s: %s in %.2f ms, peak resident %.1f MB\n  %s\n", path.c_str(), outcome, milliseconds,
-                static_cast<double>(usage.ru_maxrss) / 1024.0, report.Message.c_str());
-    return report.Outcome == vexlo::LoadOutcome::Failed ? 0 : 1;
+                static_cast<double>(usage.ru_maxrss) / 1024.0, opened ? "" : opened.error().c_str());
+    return opened ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    vexlo::InstallImaging(vexlo::QtImaging());
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "write" && argc == 5)
         return WriteDeclared(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),

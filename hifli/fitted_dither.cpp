@@ -1,6 +1,7 @@
 #include "hifli/fitted_dither.h"
 
-#include "core/converter.h"
+#include "core/texts.h"
+#include "colour/reporting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,18 +271,24 @@ __attribute__((target_clones("avx2", "default"))) void DiffuseRow(Scratch& s, in
         int best = 0;
         std::int32_t bestCost = std::numeric_limits<std::int32_t>::max();
         for (int first = 0; first < pairs; first += 8) {
-            PairGroup group{};
+            // Gathered in plain arrays first: lane stores into the vectors themselves draw a false
+            // -Wmaybe-uninitialized from GCC 12.
+            std::int32_t channels[6][8];
             for (int lane = 0; lane < 8; ++lane) {
                 const int j = std::min(first + lane, pairs - 1);
                 const LinearRgb& a = s.Palette[pairA[j]];
                 const LinearRgb& b = s.Palette[pairB[j]];
-                group.AR[lane] = a.R;
-                group.AG[lane] = a.G;
-                group.AB[lane] = a.B;
-                group.BR[lane] = b.R;
-                group.BG[lane] = b.G;
-                group.BB[lane] = b.B;
+                channels[0][lane] = a.R;
+                channels[1][lane] = a.G;
+                channels[2][lane] = a.B;
+                channels[3][lane] = b.R;
+                channels[4][lane] = b.G;
+                channels[5][lane] = b.B;
             }
+            PairGroup group;
+            PairLanes* const members[6] = {&group.AR, &group.AG, &group.AB, &group.BR, &group.BG, &group.BB};
+            for (int channel = 0; channel < 6; ++channel)
+                std::memcpy(members[channel], channels[channel], sizeof(PairLanes));
             PairLanes cost;
             GroupCost(group, s.Palette[overlay], incoming, reverse, cost);
             for (int lane = 0; lane < 8 && first + lane < pairs; ++lane)
@@ -624,7 +631,7 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
 
     std::int64_t bestError = std::numeric_limits<std::int64_t>::max();
     for (int overlay = 0; overlay < 16; ++overlay) {
-        ReportStart(reporter, TrialStatusPrefix, overlay);
+        ReportStart(reporter, FittingStatusPrefix, overlay);
         Diffuse(scratch, overlay, reporter);
         if (trialPicture != nullptr) {
             DrawPicture(scratch.Trial, palette, *trialPicture);

@@ -96,9 +96,6 @@ struct FittedPicture {
     std::array<std::uint8_t, PicturePixels> Codes;
 };
 
-inline constexpr char TrialStatusPrefix[] = "Fitting HiFli image to the photo, overlay col ";
-inline constexpr char RefiningStatusPrefix[] = "Refining HiFli image with overlay col ";
-
 // A colour and its weighted blurred error with 64-bit room.
 struct WideRgb {
     std::int64_t R, G, B;

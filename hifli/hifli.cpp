@@ -1,9 +1,9 @@
 #include "hifli/hifli.h"
 
-#include "core/converter.h"
-#include "c64/memory_map.h"
+#include "core/texts.h"
 #include "colour/palette.h"
 #include "colour/palettes.h"
+#include "hifli/fitted_dither.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,62 +157,62 @@ const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables
     return scratch.Fits[fitIndex];
 }
 
-// FinalPlane of one cell as a trial pass renders it; the trial passes write nothing else that lasts.
-void RenderTrialCell(ConverterState& state, const DistanceTables& tables, const PaletteColours& colours,
-                     int pairIndex, int overlay, int x, int y) {
+// The final picture of one cell as a trial pass renders it; the trial passes write nothing else that lasts.
+void RenderTrialCell(const HiFliScratch& scratch, Plane& finalPicture, const DistanceTables& tables,
+                     const PaletteColours& colours, int pairIndex, int overlay, int x, int y) {
     const int start = PlaneIndex(x, y);
     for (int i = 0; i < 8; ++i) {
-        const int colour = tables.Rendered[state.HiFli.PixelColour[start + i]][pairIndex][overlay];
-        state.FinalPlane[start + i] = static_cast<std::int32_t>(colours[colour]);
+        const int colour = tables.Rendered[scratch.PixelColour[start + i]][pairIndex][overlay];
+        finalPicture[start + i] = static_cast<std::int32_t>(colours[colour]);
     }
 }
 
-void PutOverlayPixel(ConverterState& state, int index, RGB24 overlayColour, RGB24 secondColour) {
-    state.OverlayLayerPlane[index] = static_cast<std::int32_t>(overlayColour);
-    state.HiresLayerPlane[index] = static_cast<std::int32_t>(secondColour);
+void PutOverlayPixel(const HiFliPicture& picture, int index, RGB24 overlayColour, RGB24 secondColour) {
+    picture.OverlayLayer[index] = static_cast<std::int32_t>(overlayColour);
+    picture.HiresLayer[index] = static_cast<std::int32_t>(secondColour);
 }
 
-void PutHiresPixel(ConverterState& state, int index, RGB24 colour) {
-    state.HiresLayerPlane[index] = static_cast<std::int32_t>(colour);
+void PutHiresPixel(const HiFliPicture& picture, int index, RGB24 colour) {
+    picture.HiresLayer[index] = static_cast<std::int32_t>(colour);
 }
 
-void SetSpriteBit(ConverterState& state, int x, int y, int i) {
+void SetSpriteBit(C64Memory& memory, int x, int y, int i) {
     const int column = x >> 3;
     const int sprite = column / 3;
-    state.Memory[SpriteByteAddress[y][sprite] + column - 3 * sprite] |= static_cast<std::uint8_t>(0x80 >> i);
+    memory[SpriteByteAddress[y][sprite] + column - 3 * sprite] |= static_cast<std::uint8_t>(0x80 >> i);
 }
 
-void SetBitmapBit(ConverterState& state, int x, int y, int i) {
-    state.Memory[BitmapByteAddress(x, y)] += static_cast<std::uint8_t>(0x80 >> i);
+void SetBitmapBit(C64Memory& memory, int x, int y, int i) {
+    memory[BitmapByteAddress(x, y)] += static_cast<std::uint8_t>(0x80 >> i);
 }
 
-void PutScreenColours(ConverterState& state, int x, int y, int a, int b) {
-    state.Memory[ScreenByteAddress(x, y)] = static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
+void PutScreenColours(C64Memory& memory, int x, int y, int a, int b) {
+    memory[ScreenByteAddress(x, y)] = static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RenderCellWith(ConverterState& state, const DistanceTables& tables, PaletteChoice palette, int a, int b,
-                    int overlay, int x, int y) {
+void RenderCellWith(const Plane& c64Colours, const HiFliPicture& picture, const DistanceTables& tables,
+                    PaletteChoice palette, int a, int b, int overlay, int x, int y) {
     const PaletteColours& colours = ColoursOf(palette);
     for (int i = 0; i < 8; ++i) {
         const int index = PlaneIndex(x + i, y);
-        const auto& distance = tables.Distance[PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[index]), palette)];
+        const auto& distance = tables.Distance[PaletteIndexOf(static_cast<RGB24>(c64Colours[index]), palette)];
         switch (DecidePixel(distance[a], distance[b], distance[overlay])) {
         case PixelOutcome::Overlay:
-            state.FinalPlane[index] = static_cast<std::int32_t>(colours[overlay]);
-            PutOverlayPixel(state, index, colours[overlay], colours[b]);
-            SetSpriteBit(state, x, y, i);
+            picture.Final[index] = static_cast<std::int32_t>(colours[overlay]);
+            PutOverlayPixel(picture, index, colours[overlay], colours[b]);
+            SetSpriteBit(picture.Memory, x, y, i);
             break;
         case PixelOutcome::FirstColour:
-            state.FinalPlane[index] = static_cast<std::int32_t>(colours[a]);
-            PutHiresPixel(state, index, colours[a]);
-            SetBitmapBit(state, x, y, i);
+            picture.Final[index] = static_cast<std::int32_t>(colours[a]);
+            PutHiresPixel(picture, index, colours[a]);
+            SetBitmapBit(picture.Memory, x, y, i);
             break;
         case PixelOutcome::SecondColour:
-            state.FinalPlane[index] = static_cast<std::int32_t>(colours[b]);
-            PutHiresPixel(state, index, colours[b]);
+            picture.Final[index] = static_cast<std::int32_t>(colours[b]);
+            PutHiresPixel(picture, index, colours[b]);
             break;
         }
-        PutScreenColours(state, x, y, a, b);
+        PutScreenColours(picture.Memory, x, y, a, b);
     }
 }
 
@@ -233,44 +233,54 @@ std::uint32_t PaletteDistance(bool yuv, int p, int c, PaletteChoice palette) {
     return TablesFor(yuv, palette).Distance[p][c];
 }
 
-std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv,
                         PaletteChoice palette) {
     const DistanceTables& tables = TablesFor(yuv, palette);
     std::uint32_t sum = 0;
     for (int i = 0; i < 8; ++i) {
         const auto& distance =
-            tables.Distance[PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[PlaneIndex(x + i, y)]), palette)];
+            tables.Distance[PaletteIndexOf(static_cast<RGB24>(c64Colours[PlaneIndex(x + i, y)]), palette)];
         sum += std::min({distance[a], distance[b], distance[overlay]});
     }
     return sum;
 }
 
-void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv, PaletteChoice palette) {
-    RenderCellWith(state, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
+void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int overlay, int x, int y,
+                bool yuv, PaletteChoice palette) {
+    RenderCellWith(c64Colours, picture, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
 }
 
-std::uint32_t ImageError(const ConverterState& state, bool yuv) {
+std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, bool yuv) {
     std::uint32_t total = 0;
     for (int i = 0; i < PicturePixels; ++i)
-        total += DistanceBetween(yuv, static_cast<RGB24>(state.C64ColourPlane[i]), static_cast<RGB24>(state.FinalPlane[i]));
+        total += DistanceBetween(yuv, static_cast<RGB24>(c64Colours[i]), static_cast<RGB24>(finalPicture[i]));
     return total;
 }
 
-std::uint32_t ConvertedImageError(const ConverterState& state) {
-    return state.HiFli.PassTotal[state.TemplateOverlayColour];
+int RenderFittedHiFli(const fitted::FittedPicture& fitted, PaletteChoice palette, HiFliPicture picture,
+                      HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display) {
+    ReportPassStart(reporter, RenderingStatusPrefix, fitted.Overlay);
+    reporter.SetProgress(0);
+    fitted::RenderPicture(fitted, palette, picture.Final, picture.OverlayLayer, picture.HiresLayer, picture.Memory);
+    display.ShowFinalImage(picture.Final);
+    display.ShowOverlayLayer(picture.OverlayLayer);
+    display.ShowHiresLayer(picture.HiresLayer);
+    scratch.PassTotal.fill(0);
+    return fitted.Overlay;
 }
 
-void ConvertHiFli(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
-                  PreviewDisplay& display) {
-    const bool yuv = options.YuvDistance;
-    const PaletteChoice palette = options.Palette;
+std::uint32_t ConvertedImageError(const HiFliScratch& scratch, int overlay) {
+    return scratch.PassTotal[overlay];
+}
+
+int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFliPicture picture,
+                 HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display) {
     const PaletteColours& colours = ColoursOf(palette);
     const DistanceTables& tables = TablesFor(yuv, palette);
-    HiFliScratch& scratch = state.HiFli;
 
     for (int i = 0; i < PicturePixels; ++i)
         scratch.PixelColour[i] =
-            static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(state.C64ColourPlane[i]), palette));
+            static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(c64Colours[i]), palette));
     scratch.PassTotal.fill(0);
     scratch.FitCount = 0;
     if (++scratch.Run == 0) { // after 2^32 runs the stamps could repeat: start the cache afresh
@@ -283,7 +293,7 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
     for (int overlay = 0; overlay < 16; ++overlay) {
         reporter.SetProgress(0);
         ReportPassStart(reporter, OverlayCheckStatusPrefix, overlay);
-        state.FinalPlane.fill(0);
+        picture.Final.fill(0);
         for (int y = 0; y < PictureRows; ++y) {
             reporter.SetProgress(y);
             for (int column = 0; column < CellsPerRow; ++column) {
@@ -296,15 +306,16 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
                         scratch.PassTotal[k] += fit.Error[k];
                     }
                 }
-                RenderTrialCell(state, tables, colours, scratch.BestPair[overlay][cell], overlay, column * 8, y);
+                RenderTrialCell(scratch, picture.Final, tables, colours, scratch.BestPair[overlay][cell],
+                                overlay, column * 8, y);
             }
         }
-        display.ShowFinalImage(state.FinalPlane);
+        display.ShowFinalImage(picture.Final);
         // Each pixel took the nearest of its three colours, so the pass total is the sum of the cells'
         // smallest errors, which the first pass has already added up.
     }
     reporter.SetProgress(0);
-    state.FinalPlane.fill(0);
+    picture.Final.fill(0);
 
     int chosen = 0;
     for (int overlay = 1; overlay < 16; ++overlay)
@@ -313,27 +324,25 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
     ReportPassStart(reporter, RenderingStatusPrefix, chosen);
     reporter.SetProgress(0);
 
-    state.FinalPlane.fill(0);
-    state.OverlayLayerPlane.fill(chosen == 0 ? static_cast<std::int32_t>(colours[15]) : 0);
-    state.HiresLayerPlane.fill(0);
-    state.Memory.fill(0);
+    picture.Final.fill(0);
+    picture.OverlayLayer.fill(chosen == 0 ? static_cast<std::int32_t>(colours[15]) : 0);
+    picture.HiresLayer.fill(0);
+    picture.Memory.fill(0);
 
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);
         for (int column = 0; column < CellsPerRow; ++column) {
             const ColourPair pair = ColourPairs[scratch.BestPair[chosen][y * CellsPerRow + column]];
-            RenderCellWith(state, tables, palette, pair.First, pair.Second, chosen, column * 8, y);
+            RenderCellWith(c64Colours, picture, tables, palette, pair.First, pair.Second, chosen, column * 8, y);
         }
     }
 
-    state.TemplateOverlayColour = static_cast<std::uint8_t>(chosen);
-    display.ShowFinalImage(state.FinalPlane);
+    display.ShowFinalImage(picture.Final);
     reporter.SetProgress(0);
-    display.ShowOverlayLayer(state.OverlayLayerPlane);
-    display.ShowHiresLayer(state.HiresLayerPlane);
-    SetSpritePointers(state.Memory);
-    std::copy_n(state.Memory.begin() + VicBankStart, VicBankSize, state.RawBuffer.begin());
-    state.ConversionReady = 1;
+    display.ShowOverlayLayer(picture.OverlayLayer);
+    display.ShowHiresLayer(picture.HiresLayer);
+    SetSpritePointers(picture.Memory);
+    return chosen;
 }
 
 } // namespace vexlo

@@ -3,42 +3,21 @@
 // crop, run Process and write the requested files. The command line runs one job per input; the
 // conversion is the one the window makes from the same picture, crop and options.
 
+#include "c64/petscii_name.h"
 #include "core/converter.h"
 #include "core/crop.h"
+#include "core/result.h"
+#include "io/outputs.h"
 #include "io/picture_fit.h"
 #include "io/save_file.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vexlo {
-
-enum class OutputKind { Prg, Raw, PngC64, PngFinal, PngHires, PngOverlay };
-
-struct OutputKindInfo {
-    OutputKind Kind;
-    std::string_view Name;   // in reports and option names
-    std::string_view Suffix; // appended to the input's name when the file name is derived
-    bool NeedsFullRun;       // nothing to write after a "Preview Only" run
-};
-
-inline constexpr std::array<OutputKindInfo, 6> OutputKinds = {{
-    {OutputKind::Prg, "prg", ".prg", true},
-    {OutputKind::Raw, "raw", ".raw", true},
-    {OutputKind::PngC64, "png-c64", "-c64.png", false},
-    {OutputKind::PngFinal, "png-final", "-final.png", true},
-    {OutputKind::PngHires, "png-hires", "-hires.png", true},
-    {OutputKind::PngOverlay, "png-overlay", "-overlay.png", true},
-}};
-
-constexpr const OutputKindInfo& InfoOf(OutputKind kind) {
-    return OutputKinds[static_cast<std::size_t>(kind)];
-}
 
 struct OutputFile {
     OutputKind Kind;
@@ -48,12 +27,9 @@ struct OutputFile {
 // Where the crop window goes: at an offset in the (fitted) picture, or centred on it.
 struct CropPlacement {
     bool Centred = false;
-    int Left = 0; // picture column shown in crop column 0 (the window's CropX is -Left)
+    int Left = 0; // picture column shown in crop column 0 (PlaceCrop)
     int Top = 0;
 };
-
-constexpr int MinimumPngScale = 1;
-constexpr int MaximumPngScale = 8;
 
 struct ConversionJob {
     std::string Input;
@@ -62,6 +38,8 @@ struct ConversionJob {
     ConversionOptions Options;
     std::vector<OutputFile> Outputs;
     int PngScale = 1;
+    bool PackPrg = false; // the .prg output, and the program for the disk, is the packed program
+    std::optional<PetsciiName> DiskName; // the program also goes onto a disk image, under this name
     bool DecodeOnlyTheCrop = true; // JPEG without Fit: skip the rows and columns outside the crop
 };
 
@@ -78,6 +56,7 @@ struct ConversionReport {
     std::optional<int> OverlayColour;        // after a full run
     std::optional<std::uint32_t> TotalError; // ImageError of the final picture, after a full run
     std::vector<OutputFile> Written;
+    std::vector<std::uint8_t> DiskProgram; // with DiskName, after a finished conversion: the .prg's bytes
     double LoadMilliseconds = 0; // decoding (and fitting)
     double ProcessMilliseconds = 0;
     double WriteMilliseconds = 0;
@@ -85,15 +64,6 @@ struct ConversionReport {
 
     bool Succeeded() const { return Errors.empty(); }
 };
-
-// The crop offsets a picture allows, 0..max(0, width - 144) and 0..max(0, height - 168): the
-// window's scroll ranges turned round.
-constexpr int MaximumCropLeft(int pictureWidth) {
-    return -HorizontalScrollMinimum(pictureWidth);
-}
-constexpr int MaximumCropTop(int pictureHeight) {
-    return -VerticalScrollMinimum(pictureHeight);
-}
 
 // Replaces state with a fresh one (black crop, nothing converted) and runs the job on it. The
 // reporter and display see what the window's would from the load on. Never throws for a bad input
@@ -104,20 +74,26 @@ ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& jo
 // An output of a converted job, built but not saved: its bytes, or why the run cannot give it.
 struct PendingOutput {
     OutputFile File;
-    std::vector<std::uint8_t> Bytes;
-    std::optional<std::string> Error;
+    Result<std::vector<std::uint8_t>> Bytes;
 };
 
 // RunConversionJob in two halves, so that a batch can save one picture's files while the next
 // picture converts. ConvertJob does everything up to the files' bytes (one pending output per
-// job output, in order; none when loading failed) and leaves the state free for the next job.
+// job output, in order; none when loading failed) and leaves the state and the workspace free for
+// the next job.
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
-                            PreviewDisplay& display, std::vector<PendingOutput>& outputs);
+                            PreviewDisplay& display, OutputWorkspace& workspace,
+                            std::vector<PendingOutput>& outputs);
 
 struct ConvertedJob {
     ConversionReport Report;
     std::vector<PendingOutput> Outputs;
 };
+
+// Fails when the file at path must not be replaced by an output: a device or pipe, or a JPEG, BMP
+// or PNG picture (a PNG only by an output that is not one), where a mistyped option put a photo's
+// name. The message names the path.
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput);
 
 // Saves the pending outputs of one or more converted jobs as one group of the saver (one sync per
 // file system for all of them), fills in each report's written files and errors in output order,

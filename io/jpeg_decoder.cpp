@@ -109,8 +109,8 @@ Result<DecodedPicture> DecodeJpeg(const std::string& name, std::int64_t byteLimi
         }))
         return failure();
 
-    if (auto refusal = CheckPictureSize(info.image_width, info.image_height, byteLimit))
-        return Outcome::Failure(name + ": " + *refusal);
+    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height, byteLimit); !size)
+        return Outcome::Failure(name + ": " + size.error());
 
     const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = inks ? JCS_CMYK : NativeXrgb; // greyscale and YCbCr both give RGB here

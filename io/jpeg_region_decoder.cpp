@@ -94,8 +94,8 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
             jpeg_read_header(&info, TRUE);
         }))
         return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
-    if (auto refusal = CheckPictureSize(info.image_width, info.image_height))
-        return Outcome::Failure(path + ": " + *refusal);
+    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height); !size)
+        return Outcome::Failure(path + ": " + size.error());
     if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
 
     const int pictureWidth = static_cast<int>(info.image_width);

@@ -20,8 +20,9 @@ struct FittedSize {
 FittedSize FitSize(int width, int height, FitMode mode);
 
 // Cover: the scaled picture, at least 144 x 168. Contain: a 144 x 168 picture with the scaled one
-// centred on black. Shrinking averages over areas; enlarging interpolates. Fails when the scaled
-// picture would be over the size limit (a very long strip under Cover) or cannot be allocated.
+// centred on black. Shrinking averages over areas; enlarging interpolates (Qt's smooth scaling,
+// through the installed ImagingFunctions). Fails when the scaled picture would be over the size
+// limit (a very long strip under Cover) or cannot be allocated.
 Result<Picture> FitPicture(const Picture& picture, FitMode mode);
 
 } // namespace vexlo

@@ -1,10 +1,11 @@
 #include "io/picture_loader.h"
 
 #include "core/crop.h"
+#include "core/texts.h"
+#include "io/imaging_functions.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,23 +30,6 @@ constexpr std::uint8_t PngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-// Bytes in GiB when the limit is a GiB or more, else in MiB. Whole units from 10 up ("16 GiB"),
-// tenths below ("1.1 GiB"), rounded up so that a size over the limit never reads as the limit.
-std::string SizeText(double bytes, std::int64_t byteLimit) {
-    const bool gib = byteLimit >= (std::int64_t{1} << 30);
-    const double unit = static_cast<double>(std::int64_t{1} << (gib ? 30 : 20));
-    const double tenths = std::ceil(bytes / unit * 10.0 - 1e-9);
-    const double wholeUnits = std::round(tenths / 10.0);
-    const bool whole = std::fmod(tenths, 10.0) == 0.0 ||
-                       (tenths >= 100.0 && wholeUnits * unit > static_cast<double>(byteLimit));
-    char text[64];
-    if (whole)
-        std::snprintf(text, sizeof text, "%.0f %s", wholeUnits, gib ? "GiB" : "MiB");
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", tenths / 10.0, gib ? "GiB" : "MiB");
-    return text;
-}
 
 } // namespace
 
@@ -77,30 +61,13 @@ Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest te
     return type;
 }
 
-std::string PictureLimitText(std::int64_t byteLimit) {
-    return SizeText(static_cast<double>(byteLimit), byteLimit);
-}
-
-std::optional<std::string> CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t byteLimit) {
-    if (width <= 0 || height <= 0)
-        return "invalid picture size: " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    // Division keeps the test free of overflow for any width and height.
-    if (width > byteLimit / PictureBytesPerPixel / height) {
-        const double bytes =
-            static_cast<double>(width) * static_cast<double>(height) * static_cast<double>(PictureBytesPerPixel);
-        return "picture too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels need " +
-               SizeText(bytes, byteLimit) + " (limit " + PictureLimitText(byteLimit) + ")";
-    }
-    return std::nullopt;
-}
-
 Result<DecodedPicture> DecodePictureFile(const std::string& path, PictureType type) {
     switch (type) {
     case PictureType::Jpeg:
         return DecodeJpegFile(path);
     case PictureType::Bmp:
     case PictureType::Png:
-        return DecodeQtPictureFile(path, type);
+        return Imaging().DecodeFile(path, type);
     case PictureType::None:
         break;
     }
@@ -114,28 +81,34 @@ Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, P
         return DecodeJpegBytes(bytes, name, byteLimit);
     case PictureType::Bmp:
     case PictureType::Png:
-        return DecodeQtPictureBytes(bytes, type, name, byteLimit);
+        return Imaging().DecodeBytes(bytes, type, name, byteLimit);
     case PictureType::None:
         break;
     }
     return Result<DecodedPicture>::Failure(name + ": unsupported picture format");
 }
 
-LoadReport OpenPicture(ConverterState& state, const std::string& path, PictureTypeTest test,
-                       ProgressReporter& reporter, PreviewDisplay& display) {
+Result<OpenedPicture> OpenPicture(ConverterState& state, const std::string& path, PictureTypeTest test,
+                                  ProgressReporter& reporter, PreviewDisplay& display) {
+    using Outcome = Result<OpenedPicture>;
     Result<PictureType> type = SniffPictureFile(path, test);
-    if (!type) return {LoadOutcome::Failed, type.error(), {}};
-    if (*type == PictureType::None) return {LoadOutcome::Ignored, {}, {}};
+    if (!type) return Outcome::Failure(type.error());
+    if (*type == PictureType::None) return OpenedPicture{LoadOutcome::Ignored, {}};
 
     reporter.SetProgress(0);
     Result<DecodedPicture> decoded = DecodePictureFile(path, *type);
-    if (!decoded) return {LoadOutcome::Failed, decoded.error(), {}};
+    if (!decoded) return Outcome::Failure(decoded.error());
 
-    ApplyLoadedPicture(state, std::move(decoded->Picture));
+    FinishLoad(state, std::move(decoded->Picture), path, reporter, display);
+    return OpenedPicture{LoadOutcome::Loaded, std::move(decoded->Warning)};
+}
+
+void FinishLoad(ConverterState& state, Picture picture, const std::string& path, ProgressReporter& reporter,
+                PreviewDisplay& display) {
+    ApplyLoadedPicture(state, std::move(picture));
     reporter.SetProgress(0);
-    reporter.SetStatusText("Loaded " + path);
+    reporter.SetStatusText(LoadedStatus + path);
     display.ClearPreviews();
-    return {LoadOutcome::Loaded, {}, std::move(decoded->Warning)};
 }
 
 } // namespace vexlo

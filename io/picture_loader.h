@@ -4,10 +4,10 @@
 
 #include "core/converter.h"
 #include "core/result.h"
+#include "io/picture_size.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -34,53 +34,42 @@ PictureType SniffPictureContent(std::span<const std::uint8_t> firstBytes);
 // be opened or read; with the content test also a file of no known type ("unsupported picture format").
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test);
 
-// The largest picture we hold: its 32-bit form may use at most 1 GiB.
-constexpr std::int64_t PictureByteLimit = std::int64_t{1} << 30;
-constexpr std::int64_t PictureBytesPerPixel = 4;
-
-// Why a width x height picture cannot be loaded (no pixels, or its 32-bit form over `byteLimit`);
-// nothing when it can.
-std::optional<std::string> CheckPictureSize(std::int64_t width, std::int64_t height,
-                                            std::int64_t byteLimit = PictureByteLimit);
-
-// A limit as the messages give it: "1 GiB", "16 MiB".
-std::string PictureLimitText(std::int64_t byteLimit);
-
 struct DecodedPicture {
     vexlo::Picture Picture;
     std::string Warning; // recoverable damage the decoder got past (e.g. a truncated JPEG); else empty
 };
 
 // Whole-file decoders into 32 bits per pixel. Every error message starts with `path` as given.
+// BMP and PNG go to Qt's image reader through the installed ImagingFunctions.
 Result<DecodedPicture> DecodeJpegFile(const std::string& path);
-Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType type); // Bmp or Png
 Result<DecodedPicture> DecodePictureFile(const std::string& path, PictureType type);
 
 // The same decoders on bytes in memory; messages start with `name`. `byteLimit` caps the 32-bit
 // picture and libjpeg's working memory: the fuzz targets lower it to keep each run small.
 Result<DecodedPicture> DecodeJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                        std::int64_t byteLimit = PictureByteLimit);
-Result<DecodedPicture> DecodeQtPictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
-                                            const std::string& name, std::int64_t byteLimit = PictureByteLimit);
 Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
                                           const std::string& name, std::int64_t byteLimit = PictureByteLimit);
 
 enum class LoadOutcome {
     Loaded,  // the picture is under the crop window
     Ignored, // the window's test found no type: nothing changed, nothing to tell the user
-    Failed,  // Message says why; nothing changed except that the progress position may be 0
 };
 
-struct LoadReport {
-    LoadOutcome Outcome = LoadOutcome::Ignored;
-    std::string Message; // the error when Failed
+struct OpenedPicture {
+    LoadOutcome Outcome = LoadOutcome::Loaded;
     std::string Warning; // when Loaded from a damaged file: what the decoder got past
 };
 
 // The Open command after the file has been chosen: decide the type, set the progress position to
-// 0, decode; then, on success, put the picture under the crop window (ApplyLoadedPicture), set the
-// progress position to 0, set the status text to "Loaded " and the path, and clear the previews.
-LoadReport OpenPicture(ConverterState& state, const std::string& path, PictureTypeTest test,
-                       ProgressReporter& reporter, PreviewDisplay& display);
+// 0, decode, then FinishLoad. A failure changes nothing but the progress position.
+Result<OpenedPicture> OpenPicture(ConverterState& state, const std::string& path, PictureTypeTest test,
+                                  ProgressReporter& reporter, PreviewDisplay& display);
+
+// The end of every successful load, the window's Open and each job of the command line alike: the
+// picture goes under the crop window at (0, 0) (ApplyLoadedPicture), the progress position returns
+// to 0, the status text becomes "Loaded " and the path, and the previews are cleared.
+void FinishLoad(ConverterState& state, Picture picture, const std::string& path, ProgressReporter& reporter,
+                PreviewDisplay& display);
 
 } // namespace vexlo

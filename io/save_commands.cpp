@@ -1,27 +1,19 @@
 #include "io/save_commands.h"
 
 #include "io/save_file.h"
-#include "c64/output_files.h"
+
+#include <vector>
 
 namespace vexlo {
-namespace {
 
-SaveResult Outcome(const std::optional<std::string>& error) {
-    if (error) return {SaveOutcome::Failed, *error};
-    return {SaveOutcome::Saved, {}};
-}
-
-} // namespace
-
-SaveResult SaveRaw(const ConverterState& state, const std::string& path) {
-    if (state.ConversionReady == 0) return {SaveOutcome::NothingToSave, {}};
-    return Outcome(SaveFile(path, state.RawBuffer));
-}
-
-SaveResult SavePrg(ConverterState& state, const std::string& path) {
-    if (state.ConversionReady == 0) return {SaveOutcome::NothingToSave, {}};
-    BuildPrgFile(state.Memory, state.TemplateOverlayColour, state.PrgBuffer);
-    return Outcome(SaveFile(path, state.PrgBuffer));
+Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std::string& path,
+                               const OutputForm& form) {
+    if (!OutputReady(state, kind)) return SaveOutcome::NothingToSave;
+    OutputWorkspace workspace;
+    const std::vector<std::uint8_t> bytes = OutputBytes(state, kind, form, workspace);
+    if (Result<void> saved = SaveFile(path, bytes); !saved)
+        return Result<SaveOutcome>::Failure(saved.error());
+    return SaveOutcome::Saved;
 }
 
 } // namespace vexlo

@@ -1,8 +1,10 @@
 #pragma once
-// Save Raw and Save Prg on the converter state, without the window: the window asks for the path
-// and shows the outcome.
+// Save Raw, Save Prg and Save Packed Prg on the converter state, without the window: the window asks
+// for the path and shows the outcome.
 
 #include "core/converter.h"
+#include "core/result.h"
+#include "io/outputs.h"
 
 #include <string>
 
@@ -11,19 +13,13 @@ namespace vexlo {
 enum class SaveOutcome {
     Saved,
     NothingToSave, // no finished conversion yet: nothing written, not an error
-    Failed,        // Error says why; an existing file of that name is untouched
 };
 
-struct SaveResult {
-    SaveOutcome Outcome = SaveOutcome::Saved;
-    std::string Error;
-};
-
-// Writes RawBuffer, the video bank of the last conversion (16384 bytes).
-SaveResult SaveRaw(const ConverterState& state, const std::string& path);
-
-// Builds PrgBuffer from the template (byte 25 = TemplateOverlayColour) and the video bank in
-// Memory, and writes it (30722 bytes). PrgBuffer is the only state it changes.
-SaveResult SavePrg(ConverterState& state, const std::string& path);
+// Writes the output's bytes (OutputBytes) to path: for Save Raw, RawBuffer, the video bank of the
+// last conversion (16384 bytes); for Save Prg, PrgBuffer, rebuilt as OutputBytes does (30722
+// bytes), or packed with form.PackPrg. A failure leaves an existing file of that name untouched.
+// A save is a single file: packing takes its memory for the time of the call.
+Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std::string& path,
+                               const OutputForm& form = {});
 
 } // namespace vexlo

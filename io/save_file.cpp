@@ -61,20 +61,20 @@ struct StagedFile {
     std::string Target;        // the file it replaces: Path with a link resolved
     std::string TemporaryPath; // empty until the temporary file exists
     int Fd = -1;
-    std::optional<std::string> Error;
+    Result<void> Saved; // a failure at any step
 };
 
 void Abandon(StagedFile& staged, std::string message) {
     if (staged.Fd >= 0) close(staged.Fd);
     staged.Fd = -1;
     if (!staged.TemporaryPath.empty()) unlink(staged.TemporaryPath.c_str());
-    staged.Error = std::move(message);
+    staged.Saved = Result<void>::Failure(std::move(message));
 }
 
 StagedFile Stage(const std::string& path, std::span<const std::uint8_t> bytes, WriteCall writeCall) {
-    StagedFile staged{path, {}, {}, -1, std::nullopt};
+    StagedFile staged{path, {}, {}, -1, {}};
     if (path.empty()) {
-        staged.Error = "cannot save: no file name given";
+        staged.Saved = Result<void>::Failure("cannot save: no file name given");
         return staged;
     }
     staged.Target = ResolveLink(path);
@@ -82,14 +82,14 @@ StagedFile Stage(const std::string& path, std::span<const std::uint8_t> bytes, W
     struct stat existing {};
     const bool replacing = stat(staged.Target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) {
-        staged.Error = Describe(path, "cannot save", EISDIR);
+        staged.Saved = Result<void>::Failure(Describe(path, "cannot save", EISDIR));
         return staged;
     }
 
     std::string temporaryPath;
     staged.Fd = CreateTemporaryFile(staged.Target, temporaryPath);
     if (staged.Fd < 0) {
-        staged.Error = Describe(path, "cannot create", errno);
+        staged.Saved = Result<void>::Failure(Describe(path, "cannot create", errno));
         return staged;
     }
     staged.TemporaryPath = std::move(temporaryPath);
@@ -134,7 +134,7 @@ void SyncFolder(const std::string& folder) {
 void SyncStaged(std::vector<StagedFile>& group) {
     std::map<dev_t, std::vector<StagedFile*>> byDevice;
     for (StagedFile& staged : group) {
-        if (staged.Error) continue;
+        if (!staged.Saved) continue;
         struct stat info {};
         if (fstat(staged.Fd, &info) != 0) {
             Abandon(staged, Describe(staged.Path, "cannot write", errno));
@@ -153,10 +153,10 @@ void SyncStaged(std::vector<StagedFile>& group) {
 
 // Stages the files, syncs them together and renames each over its target; the folders renamed
 // into are added to `folders`, for the caller to sync.
-std::vector<std::optional<std::string>> SaveGroup(std::span<const FileToSave> files, WriteCall writeCall,
-                                                  std::set<std::string>& folders) {
+std::vector<Result<void>> SaveGroup(std::span<const FileToSave> files, WriteCall writeCall,
+                                    std::set<std::string>& folders) {
     constexpr std::size_t FilesOpenAtOnce = 64; // each staged file holds a descriptor until its sync
-    std::vector<std::optional<std::string>> results;
+    std::vector<Result<void>> results;
     results.reserve(files.size());
     for (std::size_t first = 0; first < files.size(); first += FilesOpenAtOnce) {
         std::vector<StagedFile> group;
@@ -164,9 +164,9 @@ std::vector<std::optional<std::string>> SaveGroup(std::span<const FileToSave> fi
             group.push_back(Stage(files[i].Path, files[i].Bytes, writeCall));
         SyncStaged(group);
         for (StagedFile& staged : group) {
-            if (!staged.Error) Commit(staged);
-            if (!staged.Error) folders.insert(FolderOf(staged.Target));
-            results.push_back(std::move(staged.Error));
+            if (staged.Saved) Commit(staged);
+            if (staged.Saved) folders.insert(FolderOf(staged.Target));
+            results.push_back(std::move(staged.Saved));
         }
     }
     return results;
@@ -174,17 +174,16 @@ std::vector<std::optional<std::string>> SaveGroup(std::span<const FileToSave> fi
 
 } // namespace
 
-std::optional<std::string> SaveFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                                    WriteCall writeCall) {
+Result<void> SaveFile(const std::string& path, std::span<const std::uint8_t> bytes, WriteCall writeCall) {
     std::set<std::string> folders;
     const FileToSave file{path, bytes};
-    std::optional<std::string> error = SaveGroup(std::span(&file, 1), writeCall, folders).front();
+    Result<void> saved = std::move(SaveGroup(std::span(&file, 1), writeCall, folders).front());
     for (const std::string& folder : folders)
         SyncFolder(folder);
-    return error;
+    return saved;
 }
 
-std::vector<std::optional<std::string>> BatchSaver::Save(std::span<const FileToSave> files) {
+std::vector<Result<void>> BatchSaver::Save(std::span<const FileToSave> files) {
     return SaveGroup(files, ::write, folders_);
 }
 
@@ -194,9 +193,9 @@ void BatchSaver::Finish() {
     folders_.clear();
 }
 
-std::vector<std::optional<std::string>> SaveFiles(std::span<const FileToSave> files) {
+std::vector<Result<void>> SaveFiles(std::span<const FileToSave> files) {
     BatchSaver saver;
-    std::vector<std::optional<std::string>> results = saver.Save(files);
+    std::vector<Result<void>> results = saver.Save(files);
     saver.Finish();
     return results;
 }

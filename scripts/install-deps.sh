@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the benchmarks need, if any are missing.
+#   scripts/install-deps.sh               what building and testing need (the web page's tests too)
+#   scripts/install-deps.sh --web         only what building the web page needs (scripts/web.sh)
+#   scripts/install-deps.sh --packaging   also what making and checking the Debian package need
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libjpeg-turbo-progs fonts-dejavu-core hyperfine python3
+    libjpeg-turbo-progs fonts-dejavu-core hyperfine python3 bash-completion
     clang-14 libclang-rt-14-dev
+    cc1541
 )
+# The web page: emscripten builds it, Node runs the module's tests, headless Chromium the page's.
+web_packages=(cmake ninja-build emscripten nodejs python3)
+if [ "${1:-}" = "--web" ]; then
+    packages=("${web_packages[@]}")
+else
+    packages+=("${web_packages[@]}" chromium)
+fi
+if [ "${1:-}" = "--packaging" ]; then
+    # cpack's Depends line (dpkg-shlibdeps, file) and the package's checks.
+    packages+=(dpkg-dev file lintian appstream desktop-file-utils)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

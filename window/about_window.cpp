@@ -1,5 +1,7 @@
 #include "window/about_window.h"
 
+#include "core/texts.h"
+
 #include "window/picture_box.h"
 #include "window/window_font.h"
 
@@ -16,7 +18,7 @@ constexpr int ClientHeight = 186;
 
 TForm2::TForm2(QWidget* main) : QDialog(main) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(QLatin1String(AboutWindowCaption));
     setFont(WindowFont());
     setFixedSize(ClientWidth, ClientHeight);
     setModal(true);
@@ -25,18 +27,18 @@ TForm2::TForm2(QWidget* main) : QDialog(main) {
     emblem->setObjectName(QStringLiteral("Image1"));
     emblem->setGeometry(20, 8, 100, 100);
 
-    auto* name = new QLabel(QStringLiteral("Quorb Converter"), this);
+    auto* name = new QLabel(QLatin1String(AboutProgramName), this);
     name->setObjectName(QStringLiteral("Label1"));
     name->setFont(TitleFont());
     name->setAlignment(Qt::AlignCenter);
     name->setGeometry(12, 114, 118, 16);
 
-    auto* line = new QLabel(QStringLiteral("Photos to C64 hires FLI"), this);
+    auto* line = new QLabel(QLatin1String(AboutSecondLine), this);
     line->setObjectName(QStringLiteral("Label2"));
     line->setAlignment(Qt::AlignCenter);
     line->setGeometry(0, 136, ClientWidth, 13);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QLatin1String(AboutOkCaption), this);
     ok->setObjectName(QStringLiteral("Button1"));
     ok->setGeometry(32, 155, 75, 25);
     ok->setDefault(true);

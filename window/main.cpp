@@ -1,5 +1,7 @@
 // Start-up of the desktop program: the main window, the hidden About window, the event loop.
 
+#include "core/texts.h"
+#include "io/imaging/qt_imaging.h"
 #include "window/about_window.h"
 #include "window/main_window.h"
 #include "window/window_dialogs.h"
@@ -10,8 +12,9 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vexlo-converter"));
+    QApplication::setApplicationName(QLatin1String(vexlo::ApplicationName));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/emblem.png")));
     vexlo::DesktopDialogs dialogs;
     try {

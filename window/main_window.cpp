@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "core/crop.h"
+#include "core/texts.h"
 #include "io/picture_loader.h"
 #include "io/save_commands.h"
 #include "window/about_window.h"
@@ -39,13 +40,6 @@ constexpr int ClientWidth = 860;
 constexpr int ClientHeight = 444;
 constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the maximum
 constexpr qint64 FrameNanoseconds = 16'000'000;
-
-const QString OpenFileNamePreset = QStringLiteral("*.jpg;*.bmp");
-// A typed name without an extension gets ".jpg". The extension is meant as "jpg;bmp", but Qt
-// appends the suffix whole ("photo.jpg;bmp"); a Windows dialog takes its first three letters.
-const QString OpenDefaultSuffix = QStringLiteral("jpg");
-const QString PrgFilter = QStringLiteral("C64 prg file (*.prg)");
-const QString RawFilter = QStringLiteral("Raw Data file (*.raw)");
 
 template <class Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -142,7 +136,7 @@ void ResetCropScrollBar(QScrollBar& bar, int minimum) {
 TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), state_(std::make_unique<ConverterState>()) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(ProgramTitle);
+    setWindowTitle(QLatin1String(MainWindowCaption));
     setFont(WindowFont());
     CreateControls();
     CreateMenu();
@@ -174,46 +168,45 @@ void TForm1::CreateControls() {
 
     auto* panel2 = MakePanel(client, "Panel2", {189, 98, 161, 183});
     Image2 = Place(new PictureBox(BlackPicture(), panel2), "Image2", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label1", "Image converted to C64 Cols", {200, 287, 140, 13},
-              Qt::AlignLeft | Qt::AlignVCenter);
+    MakeLabel(client, "Label1", C64ColoursLabel, {200, 287, 140, 13}, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* panel5 = MakePanel(client, "Panel5", {356, 98, 163, 183});
     Image4 = Place(new PictureBox(BlackPicture(), panel5), "Image4", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label2", "HI-res FLI Layer", {398, 287, 78, 13});
+    MakeLabel(client, "Label2", HiresLayerLabel, {398, 287, 78, 13});
 
     auto* panel6 = MakePanel(client, "Panel6", {525, 98, 164, 183}, QFrame::Raised);
     Image5 = Place(new PictureBox(BlackPicture(), panel6), "Image5", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label3", "Sprite Overlay", {573, 287, 69, 13});
+    MakeLabel(client, "Label3", OverlayLayerLabel, {573, 287, 69, 13});
 
     auto* panel4 = MakePanel(client, "Panel4", {695, 98, 164, 183});
     Image3 = Place(new PictureBox(BlackPicture(), panel4), "Image3", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label4", "Final Processed C64 Image", {710, 287, 129, 13});
+    MakeLabel(client, "Label4", FinalPictureLabel, {710, 287, 129, 13});
 
-    Button1 = Place(new QPushButton(QStringLiteral("Process"), client), "Button1", 8, 309, 64, 31);
+    Button1 = Place(new QPushButton(QLatin1String(ProcessButtonCaption), client), "Button1", 8, 309, 64, 31);
     Button1->setEnabled(false);
 
     auto* panel3 = MakePanel(client, "Panel3", {78, 309, 123, 88});
-    RadioButton1 = MakeOption<QRadioButton>(panel3, "RadioButton1", "Custom Dither", {4, 4, 101, 17});
-    RadioButton2 = MakeOption<QRadioButton>(panel3, "RadioButton2", "Ordered Dither 1", {4, 19, 109, 17});
-    RadioButton3 = MakeOption<QRadioButton>(panel3, "RadioButton3", "Ordered Dither 2", {4, 36, 109, 17});
-    RadioButton4 = MakeOption<QRadioButton>(panel3, "RadioButton4", "None", {4, 52, 113, 17});
-    RadioButton5 = MakeOption<QRadioButton>(panel3, "RadioButton5", "Fitted", {4, 68, 113, 17});
+    RadioButton1 = MakeOption<QRadioButton>(panel3, "RadioButton1", CustomDitherCaption, {4, 4, 101, 17});
+    RadioButton2 = MakeOption<QRadioButton>(panel3, "RadioButton2", OrderedDither1Caption, {4, 19, 109, 17});
+    RadioButton3 = MakeOption<QRadioButton>(panel3, "RadioButton3", OrderedDither2Caption, {4, 36, 109, 17});
+    RadioButton4 = MakeOption<QRadioButton>(panel3, "RadioButton4", NoDitherCaption, {4, 52, 113, 17});
+    RadioButton5 = MakeOption<QRadioButton>(panel3, "RadioButton5", FittedDitherCaption, {4, 68, 113, 17});
     RadioButton3->setChecked(true);
 
     auto* panel7 = MakePanel(client, "Panel7", {207, 309, 151, 46});
-    CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", "YUV Distance", {6, 4, 89, 17});
-    CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", "Skip YUV Color reduction", {6, 27, 141, 17});
+    CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", YuvDistanceCaption, {6, 4, 89, 17});
+    CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", SkipYuvReductionCaption, {6, 27, 141, 17});
     CheckBox2->setChecked(true);
 
     // The palette, in the order of PaletteChoice.
     ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 361, 151, 22);
-    ComboBox1->addItems({QStringLiteral("Classic Palette"), QStringLiteral("Colodore Palette"),
-                         QStringLiteral("Pepto Palette")});
+    for (const char* name : PaletteCaptions) ComboBox1->addItem(QLatin1String(name));
 
     auto* panel8 = MakePanel(client, "Panel8", {364, 309, 92, 26});
-    CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", "Preview Only", {4, 4, 81, 17});
+    CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", PreviewOnlyCaption, {4, 4, 81, 17});
 
-    Button2 = Place(new QPushButton(QStringLiteral("Defaults"), client), "Button2", 364, 341, 92, 25);
+    Button2 =
+        Place(new QPushButton(QLatin1String(DefaultsButtonCaption), client), "Button2", 364, 341, 92, 25);
 
     auto* panel9 = MakePanel(client, "Panel9", {462, 306, 397, 91});
     MakeMarker(panel9, "Panel10", {8, 5, 14, 9}, QColor(0xFF, 0x00, 0x00));
@@ -222,9 +215,9 @@ void TForm1::CreateControls() {
     TrackBar2 = MakeToneSlider(panel9, "TrackBar2", 16);
     MakeMarker(panel9, "Panel12", {8, 35, 14, 9}, QColor(0x00, 0x00, 0xFF));
     TrackBar3 = MakeToneSlider(panel9, "TrackBar3", 30);
-    MakeLabel(panel9, "Label5", "B", {12, 50, 6, 13});
+    MakeLabel(panel9, "Label5", BrightnessLabel, {12, 50, 6, 13});
     TrackBar4 = MakeToneSlider(panel9, "TrackBar4", 50);
-    MakeLabel(panel9, "Label6", "C", {11, 70, 6, 13});
+    MakeLabel(panel9, "Label6", ContrastLabel, {11, 70, 6, 13});
     TrackBar5 = MakeToneSlider(panel9, "TrackBar5", 68);
 
     ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", 2, 403, 859, 16);
@@ -255,7 +248,7 @@ void TForm1::CreateControls() {
 void TForm1::CreateMenu() {
     QMenuBar* mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* file = mainMenu->addMenu(QStringLiteral("&File"));
+    QMenu* file = mainMenu->addMenu(QLatin1String(FileMenuCaption));
     file->setObjectName(QStringLiteral("File1"));
     file->menuAction()->setObjectName(QStringLiteral("File1Item"));
 
@@ -263,11 +256,12 @@ void TForm1::CreateMenu() {
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    Open1 = item(file->addAction(QStringLiteral("&Open")), "Open1");
-    SavePrg1 = item(file->addAction(QStringLiteral("&Save Prg")), "SavePrg1");
-    SaveRaw1 = item(file->addAction(QStringLiteral("Save &Raw")), "SaveRaw1");
-    Exit1 = item(file->addAction(QStringLiteral("&Exit")), "Exit1");
-    About1 = item(mainMenu->addAction(QStringLiteral("&About")), "About1");
+    Open1 = item(file->addAction(QLatin1String(OpenMenuCaption)), "Open1");
+    SavePrg1 = item(file->addAction(QLatin1String(SavePrgMenuCaption)), "SavePrg1");
+    SavePackedPrg1 = item(file->addAction(QLatin1String(SavePackedPrgMenuCaption)), "SavePackedPrg1");
+    SaveRaw1 = item(file->addAction(QLatin1String(SaveRawMenuCaption)), "SaveRaw1");
+    Exit1 = item(file->addAction(QLatin1String(ExitMenuCaption)), "Exit1");
+    About1 = item(mainMenu->addAction(QLatin1String(AboutMenuCaption)), "About1");
 }
 
 void TForm1::ConnectHandlers() {
@@ -276,6 +270,7 @@ void TForm1::ConnectHandlers() {
     };
     connect(Open1, &QAction::triggered, this, command(&TForm1::Open1Click));
     connect(SavePrg1, &QAction::triggered, this, command(&TForm1::SavePrg1Click));
+    connect(SavePackedPrg1, &QAction::triggered, this, command(&TForm1::SavePackedPrg1Click));
     connect(SaveRaw1, &QAction::triggered, this, command(&TForm1::SaveRaw1Click));
     connect(Exit1, &QAction::triggered, this, command(&TForm1::Exit1Click));
     connect(About1, &QAction::triggered, this, command(&TForm1::About1Click));
@@ -323,18 +318,21 @@ ConversionOptions TForm1::OptionsFromControls() const {
 }
 
 void TForm1::Open1Click() {
-    OpenDialog1->selectFile(OpenFileNamePreset);
-    OpenDialog1->setDefaultSuffix(OpenDefaultSuffix);
+    OpenDialog1->selectFile(QLatin1String(OpenFileNamePreset));
+    // A typed name without an extension gets ".jpg". The extension is meant as "jpg;bmp", but Qt
+    // appends the suffix whole ("photo.jpg;bmp"); a Windows dialog takes its first three letters.
+    OpenDialog1->setDefaultSuffix(QLatin1String(OpenDefaultSuffix));
     const std::optional<QString> path = dialogs_.RunFileDialog(*OpenDialog1);
     if (!path) return;
 
-    const LoadReport report = OpenPicture(*state_, LocalPath(*path), PictureTypeTest::Window, *this, *this);
-    if (report.Outcome == LoadOutcome::Ignored) return;
-    if (report.Outcome == LoadOutcome::Failed) {
+    const Result<OpenedPicture> opened =
+        OpenPicture(*state_, LocalPath(*path), PictureTypeTest::Window, *this, *this);
+    if (!opened) {
         FlushRepaints();
-        dialogs_.ShowErrorBox(this, QString::fromStdString(report.Message));
+        dialogs_.ShowErrorBox(this, QString::fromStdString(opened.error()));
         return;
     }
+    if (opened->Outcome == LoadOutcome::Ignored) return;
     ShowSourceCrop();
     ResetCropScrollBar(*ScrollBar1, HorizontalScrollMinimum(state_->PictureWidth));
     ResetCropScrollBar(*ScrollBar2, VerticalScrollMinimum(state_->PictureHeight));
@@ -342,15 +340,14 @@ void TForm1::Open1Click() {
     FlushRepaints();
 }
 
+// A scroll bar's position is CropX or CropY; the other coordinate stays where it is.
 void TForm1::ScrollBar1Change() {
-    state_->CropX = ScrollBar1->value();
-    DrawCrop(*state_);
+    PlaceCrop(*state_, -ScrollBar1->value(), -state_->CropY);
     ShowSourceCrop();
 }
 
 void TForm1::ScrollBar2Change() {
-    state_->CropY = ScrollBar2->value();
-    DrawCrop(*state_);
+    PlaceCrop(*state_, -state_->CropX, -ScrollBar2->value());
     ShowSourceCrop();
 }
 
@@ -361,21 +358,25 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::SavePrg1Click() {
-    SaveWith(PrgFilter, true);
+    SaveWith(QLatin1String(PrgSaveFilter), OutputKind::Prg);
+}
+
+// The same program packed: it unpacks itself on the C64 and shows the same picture.
+void TForm1::SavePackedPrg1Click() {
+    SaveWith(QLatin1String(PackedPrgSaveFilter), OutputKind::Prg, OutputForm{.PackPrg = true});
 }
 
 void TForm1::SaveRaw1Click() {
-    SaveWith(RawFilter, false);
+    SaveWith(QLatin1String(RawSaveFilter), OutputKind::Raw);
 }
 
-void TForm1::SaveWith(QString filter, bool prg) {
+void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
     if (state_->ConversionReady == 0) return;
     SaveDialog1->setNameFilter(filter);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
-    const SaveResult result = prg ? SavePrg(*state_, LocalPath(*path)) : SaveRaw(*state_, LocalPath(*path));
-    if (result.Outcome == SaveOutcome::Failed)
-        dialogs_.ShowErrorBox(this, QString::fromStdString(result.Error));
+    const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path), form);
+    if (!saved) dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
 }
 
 void TForm1::Button2Click() {

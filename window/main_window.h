@@ -4,6 +4,7 @@
 // previews.
 
 #include "core/converter.h"
+#include "io/outputs.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -51,6 +52,7 @@ public:
     void ScrollBar2Change();
     void Button1Click();
     void SavePrg1Click();
+    void SavePackedPrg1Click();
     void SaveRaw1Click();
     void Button2Click();
     void About1Click();
@@ -83,7 +85,7 @@ private:
     void ShowPlane(const Plane& plane, PictureBox& image);
     void RequestRepaint(QWidget* widget);
     void ScheduleFlush();
-    void SaveWith(QString filter, bool prg);
+    void SaveWith(QString filter, OutputKind kind, const OutputForm& form = {});
 
     WindowDialogs& dialogs_;
     std::unique_ptr<ConverterState> state_;
@@ -129,6 +131,7 @@ private:
     QFileDialog* SaveDialog1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* SavePrg1 = nullptr;
+    QAction* SavePackedPrg1 = nullptr;
     QAction* SaveRaw1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* About1 = nullptr;

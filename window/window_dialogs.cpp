@@ -1,5 +1,7 @@
 #include "window/window_dialogs.h"
 
+#include "core/texts.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -13,7 +15,8 @@ std::optional<QString> DesktopDialogs::RunFileDialog(QFileDialog& dialog) {
 }
 
 void DesktopDialogs::ShowErrorBox(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, ProgramTitle, message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QLatin1String(MainWindowCaption), message, QMessageBox::Ok,
+                    parent);
     box.exec();
 }
 

@@ -30,7 +30,4 @@ public:
     void ShowErrorBox(QWidget* parent, const QString& message) override;
 };
 
-// The caption of the main window, also that of the error box.
-inline const QString ProgramTitle = QStringLiteral("Vexlo Converter");
-
 } // namespace vexlo

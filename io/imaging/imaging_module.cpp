@@ -1,7 +1,8 @@
-// The Qt half of the command line, built as a module that vexlo loads on demand.
+// The Qt half of the command line, built as a module that vexlo loads on demand: Qt's picture
+// functions (QtImaging), each returning what it throws as a failure.
 
 #include "io/imaging/imaging_module.h"
-#include "io/png_output.h"
+#include "io/imaging/qt_imaging.h"
 
 #include <exception>
 #include <new>
@@ -27,21 +28,21 @@ template <class T, class Call> Result<T> Caught(const std::string& prefix, Call&
 }
 
 Result<DecodedPicture> DecodeFile(const std::string& path, PictureType type) noexcept {
-    return Caught<DecodedPicture>(path + ": ", [&] { return DecodeQtPictureFile(path, type); });
+    return Caught<DecodedPicture>(path + ": ", [&] { return QtImaging().DecodeFile(path, type); });
 }
 
 Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureType type, const std::string& name,
                                    std::int64_t byteLimit) noexcept {
-    return Caught<DecodedPicture>(name + ": ", [&] { return DecodeQtPictureBytes(bytes, type, name, byteLimit); });
+    return Caught<DecodedPicture>(name + ": ",
+                                  [&] { return QtImaging().DecodeBytes(bytes, type, name, byteLimit); });
 }
 
 Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) noexcept {
-    return Caught<std::vector<std::uint8_t>>(
-        {}, [&] { return Result<std::vector<std::uint8_t>>(EncodePlanePng(plane, scale)); });
+    return Caught<std::vector<std::uint8_t>>({}, [&] { return QtImaging().EncodePng(plane, scale); });
 }
 
 Result<Picture> Fit(const Picture& picture, FitMode mode) noexcept {
-    return Caught<Picture>({}, [&] { return FitPicture(picture, mode); });
+    return Caught<Picture>({}, [&] { return QtImaging().Fit(picture, mode); });
 }
 
 } // namespace

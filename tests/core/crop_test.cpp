@@ -61,8 +61,9 @@ TEST(Crop, WidePictureAtTheFarLeftShowsItsLastColumns) {
     EXPECT_EQ(HorizontalScrollMinimum(state->PictureWidth), -156);
     EXPECT_EQ(VerticalScrollMinimum(state->PictureHeight), 0);
 
-    state->CropX = HorizontalScrollMinimum(state->PictureWidth);
-    DrawCrop(*state);
+    PlaceCrop(*state, MaximumCropLeft(state->PictureWidth), 0);
+    EXPECT_EQ(state->CropX, HorizontalScrollMinimum(state->PictureWidth)); // the scroll bar's position
+    EXPECT_EQ(state->CropY, 0);
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x)
             ASSERT_EQ(state->SourceCrop[PlaneIndex(x, y)], MarkedPixel(1, 156 + x, y)) << x << "," << y;
@@ -71,9 +72,7 @@ TEST(Crop, WidePictureAtTheFarLeftShowsItsLastColumns) {
 TEST(Crop, SmallPictureOverAScrolledLargeOneKeepsTheOldPixelsOutsideIt) {
     auto state = NewState();
     ApplyLoadedPicture(*state, MarkedPicture(1, 400, 300));
-    state->CropX = -200;
-    state->CropY = -100;
-    DrawCrop(*state);
+    PlaceCrop(*state, 200, 100);
 
     ApplyLoadedPicture(*state, MarkedPicture(2, 100, 80));
     EXPECT_EQ(state->CropX, 0);
@@ -101,9 +100,7 @@ TEST(Crop, FirstLoadOfASmallPictureLeavesTheRestBlack) {
 TEST(Crop, ReloadAfterScrollingReturnsToTheTopLeftCorner) {
     auto state = NewState();
     ApplyLoadedPicture(*state, MarkedPicture(1, 500, 400));
-    state->CropX = -321;
-    state->CropY = -187;
-    DrawCrop(*state);
+    PlaceCrop(*state, 321, 187);
     ASSERT_EQ(state->SourceCrop[PlaneIndex(0, 0)], MarkedPixel(1, 321, 187));
 
     ApplyLoadedPicture(*state, MarkedPicture(1, 500, 400));
@@ -120,9 +117,8 @@ TEST(Crop, DrawCoversOnlyThePictureArea) {
     auto state = NewState();
     state->SourceCrop.fill(0xABCDEF);
     state->SourcePicture = MarkedPicture(4, 150, 170);
-    state->CropX = -10; // picture columns 10..149 reach crop columns 0..139; 140..143 stay
-    state->CropY = -5;  // picture rows 5..169 reach crop rows 0..164; 165..167 stay
-    DrawCrop(*state);
+    PlaceCrop(*state, 10, 5); // picture columns 10..149 reach crop columns 0..139, 140..143 stay;
+                              // picture rows 5..169 reach crop rows 0..164, 165..167 stay
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             const RGB24 expected = x < 140 && y < 165 ? MarkedPixel(4, x + 10, y + 5) : 0xABCDEF;

@@ -106,8 +106,9 @@ TEST(FittedDither, LeavesAValidPictureThatEveryPreviewShowsAsTheC64Does) {
             }
         EXPECT_TRUE(std::equal(state->RawBuffer.begin(), state->RawBuffer.end(), state->Memory.begin() + VicBankStart));
         EXPECT_EQ(state->ConversionReady, 1u);
-        EXPECT_EQ(ConvertedImageError(*state), 0u);
-        EXPECT_EQ(ImageError(*state, true), 0u) << "the C64 colour picture is the final picture";
+        EXPECT_EQ(ConvertedImageError(state->HiFli, overlay), 0u);
+        EXPECT_EQ(ImageError(state->C64ColourPlane, state->FinalPlane, true), 0u)
+            << "the C64 colour picture is the final picture";
     }
 }
 
@@ -146,9 +147,10 @@ TEST(FittedDither, ReportsEachStageAndTheTrialPictures) {
     EXPECT_EQ(texts[18], "SetStatusText \"Rendering HiFli Image using Sprite overlay col " + overlay + "\"");
     EXPECT_EQ(texts[19], "SetStatusText \"Processed                  \"");
     EXPECT_EQ(reporter.Lines.back(), texts[19]);
-    for (const std::string& line : reporter.Lines) {
-        if (line.rfind("SetProgress", 0) == 0) ASSERT_NE(line, "SetProgress 168");
-    }
+    for (const std::string& line : reporter.Lines)
+        if (line.rfind("SetProgress", 0) == 0) {
+            ASSERT_NE(line, "SetProgress 168");
+        }
 
     int trials = 0;
     for (const std::string& call : display.Calls) trials += call.rfind("ShowFinalImage", 0) == 0;

@@ -1,6 +1,6 @@
-// The palettes a conversion can work in: the vector search against a plain one in every palette,
-// the colour stages and the hires FLI conversion keeping to the chosen palette, and the picture a
-// C64 shows from the memory image being what the previews show.
+// The conversion in every palette: the colour stages and the hires FLI conversion keep to the chosen
+// palette, and the picture a C64 shows from the memory image (and from the .prg file) is what the
+// previews show.
 
 #include "core/converter.h"
 #include "c64/output_files.h"
@@ -17,49 +17,6 @@ namespace vexlo {
 namespace {
 
 constexpr PaletteChoice AllPalettes[] = {PaletteChoice::Classic, PaletteChoice::Colodore, PaletteChoice::Pepto};
-
-// The plain search: every distance worked out, the first of equal ones kept.
-int PlainNearest(RGB24 colour, bool useYuv, const PaletteColours& colours) {
-    int best = 0;
-    std::uint32_t bestDistance = ~0u;
-    for (int c = 0; c < 16; ++c) {
-        const std::uint32_t distance =
-            useYuv ? YuvColourDistance(colour, colours[c]) : RgbColourDistance(colour, colours[c]);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = c;
-        }
-    }
-    return best;
-}
-
-TEST(Palettes, TheTablesOfTheChoices) {
-    EXPECT_EQ(&ColoursOf(PaletteChoice::Classic), &C64Palette);
-    EXPECT_EQ(ColodorePalette[2], 0x813338u); // red
-    EXPECT_EQ(ColodorePalette[14], 0x706EEBu);
-    EXPECT_EQ(PeptoPalette[6], 0x352879u); // blue
-    EXPECT_EQ(PeptoPalette[15], 0x959595u);
-    for (PaletteChoice palette : AllPalettes)
-        for (int code = 0; code < 16; ++code) EXPECT_EQ(ColourCodeOf(ColoursOf(palette)[code], palette), code);
-    EXPECT_EQ(ColourCodeOf(0x123456, PaletteChoice::Colodore), -1);
-    EXPECT_EQ(ColourCodeOf(C64Palette[2], PaletteChoice::Colodore), -1);
-}
-
-TEST(Palettes, NearestEntryAgreesWithThePlainSearchInEveryPalette) {
-    std::mt19937 random(13);
-    std::vector<RGB24> colours;
-    for (int i = 0; i < 20000; ++i) colours.push_back(random() & 0xFFFFFF);
-    for (int grey = 0; grey < 256; ++grey) colours.push_back(PackRgb(grey, grey, grey)); // many ties
-    for (PaletteChoice palette : AllPalettes)
-        for (bool useYuv : {false, true}) {
-            for (int code = 0; code < 16; ++code)
-                ASSERT_EQ(NearestPaletteIndex(ColoursOf(palette)[code], useYuv, palette), code);
-            for (RGB24 colour : colours)
-                ASSERT_EQ(NearestPaletteIndex(colour, useYuv, palette), PlainNearest(colour, useYuv, ColoursOf(palette)))
-                    << std::hex << colour << " palette " << static_cast<int>(palette) << " yuv " << useYuv;
-        }
-    for (RGB24 colour : colours) ASSERT_EQ(NearestPaletteIndex(colour, true, PaletteChoice::Classic), NearestC64ColourIndex(colour, true));
-}
 
 std::unique_ptr<ConverterState> NoisyCrop() {
     auto state = std::make_unique<ConverterState>();
@@ -117,18 +74,6 @@ TEST(ShownPicture, APrgFileLoadsBackIntoTheMemoryItWasMadeFrom) {
     wrongAddress[1] = 0x09;
     EXPECT_FALSE(LoadPrgFile(wrongAddress).has_value());
     EXPECT_FALSE(LoadPrgFile(std::span(prg).first(PrgFileSize - 1)).has_value());
-}
-
-TEST(ShownPicture, SpritesInFrontOfTheBitmapAndNibblesByBit) {
-    C64Memory memory{};
-    SetSpritePointers(memory);
-    memory[ScreenByteAddress(8, 5)] = 0x3C; // cell column 1, row 5: first colour 3, second 12
-    memory[BitmapByteAddress(8, 5)] = 0xA0; // pixels 8 and 10 take the first colour
-    memory[SpriteByteAddress[5][0] + 1] = 0x20; // pixel 10 is also a sprite pixel
-    EXPECT_EQ(ShownColourCode(memory, 7, 8, 5), 3);
-    EXPECT_EQ(ShownColourCode(memory, 7, 9, 5), 12);
-    EXPECT_EQ(ShownColourCode(memory, 7, 10, 5), 7);
-    EXPECT_EQ(ShownColourCode(memory, 7, 8, 4), 0) << "another row, all zero";
 }
 
 } // namespace

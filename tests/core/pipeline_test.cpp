@@ -1,4 +1,5 @@
 #include "core/converter.h"
+#include "colour/dither.h"
 #include "colour/palette.h"
 #include "support/recording.h"
 
@@ -25,6 +26,39 @@ std::unique_ptr<ConverterState> StateWithGradient() {
     for (int y = 0; y < 168; ++y)
         for (int x = 0; x < 144; ++x) state->SourceCrop[PlaneIndex(x, y)] = PackRgb(x + 50, y, 255 - x);
     return state;
+}
+
+TEST(ConversionOptions, SkipYuvOnlyMattersWithYuvDistance) {
+    ConversionOptions options;
+    EXPECT_TRUE(UsesYuvForColourReduction(options));
+    options.SkipYuvColourReduction = true;
+    EXPECT_FALSE(UsesYuvForColourReduction(options));
+    options.YuvDistance = false;
+    EXPECT_FALSE(UsesYuvForColourReduction(options));
+    options.SkipYuvColourReduction = false;
+    EXPECT_FALSE(UsesYuvForColourReduction(options));
+}
+
+// White turns light grey where the Bayer threshold times the mode's strength (3 or 4) reaches it.
+TEST(RunProcess, OrderedDitherModesOfWhite) {
+    for (DitherMode mode : {DitherMode::Ordered1, DitherMode::Ordered2}) {
+        auto state = std::make_unique<ConverterState>();
+        state->SourceCrop.fill(0xFFFFFF);
+        ConversionOptions options;
+        options.DitherMode = mode;
+        options.PreviewOnly = true;
+        NullProgressReporter reporter;
+        NullPreviewDisplay display;
+        RunProcess(*state, options, reporter, display);
+        for (int y = 0; y < 168; ++y)
+            for (int x = 0; x < 144; ++x) {
+                const int threshold = BayerMatrix[x & 3][y & 3];
+                const bool grey = mode == DitherMode::Ordered2 ? threshold >= 12 : threshold == 16;
+                ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[PlaneIndex(x, y)]),
+                          grey ? 0xA3A3A3u : 0xFFFFFFu)
+                    << x << "," << y;
+            }
+    }
 }
 
 TEST(RunProcess, NoneWithPreviewOnly) {

@@ -4,6 +4,7 @@
 #include "io/picture_loader.h"
 
 #include "support/recording.h"
+#include "support/results.h"
 
 #include <gtest/gtest.h>
 
@@ -92,18 +93,20 @@ TEST_P(CorpusPicture, LoadedByContentGivesTheStatedOutcome) {
     testing::RecordingReporter reporter;
     testing::RecordingDisplay display;
 
-    const LoadReport report = OpenPicture(*state, path, PictureTypeTest::Content, reporter, display);
+    const Result<OpenedPicture> opened =
+        OpenPicture(*state, path, PictureTypeTest::Content, reporter, display);
 
-    const bool loaded = report.Outcome == LoadOutcome::Loaded;
+    const bool loaded = opened && opened->Outcome == LoadOutcome::Loaded;
+    const bool ignored = opened && opened->Outcome == LoadOutcome::Ignored;
     switch (entry.ByContent) {
     case Expected::Decodes:
-        ASSERT_TRUE(loaded) << report.Message;
+        ASSERT_TRUE(loaded) << testing::ErrorOf(opened);
         break;
     case Expected::DecodeError:
-        ASSERT_EQ(report.Outcome, LoadOutcome::Failed);
+        ASSERT_FALSE(opened.ok());
         break;
     case Expected::DecodesOrError:
-        ASSERT_NE(report.Outcome, LoadOutcome::Ignored) << report.Message;
+        ASSERT_FALSE(ignored);
         break;
     case Expected::NotLoaded:
         ASSERT_FALSE(loaded);
@@ -119,17 +122,17 @@ TEST_P(CorpusPicture, LoadedByContentGivesTheStatedOutcome) {
     }
     EXPECT_FALSE(state->ProcessEnabled);
     EXPECT_EQ(state->PictureWidth, 0);
-    if (report.Outcome == LoadOutcome::Failed) {
+    if (!opened) {
         // "<path>: <reason>", the reason more than a word.
-        ASSERT_EQ(report.Message.rfind(path + ": ", 0), 0u) << report.Message;
-        EXPECT_GT(report.Message.size(), path.size() + 10) << report.Message;
+        ASSERT_EQ(opened.error().rfind(path + ": ", 0), 0u) << opened.error();
+        EXPECT_GT(opened.error().size(), path.size() + 10) << opened.error();
     }
     // Gigapixel headers in tiny files are refused from the header, before any allocation.
     if (entry.Width * entry.Height * PictureBytesPerPixel > PictureByteLimit) {
-        EXPECT_NE(report.Message.find("picture too large: " + std::to_string(entry.Width) + " x " +
-                                      std::to_string(entry.Height) + " pixels need"),
+        EXPECT_NE(testing::ErrorOf(opened).find("picture too large: " + std::to_string(entry.Width) + " x " +
+                                                std::to_string(entry.Height) + " pixels need"),
                   std::string::npos)
-            << report.Message;
+            << testing::ErrorOf(opened);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "io/picture_loader.h"
 #include "quality/picture_quality.h"
 #include "reference/fitted_reference.h"
+#include "support/results.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,12 @@ std::unique_ptr<ConverterState> LoadCrop(const PhotoCrop& crop) {
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
     const std::string path = std::string(VEXLO_FIXTURES) + "/corpus/" + crop.File;
-    EXPECT_EQ(OpenPicture(*state, path, PictureTypeTest::Content, quiet, noDisplay).Outcome, LoadOutcome::Loaded);
-    state->CropX = -crop.Left;
-    state->CropY = -crop.Top;
-    DrawCrop(*state);
+    const Result<OpenedPicture> opened = OpenPicture(*state, path, PictureTypeTest::Content, quiet, noDisplay);
+    EXPECT_TRUE(testing::Succeeded(opened));
+    if (opened) {
+        EXPECT_EQ(opened->Outcome, LoadOutcome::Loaded);
+    }
+    PlaceCrop(*state, crop.Left, crop.Top);
     return state;
 }
 

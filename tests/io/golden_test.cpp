@@ -7,6 +7,7 @@
 #include "c64/output_files.h"
 #include "support/files.h"
 #include "support/recording.h"
+#include "support/results.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -96,11 +97,11 @@ TEST_P(GoldenConversion, MatchesReference) {
     auto state = std::make_unique<ConverterState>();
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
-    const LoadReport load = OpenPicture(*state, golden.Input.string(), PictureTypeTest::Content, quiet, noDisplay);
-    ASSERT_EQ(load.Outcome, LoadOutcome::Loaded) << load.Message;
-    state->CropX = -golden.CropLeft;
-    state->CropY = -golden.CropTop;
-    DrawCrop(*state);
+    const Result<OpenedPicture> opened =
+        OpenPicture(*state, golden.Input.string(), PictureTypeTest::Content, quiet, noDisplay);
+    ASSERT_TRUE(testing::Succeeded(opened));
+    ASSERT_EQ(opened->Outcome, LoadOutcome::Loaded);
+    PlaceCrop(*state, golden.CropLeft, golden.CropTop);
 
     testing::RecordingReporter reporter;
     RunProcess(*state, golden.Options, reporter, noDisplay);

@@ -8,10 +8,13 @@
 #include "hifli/hifli.h"
 #include "reference/reference_conversion.h"
 #include "support/recording.h"
+#include "support/results.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace vexlo {
 namespace {
@@ -47,10 +50,10 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
     const std::string path = std::string(VEXLO_FIXTURES) + "/corpus/" + photo.File;
-    ASSERT_EQ(OpenPicture(*fast, path, PictureTypeTest::Content, quiet, noDisplay).Outcome, LoadOutcome::Loaded);
-    fast->CropX = -photo.CropLeft;
-    fast->CropY = -photo.CropTop;
-    DrawCrop(*fast);
+    const Result<OpenedPicture> opened = OpenPicture(*fast, path, PictureTypeTest::Content, quiet, noDisplay);
+    ASSERT_TRUE(testing::Succeeded(opened));
+    ASSERT_EQ(opened->Outcome, LoadOutcome::Loaded);
+    PlaceCrop(*fast, photo.CropLeft, photo.CropTop);
     ConversionOptions options;
     options.DitherMode = photo.Dither;
     options.YuvDistance = photo.Yuv;
@@ -61,21 +64,57 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
 
     testing::RecordingReporter fastReporter, plainReporter;
     testing::RecordingDisplay fastDisplay, plainDisplay;
-    ConvertHiFli(*fast, options, fastReporter, fastDisplay);
-    reference::ConvertHiFli(*plain, options, plainReporter, plainDisplay);
+    const int fastOverlay =
+        ConvertHiFli(fast->C64ColourPlane, photo.Yuv, photo.Palette,
+                     {fast->FinalPlane, fast->OverlayLayerPlane, fast->HiresLayerPlane, fast->Memory},
+                     fast->HiFli, fastReporter, fastDisplay);
+    const int plainOverlay = reference::ConvertHiFli(
+        plain->C64ColourPlane, photo.Yuv, photo.Palette,
+        {plain->FinalPlane, plain->OverlayLayerPlane, plain->HiresLayerPlane, plain->Memory}, plainReporter,
+        plainDisplay);
     EXPECT_EQ(fastReporter.Lines, plainReporter.Lines);
     EXPECT_EQ(fastDisplay.Calls, plainDisplay.Calls); // every trial picture and both layers
-    EXPECT_EQ(fast->TemplateOverlayColour, plain->TemplateOverlayColour);
+    EXPECT_EQ(fastOverlay, plainOverlay);
     EXPECT_TRUE(fast->FinalPlane == plain->FinalPlane);
     EXPECT_TRUE(fast->OverlayLayerPlane == plain->OverlayLayerPlane);
     EXPECT_TRUE(fast->HiresLayerPlane == plain->HiresLayerPlane);
     EXPECT_TRUE(fast->Memory == plain->Memory);
-    EXPECT_TRUE(fast->RawBuffer == plain->RawBuffer);
-    EXPECT_EQ(ImageError(*fast, photo.Yuv), reference::ImageError(*plain, photo.Yuv));
-    EXPECT_EQ(ConvertedImageError(*fast), reference::ImageError(*plain, photo.Yuv));
+    EXPECT_EQ(ImageError(fast->C64ColourPlane, fast->FinalPlane, photo.Yuv),
+              reference::ImageError(plain->C64ColourPlane, plain->FinalPlane, photo.Yuv));
+    EXPECT_EQ(ConvertedImageError(fast->HiFli, fastOverlay),
+              reference::ImageError(plain->C64ColourPlane, plain->FinalPlane, photo.Yuv));
 }
 
-INSTANTIATE_TEST_SUITE_P(Photos, FastEqualsPlain, ::testing::ValuesIn(PhotoCases));
+const char* DitherName(DitherMode mode) {
+    switch (mode) {
+    case DitherMode::Custom:
+        return "custom";
+    case DitherMode::Ordered1:
+        return "ordered1";
+    case DitherMode::Ordered2:
+        return "ordered2";
+    case DitherMode::None:
+        return "none";
+    case DitherMode::Fitted:
+        return "fitted";
+    }
+    return "unknown";
+}
+
+// "astronaut_portrait_512x512_ordered2_yuv": the file's name, the dither and the distance, then the
+// palette unless it is classic ("_pepto").
+std::string PhotoCaseName(const ::testing::TestParamInfo<PhotoCase>& info) {
+    const PhotoCase& photo = info.param;
+    const std::string_view file = photo.File;
+    const std::size_t start = file.rfind('/') + 1;
+    return std::string(file.substr(start, file.rfind('.') - start)) + "_" + DitherName(photo.Dither) +
+           (photo.Yuv ? "_yuv" : "_rgb") +
+           (photo.Palette == PaletteChoice::Colodore ? "_colodore"
+            : photo.Palette == PaletteChoice::Pepto  ? "_pepto"
+                                                     : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, FastEqualsPlain, ::testing::ValuesIn(PhotoCases), PhotoCaseName);
 
 } // namespace
 } // namespace vexlo

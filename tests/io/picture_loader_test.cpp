@@ -3,6 +3,7 @@
 #include "core/crop.h"
 #include "support/crafted_files.h"
 #include "support/recording.h"
+#include "support/results.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -276,11 +277,11 @@ TEST(CheckPictureSize, RefusesEmptyAndOversizedPictures) {
         {451, -300, "invalid picture size: 451 x -300 pixels"},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> reason = CheckPictureSize(c.width, c.height);
+        const Result<void> size = CheckPictureSize(c.width, c.height);
         if (c.reason == nullptr)
-            EXPECT_FALSE(reason.has_value()) << c.width << " x " << c.height << ": " << *reason;
+            EXPECT_TRUE(testing::Succeeded(size)) << c.width << " x " << c.height;
         else
-            EXPECT_EQ(reason.value_or("(allowed)"), c.reason);
+            EXPECT_EQ(size ? std::string("(allowed)") : size.error(), c.reason);
     }
 }
 
@@ -298,11 +299,11 @@ TEST(CheckPictureSize, NamesASmallerLimitInMiB) {
         {4096, 4096, 16 << 20, "picture too large: 4096 x 4096 pixels need 64 MiB (limit 16 MiB)"},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> reason = CheckPictureSize(c.width, c.height, c.limit);
+        const Result<void> size = CheckPictureSize(c.width, c.height, c.limit);
         if (c.reason == nullptr)
-            EXPECT_FALSE(reason.has_value()) << c.width << " x " << c.height << ": " << *reason;
+            EXPECT_TRUE(testing::Succeeded(size)) << c.width << " x " << c.height;
         else
-            EXPECT_EQ(reason.value_or("(allowed)"), c.reason);
+            EXPECT_EQ(size ? std::string("(allowed)") : size.error(), c.reason);
     }
 }
 
@@ -560,10 +561,16 @@ std::unique_ptr<ConverterState> StateWithAScrolledPicture() {
     for (int i = 0; i < 300 * 200; ++i)
         picture.Pixels.push_back(static_cast<RGB24>(i * 2654435761u) & 0xFFFFFF);
     ApplyLoadedPicture(*state, std::move(picture));
-    state->CropX = -20;
-    state->CropY = -10;
-    DrawCrop(*state);
+    PlaceCrop(*state, 20, 10);
     return state;
+}
+
+// What an Open came to, for the tables of cases.
+enum class Opened { Loaded, Ignored, Failed };
+
+Opened OutcomeOf(const Result<OpenedPicture>& opened) {
+    if (!opened) return Opened::Failed;
+    return opened->Outcome == LoadOutcome::Loaded ? Opened::Loaded : Opened::Ignored;
 }
 
 TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
@@ -573,36 +580,36 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
         const char* what;
         std::string path;
         PictureTypeTest test;
-        LoadOutcome outcome;
+        Opened outcome;
         Reached reached;
         int width = 0, height = 0;
     };
     const Case cases[] = {
         {"JFIF named .bmp by the window test",
          folder.Copy(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "coffee.bmp"), PictureTypeTest::Window,
-         LoadOutcome::Loaded, Reached::Everything, 600, 400},
+         Opened::Loaded, Reached::Everything, 600, 400},
         {"BMP named .jpg by the window test",
          folder.Copy(CorpusFile("bmp/good/photo_24bit_bottomup_chelsea.bmp"), "chelsea.jpg"),
-         PictureTypeTest::Window, LoadOutcome::Loaded, Reached::Everything, 451, 300},
+         PictureTypeTest::Window, Opened::Loaded, Reached::Everything, 451, 300},
         {"Exif-first JPEG by the window test", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"),
-         PictureTypeTest::Window, LoadOutcome::Ignored, Reached::Nothing},
+         PictureTypeTest::Window, Opened::Ignored, Reached::Nothing},
         {"Exif-first JPEG by content", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"),
-         PictureTypeTest::Content, LoadOutcome::Loaded, Reached::Everything, 600, 400},
+         PictureTypeTest::Content, Opened::Loaded, Reached::Everything, 600, 400},
         {"small picture by content", CorpusFile("bmp/good/pal4rle.bmp"), PictureTypeTest::Content,
-         LoadOutcome::Loaded, Reached::Everything, 127, 64},
+         Opened::Loaded, Reached::Everything, 127, 64},
         {"empty file by the window test", folder.Write("empty.bmp", {}), PictureTypeTest::Window,
-         LoadOutcome::Ignored, Reached::Nothing},
-        {"empty file by content", folder.Write("empty.jpg", {}), PictureTypeTest::Content,
-         LoadOutcome::Failed, Reached::Nothing},
+         Opened::Ignored, Reached::Nothing},
+        {"empty file by content", folder.Write("empty.jpg", {}), PictureTypeTest::Content, Opened::Failed,
+         Reached::Nothing},
         {"text starting with B by the window test", CorpusFile("other/text_starts_with_B.txt"),
-         PictureTypeTest::Window, LoadOutcome::Failed, Reached::Decoder},
+         PictureTypeTest::Window, Opened::Failed, Reached::Decoder},
         {"three bytes BM by the window test", CorpusFile("other/three_bytes_BM.bmp"), PictureTypeTest::Window,
-         LoadOutcome::Failed, Reached::Decoder},
+         Opened::Failed, Reached::Decoder},
         {"decompression bomb", CorpusFile("jpeg/bomb_65500x65500_baseline.jpg"), PictureTypeTest::Window,
-         LoadOutcome::Failed, Reached::Decoder},
-        {"12-bit JPEG", CorpusFile("jpeg/ljt_testorig12_12bit.jpg"), PictureTypeTest::Content,
-         LoadOutcome::Failed, Reached::Decoder},
-        {"missing file", folder.PathOf("missing.jpg"), PictureTypeTest::Window, LoadOutcome::Failed,
+         Opened::Failed, Reached::Decoder},
+        {"12-bit JPEG", CorpusFile("jpeg/ljt_testorig12_12bit.jpg"), PictureTypeTest::Content, Opened::Failed,
+         Reached::Decoder},
+        {"missing file", folder.PathOf("missing.jpg"), PictureTypeTest::Window, Opened::Failed,
          Reached::Nothing},
     };
     for (const Case& c : cases) {
@@ -612,9 +619,9 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
         testing::RecordingReporter reporter;
         testing::RecordingDisplay display;
 
-        const LoadReport report = OpenPicture(*state, c.path, c.test, reporter, display);
+        const Result<OpenedPicture> opened = OpenPicture(*state, c.path, c.test, reporter, display);
 
-        EXPECT_EQ(report.Outcome, c.outcome) << report.Message;
+        EXPECT_EQ(OutcomeOf(opened), c.outcome) << testing::ErrorOf(opened);
         switch (c.reached) {
         case Reached::Nothing:
             EXPECT_TRUE(reporter.Lines.empty());
@@ -627,7 +634,7 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
                                                                 "SetStatusText \"Loaded " + c.path + "\""}));
             break;
         }
-        if (c.outcome == LoadOutcome::Loaded) {
+        if (c.outcome == Opened::Loaded) {
             EXPECT_EQ(display.Calls, std::vector<std::string>{"ClearPreviews"});
             EXPECT_EQ(state->PictureWidth, c.width);
             EXPECT_EQ(state->PictureHeight, c.height);
@@ -639,10 +646,10 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
             EXPECT_TRUE(display.Calls.empty());
             EXPECT_TRUE(Snapshot(*state) == before) << "a load that did not succeed changed the state";
         }
-        if (c.outcome == LoadOutcome::Failed)
-            EXPECT_EQ(report.Message.rfind(c.path + ": ", 0), 0u) << report.Message;
+        if (c.outcome == Opened::Failed)
+            EXPECT_EQ(opened.error().rfind(c.path + ": ", 0), 0u) << opened.error();
         else
-            EXPECT_TRUE(report.Message.empty()) << report.Message;
+            EXPECT_TRUE(opened.ok()) << opened.error();
     }
 }
 
@@ -651,14 +658,15 @@ TEST(OpenPicture, DamagedJpegLoadsWithAWarning) {
     testing::RecordingReporter reporter;
     testing::RecordingDisplay display;
     const std::string path = CorpusFile("jpeg/truncated_50pct_coffee.jpg");
-    const LoadReport report = OpenPicture(*state, path, PictureTypeTest::Window, reporter, display);
-    ASSERT_EQ(report.Outcome, LoadOutcome::Loaded) << report.Message;
-    EXPECT_EQ(report.Warning.rfind(path + ": Premature end of JPEG file", 0), 0u) << report.Warning;
+    const Result<OpenedPicture> damaged =
+        OpenPicture(*state, path, PictureTypeTest::Window, reporter, display);
+    ASSERT_EQ(OutcomeOf(damaged), Opened::Loaded) << testing::ErrorOf(damaged);
+    EXPECT_EQ(damaged->Warning.rfind(path + ": Premature end of JPEG file", 0), 0u) << damaged->Warning;
 
-    const LoadReport clean = OpenPicture(*state, CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"),
-                                         PictureTypeTest::Window, reporter, display);
-    ASSERT_EQ(clean.Outcome, LoadOutcome::Loaded);
-    EXPECT_TRUE(clean.Warning.empty()) << clean.Warning;
+    const Result<OpenedPicture> clean = OpenPicture(*state, CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"),
+                                                    PictureTypeTest::Window, reporter, display);
+    ASSERT_EQ(OutcomeOf(clean), Opened::Loaded);
+    EXPECT_TRUE(clean->Warning.empty()) << clean->Warning;
 }
 
 // ---- Files that change under the Open command ----
@@ -729,12 +737,12 @@ TEST(OpenPicture, AFileThatVanishesOrCannotBeReadAfterTheTypeTestIsAnErrorAndCha
             auto state = StateWithAScrolledPicture();
             const LoadVisibleState before = Snapshot(*state);
 
-            const LoadReport report = OpenPicture(*state, path, source.test, reporter, display);
+            const Result<OpenedPicture> opened = OpenPicture(*state, path, source.test, reporter, display);
 
-            ASSERT_EQ(report.Outcome, LoadOutcome::Failed);
-            EXPECT_EQ(report.Message.rfind(path + ": ", 0), 0u) << report.Message;
+            ASSERT_EQ(OutcomeOf(opened), Opened::Failed);
+            EXPECT_EQ(opened.error().rfind(path + ": ", 0), 0u) << opened.error();
             if (c.reason != nullptr) {
-                EXPECT_NE(report.Message.find(c.reason), std::string::npos) << report.Message;
+                EXPECT_NE(opened.error().find(c.reason), std::string::npos) << opened.error();
             }
             EXPECT_EQ(reporter.Lines, std::vector<std::string>{"SetProgress 0"});
             EXPECT_TRUE(display.Calls.empty());

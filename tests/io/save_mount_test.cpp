@@ -84,9 +84,10 @@ std::string AttemptInChild(const fs::path& folder, Command command, Refusal refu
     std::fill(state->RawBuffer.begin(), state->RawBuffer.end(), 0x55);
     state->ConversionReady = 1;
     const std::string path = (folder / "picture").string();
-    const SaveResult result = command == Command::SaveRaw ? SaveRaw(*state, path) : SavePrg(*state, path);
-    attempt.Failed = result.Outcome == SaveOutcome::Failed;
-    attempt.Error = result.Error;
+    const Result<SaveOutcome> saved =
+        SaveOutput(*state, command == Command::SaveRaw ? OutputKind::Raw : OutputKind::Prg, path);
+    attempt.Failed = !saved;
+    attempt.Error = saved ? std::string() : saved.error();
     attempt.OldFileKept = ReadBytes(folder / "picture") == OldBytes;
     for (const auto& entry : fs::directory_iterator(folder))
         attempt.Names.insert(entry.path().filename().string());

@@ -1,9 +1,11 @@
 // Saving files: the temporary-file-and-rename save, and the Save Raw and Save Prg commands.
 
+#include "c64/output_files.h"
+#include "c64/packed_program.h"
 #include "io/save_commands.h"
 #include "io/save_file.h"
-#include "c64/output_files.h"
 #include "support/files.h"
+#include "support/results.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,7 +88,7 @@ unsigned CurrentUmask() {
 TEST(SaveFile, CreatesTheFileUnderTheExactNameWithTheUsualMode) {
     TempFolder folder;
     const Bytes bytes = Pattern(30722, 1);
-    EXPECT_EQ(SaveFile(folder / "picture", bytes), std::nullopt);
+    EXPECT_TRUE(testing::Succeeded(SaveFile(folder / "picture", bytes)));
     EXPECT_EQ(ReadBytes(folder / "picture"), bytes);
     EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture"}); // no extension, no leftovers
     EXPECT_EQ(PermissionBits(folder / "picture"), 0666u & ~CurrentUmask());
@@ -97,7 +100,7 @@ TEST(SaveFile, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     fs::permissions(folder / "picture.raw",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const Bytes bytes = Pattern(16384, 2);
-    EXPECT_EQ(SaveFile(folder / "picture.raw", bytes), std::nullopt);
+    EXPECT_TRUE(testing::Succeeded(SaveFile(folder / "picture.raw", bytes)));
     EXPECT_EQ(ReadBytes(folder / "picture.raw"), bytes);
     EXPECT_EQ(PermissionBits(folder / "picture.raw"), 0640u);
     EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture.raw"});
@@ -108,7 +111,7 @@ TEST(SaveFile, SavesThroughASymbolicLink) {
     WriteBytes(folder / "real.prg", Bytes(10, 'x'));
     fs::create_symlink("real.prg", folder / "link.prg");
     const Bytes bytes = Pattern(100, 3);
-    EXPECT_EQ(SaveFile(folder / "link.prg", bytes), std::nullopt);
+    EXPECT_TRUE(testing::Succeeded(SaveFile(folder / "link.prg", bytes)));
     EXPECT_TRUE(fs::is_symlink(folder / "link.prg"));
     EXPECT_EQ(ReadBytes(folder / "real.prg"), bytes);
 }
@@ -123,10 +126,10 @@ void ExpectSaveFailsAndChangesNothing(const std::string& target, const std::stri
     const std::set<std::string> before = folder.Contents();
     const std::string path = (folder / target).string();
 
-    const auto error = SaveFile(path, Pattern(1000, 4));
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find(path), std::string::npos) << *error;
-    EXPECT_NE(error->find(reason), std::string::npos) << *error;
+    const Result<void> saved = SaveFile(path, Pattern(1000, 4));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().find(path), std::string::npos) << saved.error();
+    EXPECT_NE(saved.error().find(reason), std::string::npos) << saved.error();
     EXPECT_EQ(folder.Contents(), before);
     EXPECT_EQ(ReadBytes(folder / "locked/picture.prg"), (Bytes{'o', 'l', 'd'}));
 }
@@ -146,7 +149,7 @@ TEST(SaveFile, TargetsThatCannotBeWrittenGiveAClearErrorAndChangeNothing) {
         SCOPED_TRACE(c.name);
         ExpectSaveFailsAndChangesNothing(c.target, c.reason);
     }
-    EXPECT_TRUE(SaveFile("", Pattern(10, 5)).has_value());
+    EXPECT_FALSE(SaveFile("", Pattern(10, 5)).ok());
 }
 
 TEST(SaveFile, AnUnwritableFolderGivesAClearErrorAndKeepsItsFile) {
@@ -184,10 +187,10 @@ TEST(SaveFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
         writeCalls = 0;
         const std::string path = (folder / "picture.prg").string();
 
-        const auto error = SaveFile(path, Pattern(30722, 7), writeCall);
-        ASSERT_TRUE(error.has_value());
-        EXPECT_NE(error->find(path), std::string::npos) << *error;
-        EXPECT_NE(error->find(std::strerror(ENOSPC)), std::string::npos) << *error;
+        const Result<void> saved = SaveFile(path, Pattern(30722, 7), writeCall);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_NE(saved.error().find(path), std::string::npos) << saved.error();
+        EXPECT_NE(saved.error().find(std::strerror(ENOSPC)), std::string::npos) << saved.error();
         EXPECT_EQ(ReadBytes(folder / "picture.prg"), old);
         EXPECT_EQ(folder.Contents(), std::set<std::string>{"picture.prg"});
     }
@@ -197,7 +200,7 @@ TEST(SaveFile, CompletesShortAndInterruptedWrites) {
     TempFolder folder;
     writeCalls = 0;
     const Bytes bytes = Pattern(30722, 8);
-    EXPECT_EQ(SaveFile(folder / "picture.prg", bytes, &InterruptedThenShort), std::nullopt);
+    EXPECT_TRUE(testing::Succeeded(SaveFile(folder / "picture.prg", bytes, &InterruptedThenShort)));
     EXPECT_EQ(ReadBytes(folder / "picture.prg"), bytes);
     EXPECT_GT(writeCalls, 30722 / 777);
 }
@@ -232,17 +235,17 @@ TEST(SaveFiles, SavesEachFileAsSaveFileWouldAndReportsEachFailureInItsPlace) {
     for (const Case& c : cases)
         files.push_back({c.path, c.bytes});
 
-    const std::vector<std::optional<std::string>> results = SaveFiles(files);
+    const std::vector<Result<void>> results = SaveFiles(files);
     ASSERT_EQ(results.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].path);
         if (cases[i].reason.empty()) {
-            EXPECT_EQ(results[i], std::nullopt);
+            EXPECT_TRUE(testing::Succeeded(results[i]));
             EXPECT_EQ(ReadBytes(cases[i].path), cases[i].bytes);
         } else {
-            ASSERT_TRUE(results[i].has_value());
-            EXPECT_NE(results[i]->find(cases[i].path), std::string::npos) << *results[i];
-            EXPECT_NE(results[i]->find(cases[i].reason), std::string::npos) << *results[i];
+            ASSERT_FALSE(results[i].ok());
+            EXPECT_NE(results[i].error().find(cases[i].path), std::string::npos) << results[i].error();
+            EXPECT_NE(results[i].error().find(cases[i].reason), std::string::npos) << results[i].error();
         }
     }
     EXPECT_EQ(PermissionBits(folder / "old.prg"), 0600u);
@@ -259,13 +262,19 @@ TEST(SaveFiles, SavesMoreFilesThanItKeepsOpenAtOnce) {
     for (int i = 0; i < 150; ++i)
         files.push_back({(folder / ("picture" + std::to_string(i) + ".prg")).string(), contents[static_cast<std::size_t>(i)]});
 
-    const std::vector<std::optional<std::string>> results = SaveFiles(files);
+    const std::vector<Result<void>> results = SaveFiles(files);
     ASSERT_EQ(results.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(results[i], std::nullopt);
+        EXPECT_TRUE(testing::Succeeded(results[i]));
         EXPECT_EQ(ReadBytes(files[i].Path), contents[i]);
     }
     EXPECT_EQ(folder.Contents().size(), files.size());
+}
+
+// What a save came to: Saved, NothingToSave, or (failed) nothing.
+std::optional<SaveOutcome> SavedAs(const Result<SaveOutcome>& saved) {
+    if (!saved) return std::nullopt;
+    return *saved;
 }
 
 // A state as a conversion leaves it: bank complete in Memory and copied into RawBuffer.
@@ -282,11 +291,12 @@ std::unique_ptr<ConverterState> ConvertedState(std::uint8_t overlayColour) {
 TEST(SaveCommands, DoNothingBeforeTheFirstConversion) {
     TempFolder folder;
     auto state = std::make_unique<ConverterState>();
-    const SaveResult raw = SaveRaw(*state, folder / "picture.raw");
-    const SaveResult prg = SavePrg(*state, folder / "picture.prg");
-    EXPECT_EQ(raw.Outcome, SaveOutcome::NothingToSave);
-    EXPECT_EQ(prg.Outcome, SaveOutcome::NothingToSave);
-    EXPECT_TRUE(raw.Error.empty());
+    const Result<SaveOutcome> raw = SaveOutput(*state, OutputKind::Raw, folder / "picture.raw");
+    const Result<SaveOutcome> prg = SaveOutput(*state, OutputKind::Prg, folder / "picture.prg");
+    ASSERT_TRUE(testing::Succeeded(raw));
+    ASSERT_TRUE(testing::Succeeded(prg));
+    EXPECT_EQ(*raw, SaveOutcome::NothingToSave);
+    EXPECT_EQ(*prg, SaveOutcome::NothingToSave);
     EXPECT_TRUE(folder.Contents().empty());
     EXPECT_TRUE(
         std::all_of(state->PrgBuffer.begin(), state->PrgBuffer.end(), [](std::uint8_t b) { return b == 0; }));
@@ -297,8 +307,8 @@ TEST(SaveCommands, WriteTheLastConversionAndChangeOnlyPrgBuffer) {
     auto state = ConvertedState(0x0B);
     const auto before = std::make_unique<ConverterState>(*state);
 
-    EXPECT_EQ(SaveRaw(*state, folder / "picture.raw").Outcome, SaveOutcome::Saved);
-    EXPECT_EQ(SavePrg(*state, folder / "picture.prg").Outcome, SaveOutcome::Saved);
+    EXPECT_EQ(SavedAs(SaveOutput(*state, OutputKind::Raw, folder / "picture.raw")), SaveOutcome::Saved);
+    EXPECT_EQ(SavedAs(SaveOutput(*state, OutputKind::Prg, folder / "picture.prg")), SaveOutcome::Saved);
     const Bytes raw = ReadBytes(folder / "picture.raw");
     const Bytes prg = ReadBytes(folder / "picture.prg");
     ASSERT_EQ(raw.size(), std::size_t{RawFileSize});
@@ -321,10 +331,36 @@ TEST(SaveCommands, EachTakesTheBankFromItsOwnSource) {
     TempFolder folder;
     auto state = ConvertedState(0x03);
     state->RawBuffer[0] ^= 0xFF;
-    ASSERT_EQ(SaveRaw(*state, folder / "picture.raw").Outcome, SaveOutcome::Saved);
-    ASSERT_EQ(SavePrg(*state, folder / "picture.prg").Outcome, SaveOutcome::Saved);
+    ASSERT_EQ(SavedAs(SaveOutput(*state, OutputKind::Raw, folder / "picture.raw")), SaveOutcome::Saved);
+    ASSERT_EQ(SavedAs(SaveOutput(*state, OutputKind::Prg, folder / "picture.prg")), SaveOutcome::Saved);
     EXPECT_EQ(ReadBytes(folder / "picture.raw")[0], state->RawBuffer[0]);
     EXPECT_EQ(ReadBytes(folder / "picture.prg")[PrgVicBankOffset], state->Memory[VicBankStart]);
+}
+
+// Save Packed Prg: the plain program of the same state, packed; nothing before a conversion.
+TEST(SaveCommands, PackedPrgIsThePlainProgramPacked) {
+    TempFolder folder;
+    const OutputForm packed{.PackPrg = true};
+    auto fresh = std::make_unique<ConverterState>();
+    EXPECT_EQ(SavedAs(SaveOutput(*fresh, OutputKind::Prg, folder / "none.prg", packed)),
+              SaveOutcome::NothingToSave);
+    EXPECT_TRUE(folder.Contents().empty());
+
+    auto state = ConvertedState(0x0E);
+    ASSERT_EQ(SavedAs(SaveOutput(*state, OutputKind::Prg, folder / "packed.prg", packed)),
+              SaveOutcome::Saved);
+    const auto plain = std::make_unique<PrgFile>(MakePrgFile(state->Memory, 0x0E));
+    EXPECT_EQ(ReadBytes(folder / "packed.prg"), MakePackedPrg(*plain));
+    EXPECT_TRUE(std::equal(plain->begin(), plain->end(), state->PrgBuffer.begin()));
+
+    // One workspace packs picture after picture as fresh ones do.
+    auto other = ConvertedState(0x02);
+    other->Memory[VicBankStart + 100] ^= 0x5A;
+    OutputWorkspace workspace;
+    const Bytes first = OutputBytes(*state, OutputKind::Prg, packed, workspace);
+    const Bytes second = OutputBytes(*other, OutputKind::Prg, packed, workspace);
+    EXPECT_EQ(first, ReadBytes(folder / "packed.prg"));
+    EXPECT_EQ(second, MakePackedPrg(MakePrgFile(other->Memory, 0x02)));
 }
 
 TEST(SaveCommands, ReportAFailedWrite) {
@@ -332,12 +368,12 @@ TEST(SaveCommands, ReportAFailedWrite) {
     auto state = ConvertedState(0x03);
     fs::create_directory(folder / "sub");
     const std::string missing = (folder / "missing/picture.prg").string();
-    const SaveResult prg = SavePrg(*state, missing);
-    EXPECT_EQ(prg.Outcome, SaveOutcome::Failed);
-    EXPECT_NE(prg.Error.find(missing), std::string::npos) << prg.Error;
-    const SaveResult raw = SaveRaw(*state, (folder / "sub").string());
-    EXPECT_EQ(raw.Outcome, SaveOutcome::Failed);
-    EXPECT_FALSE(raw.Error.empty());
+    const Result<SaveOutcome> prg = SaveOutput(*state, OutputKind::Prg, missing);
+    ASSERT_FALSE(prg.ok());
+    EXPECT_NE(prg.error().find(missing), std::string::npos) << prg.error();
+    const Result<SaveOutcome> raw = SaveOutput(*state, OutputKind::Raw, (folder / "sub").string());
+    ASSERT_FALSE(raw.ok());
+    EXPECT_FALSE(raw.error().empty());
     EXPECT_EQ(folder.Contents(), std::set<std::string>{"sub"});
 }
 

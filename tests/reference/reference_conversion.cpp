@@ -2,6 +2,7 @@
 
 #include "c64/memory_map.h"
 #include "colour/palette.h"
+#include "colour/palettes.h"
 
 #include <string>
 
@@ -20,32 +21,32 @@ Pair PairAt(int j) {
     return {0, 1};
 }
 
-void PutOverlayPixel(ConverterState& state, int x, int y, int i, RGB24 overlay, RGB24 second) {
-    state.OverlayLayerPlane[y * 144 + x + i] = static_cast<std::int32_t>(overlay);
-    state.HiresLayerPlane[y * 144 + x + i] = static_cast<std::int32_t>(second);
+void PutOverlayPixel(HiFliPicture picture, int x, int y, int i, RGB24 overlay, RGB24 second) {
+    picture.OverlayLayer[y * 144 + x + i] = static_cast<std::int32_t>(overlay);
+    picture.HiresLayer[y * 144 + x + i] = static_cast<std::int32_t>(second);
 }
 
-void PutHiresPixel(ConverterState& state, int x, int y, int i, RGB24 colour) {
-    state.HiresLayerPlane[y * 144 + x + i] = static_cast<std::int32_t>(colour);
+void PutHiresPixel(HiFliPicture picture, int x, int y, int i, RGB24 colour) {
+    picture.HiresLayer[y * 144 + x + i] = static_cast<std::int32_t>(colour);
 }
 
-void SetSpriteBit(ConverterState& state, int x, int y, int i) {
+void SetSpriteBit(C64Memory& memory, int x, int y, int i) {
     const int c = x >> 3;
     const int s = c / 3;
     const int k = c - 3 * s;
-    state.Memory[SpriteByteAddress[y][s] + k] |= static_cast<std::uint8_t>(0x80 >> i);
+    memory[SpriteByteAddress[y][s] + k] |= static_cast<std::uint8_t>(0x80 >> i);
 }
 
-void SetBitmapBit(ConverterState& state, int x, int y, int i) {
-    state.Memory[0x6058 + (y >> 3) * 320 + (x & 0xF8) + (y & 7)] += static_cast<std::uint8_t>(0x80 >> i);
+void SetBitmapBit(C64Memory& memory, int x, int y, int i) {
+    memory[0x6058 + (y >> 3) * 320 + (x & 0xF8) + (y & 7)] += static_cast<std::uint8_t>(0x80 >> i);
 }
 
-void PutScreenColours(ConverterState& state, int x, int y, int a, int b) {
-    state.Memory[0x4000 + (y & 7) * 1024 + (y >> 3) * 40 + (x >> 3) + 11] =
+void PutScreenColours(C64Memory& memory, int x, int y, int a, int b) {
+    memory[0x4000 + (y & 7) * 1024 + (y >> 3) * 40 + (x >> 3) + 11] =
         static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RunPass(ConverterState& state, int overlay, bool yuv, const PaletteColours& palette,
+void RunPass(const Plane& c64Colours, HiFliPicture picture, int overlay, bool yuv, const PaletteColours& palette,
              ProgressReporter& reporter) {
     for (int y = 0; y < 168; ++y) {
         reporter.SetProgress(y);
@@ -53,13 +54,13 @@ void RunPass(ConverterState& state, int overlay, bool yuv, const PaletteColours&
             std::uint32_t errors[120];
             for (int j = 0; j < 120; ++j) {
                 const Pair pair = PairAt(j);
-                errors[j] = CellError(state, pair.a, pair.b, overlay, x, y, yuv, palette);
+                errors[j] = reference::CellError(c64Colours, pair.a, pair.b, overlay, x, y, yuv, palette);
             }
             int best = 0;
             for (int j = 1; j < 120; ++j)
                 if (errors[j] < errors[best]) best = j;
             const Pair pair = PairAt(best);
-            RenderCell(state, pair.a, pair.b, overlay, x, y, yuv, palette);
+            reference::RenderCell(c64Colours, picture, pair.a, pair.b, overlay, x, y, yuv, palette);
         }
     }
 }
@@ -77,11 +78,11 @@ std::uint32_t Distance(bool yuv, RGB24 a, RGB24 b) {
                                       diff(BlueOf(a), BlueOf(b)));
 }
 
-std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
+std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv,
                         const PaletteColours& palette) {
     std::uint32_t sum = 0;
     for (int i = 0; i < 8; ++i) {
-        const RGB24 p = static_cast<RGB24>(state.C64ColourPlane[y * 144 + x + i]);
+        const RGB24 p = static_cast<RGB24>(c64Colours[y * 144 + x + i]);
         const std::uint32_t dA = Distance(yuv, p, palette[a]);
         const std::uint32_t dB = Distance(yuv, p, palette[b]);
         const std::uint32_t dO = Distance(yuv, p, palette[overlay]);
@@ -93,11 +94,11 @@ std::uint32_t CellError(const ConverterState& state, int a, int b, int overlay, 
     return sum;
 }
 
-void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, bool yuv,
-                const PaletteColours& palette) {
+void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int overlay, int x, int y,
+                bool yuv, const PaletteColours& palette) {
     for (int i = 0; i < 8; ++i) {
         const int index = y * 144 + x + i;
-        const RGB24 p = static_cast<RGB24>(state.C64ColourPlane[index]);
+        const RGB24 p = static_cast<RGB24>(c64Colours[index]);
         const std::uint32_t dA = Distance(yuv, p, palette[a]);
         const std::uint32_t dB = Distance(yuv, p, palette[b]);
         const std::uint32_t dO = Distance(yuv, p, palette[overlay]);
@@ -109,46 +110,45 @@ void RenderCell(ConverterState& state, int a, int b, int overlay, int x, int y, 
             overlayPixel = true;
         }
         if (overlayPixel) {
-            state.FinalPlane[index] = static_cast<std::int32_t>(palette[overlay]);
-            PutOverlayPixel(state, x, y, i, palette[overlay], palette[b]);
-            SetSpriteBit(state, x, y, i);
+            picture.Final[index] = static_cast<std::int32_t>(palette[overlay]);
+            PutOverlayPixel(picture, x, y, i, palette[overlay], palette[b]);
+            SetSpriteBit(picture.Memory, x, y, i);
         } else if (firstColour) {
-            state.FinalPlane[index] = static_cast<std::int32_t>(palette[a]);
-            PutHiresPixel(state, x, y, i, palette[a]);
-            SetBitmapBit(state, x, y, i);
+            picture.Final[index] = static_cast<std::int32_t>(palette[a]);
+            PutHiresPixel(picture, x, y, i, palette[a]);
+            SetBitmapBit(picture.Memory, x, y, i);
         } else {
-            state.FinalPlane[index] = static_cast<std::int32_t>(palette[b]);
-            PutHiresPixel(state, x, y, i, palette[b]);
+            picture.Final[index] = static_cast<std::int32_t>(palette[b]);
+            PutHiresPixel(picture, x, y, i, palette[b]);
         }
-        PutScreenColours(state, x, y, a, b);
+        PutScreenColours(picture.Memory, x, y, a, b);
     }
 }
 
-std::uint32_t ImageError(const ConverterState& state, bool yuv) {
+std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, bool yuv) {
     std::uint32_t total = 0;
     for (int y = 0; y < 168; ++y)
         for (int x = 0; x < 144; ++x)
-            total += Distance(yuv, static_cast<RGB24>(state.C64ColourPlane[y * 144 + x]),
-                              static_cast<RGB24>(state.FinalPlane[y * 144 + x]));
+            total += Distance(yuv, static_cast<RGB24>(c64Colours[y * 144 + x]),
+                              static_cast<RGB24>(finalPicture[y * 144 + x]));
     return total;
 }
 
-void ConvertHiFli(ConverterState& state, const ConversionOptions& options, ProgressReporter& reporter,
-                  PreviewDisplay& display) {
-    const bool yuv = options.YuvDistance;
-    const PaletteColours& palette = ColoursOf(options.Palette);
+int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice paletteChoice, HiFliPicture picture,
+                 ProgressReporter& reporter, PreviewDisplay& display) {
+    const PaletteColours& palette = ColoursOf(paletteChoice);
     std::uint32_t totals[16];
     for (int k = 0; k < 16; ++k) {
         reporter.SetProgress(0);
         reporter.SetStatusText("HIFLI Conversion overlay error check " + std::to_string(k));
         reporter.RefreshStatus();
-        state.FinalPlane.fill(0);
-        RunPass(state, k, yuv, palette, reporter);
-        display.ShowFinalImage(state.FinalPlane);
-        totals[k] = ImageError(state, yuv);
+        picture.Final.fill(0);
+        RunPass(c64Colours, picture, k, yuv, palette, reporter);
+        display.ShowFinalImage(picture.Final);
+        totals[k] = ImageError(c64Colours, picture.Final, yuv);
     }
     reporter.SetProgress(0);
-    state.FinalPlane.fill(0);
+    picture.Final.fill(0);
     int chosen = 0;
     for (int k = 1; k < 16; ++k)
         if (totals[k] < totals[chosen]) chosen = k;
@@ -156,20 +156,18 @@ void ConvertHiFli(ConverterState& state, const ConversionOptions& options, Progr
     reporter.RefreshStatus();
     reporter.SetProgress(0);
     for (int i = 0; i < 32768; ++i) {
-        state.FinalPlane[i] = 0;
-        state.OverlayLayerPlane[i] = chosen == 0 ? static_cast<std::int32_t>(palette[15]) : 0;
-        state.HiresLayerPlane[i] = 0;
+        picture.Final[i] = 0;
+        picture.OverlayLayer[i] = chosen == 0 ? static_cast<std::int32_t>(palette[15]) : 0;
+        picture.HiresLayer[i] = 0;
     }
-    state.Memory.fill(0);
-    RunPass(state, chosen, yuv, palette, reporter);
-    state.TemplateOverlayColour = static_cast<std::uint8_t>(chosen);
-    display.ShowFinalImage(state.FinalPlane);
+    picture.Memory.fill(0);
+    RunPass(c64Colours, picture, chosen, yuv, palette, reporter);
+    display.ShowFinalImage(picture.Final);
     reporter.SetProgress(0);
-    display.ShowOverlayLayer(state.OverlayLayerPlane);
-    display.ShowHiresLayer(state.HiresLayerPlane);
-    SetSpritePointers(state.Memory);
-    for (int i = 0; i < 16384; ++i) state.RawBuffer[i] = state.Memory[0x4000 + i];
-    state.ConversionReady = 1;
+    display.ShowOverlayLayer(picture.OverlayLayer);
+    display.ShowHiresLayer(picture.HiresLayer);
+    SetSpritePointers(picture.Memory);
+    return chosen;
 }
 
 } // namespace vexlo::reference

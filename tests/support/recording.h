@@ -2,7 +2,7 @@
 // Reporters and displays that write down every call, one line each, in the form of the reference
 // traces: SetStatusText "<text>", RefreshStatus, SetProgress <n>.
 
-#include "core/converter.h"
+#include "colour/reporting.h"
 
 #include <cstdint>
 #include <string>

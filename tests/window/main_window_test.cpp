@@ -1,6 +1,8 @@
 // The main window driven as a user would: actions and buttons found by object name, dialogs
 // answered in advance, results read from the controls and the preview pictures.
 
+#include "c64/packed_program.h"
+#include "io/imaging/qt_imaging.h"
 #include "io/picture_loader.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
@@ -25,7 +27,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using vexlo::ConversionOptions;
 using vexlo::DitherMode;
@@ -158,6 +162,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void startUpState();
     void captions_data();
     void captions();
@@ -176,11 +181,17 @@ class MainWindowTest : public QObject {
     void screenIsUpToDateWhenProcessReturns();
     void previewOnlyAfterFullRun();
     void failedSaveShowsErrorBox();
+    void savePackedPrg();
     void displayOperationsPaintUnscaled_data();
     void displayOperationsPaintUnscaled();
     void errorInCommandShowsErrorBox();
     void exitEndsTheEventLoop(); // last: it ends the application's event loop
 };
+
+// Qt's picture functions, as the window's main installs them.
+void MainWindowTest::initTestCase() {
+    vexlo::InstallImaging(vexlo::QtImaging());
+}
 
 void MainWindowTest::startUpState() {
     Window window;
@@ -216,6 +227,7 @@ void MainWindowTest::startUpState() {
 
     // Nothing converted yet: no dialog, no file, no message; a disabled Process does nothing.
     window.Trigger("SavePrg1");
+    window.Trigger("SavePackedPrg1");
     window.Trigger("SaveRaw1");
     window.Process();
     QVERIFY(window.Dialogs.Requests.empty());
@@ -245,6 +257,7 @@ void MainWindowTest::captions_data() {
         {"Label6", "C"},
         {"Open1", "&Open"},
         {"SavePrg1", "&Save Prg"},
+        {"SavePackedPrg1", "Save &Packed Prg"},
         {"SaveRaw1", "Save &Raw"},
         {"Exit1", "&Exit"},
         {"About1", "&About"},
@@ -653,6 +666,39 @@ void MainWindowTest::failedSaveShowsErrorBox() {
     window.Trigger("SaveRaw1");
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(window.Status(), ProcessedText);
+}
+
+// Save Packed Prg writes the program Save Prg writes, packed, with the same dialog habits.
+void MainWindowTest::savePackedPrg() {
+    QTemporaryDir folder;
+    Window window;
+    window.Open(Corpus(Astronaut));
+    window.Process();
+    const QString plainPath = folder.filePath(QStringLiteral("plain.prg"));
+    const QString packedPath = folder.filePath(QStringLiteral("packed"));
+    window.Dialogs.Answer(plainPath);
+    window.Trigger("SavePrg1");
+    window.Dialogs.Answer(packedPath);
+    window.Trigger("SavePackedPrg1");
+    QVERIFY(window.Dialogs.Errors.isEmpty());
+
+    const QByteArray plain = FileBytes(plainPath);
+    QCOMPARE(plain.size(), 30722);
+    auto plainFile = std::make_unique<vexlo::PrgFile>();
+    std::copy(plain.begin(), plain.end(), plainFile->begin());
+    const std::vector<std::uint8_t> expected = vexlo::MakePackedPrg(*plainFile);
+    const QByteArray packed = FileBytes(packedPath); // the name as typed
+    QCOMPARE(packed, QByteArray(reinterpret_cast<const char*>(expected.data()),
+                                static_cast<qsizetype>(expected.size())));
+    QVERIFY(packed.size() < plain.size() / 2);
+
+    QCOMPARE(window.Dialogs.Requests.size(), std::size_t{3}); // Open, Save Prg, Save Packed Prg
+    const auto& request = window.Dialogs.Requests.back();
+    QCOMPARE(request.Mode, QFileDialog::AcceptSave);
+    QCOMPARE(request.NameFilters, QStringList{QStringLiteral("Packed C64 prg file (*.prg)")});
+    QCOMPARE(request.DefaultSuffix, QString());
+    QVERIFY(!request.ConfirmsOverwrite);
     QCOMPARE(window.Status(), ProcessedText);
 }
 

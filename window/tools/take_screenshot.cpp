@@ -3,6 +3,7 @@
 //   vexlo_window_screenshot <picture> <output.png> [scroll x] [scroll y]
 // The scroll positions (0 or below) move the picture under the crop before the Process.
 
+#include "io/imaging/qt_imaging.h"
 #include "window/main_window.h"
 #include "window/window_dialogs.h"
 
@@ -35,6 +36,7 @@ class FixedAnswer final : public vexlo::WindowDialogs {
 } // namespace
 
 int main(int argc, char** argv) {
+    vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
     if (argc != 3 && argc != 5) {
         std::fprintf(stderr, "usage: vexlo_window_screenshot <picture> <output.png> [scroll x] [scroll y]\n");

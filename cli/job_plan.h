@@ -1,0 +1,57 @@
+#pragma once
+// vexlo convert's plan: one conversion job per input, each output file named and checked against
+// every input and every other output before any work starts.
+
+#include "cli/disk_output.h"
+#include "core/result.h"
+#include "io/conversion_job.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexlo::cli {
+
+// What is written when no output is asked for.
+constexpr OutputKind DefaultOutput = OutputKind::Prg;
+
+struct RequestedOutput {
+    OutputKind Kind;
+    std::string ExplicitPath; // empty: derive the name from the input
+};
+
+// The command line's choices, parsed.
+struct JobRequest {
+    std::vector<std::string> Inputs;
+    std::vector<RequestedOutput> Outputs; // in OutputKinds order; none: DefaultOutput
+    CropPlacement Crop;
+    bool CropGiven = false; // without --crop, --fit cover centres the crop
+    std::optional<FitMode> Fit;
+    ConversionOptions Options;
+    std::string OutDir; // empty: derived names go beside their inputs
+    int PngScale = 1;
+    bool Pack = false; // the .prg outputs and the disk's programs are packed programs
+    std::optional<DiskRequest> Disk;
+    bool DecodeOnlyTheCrop = true;
+};
+
+struct JobPlan {
+    std::vector<ConversionJob> Jobs;
+    bool UsesOutDir = false;      // some file goes to OutDir, which must then exist
+    std::optional<DiskPlan> Disk; // every job's program goes onto it
+};
+
+// Fails with the usage error when the outputs do not fit the request (a preview-only run asked for
+// more than the C64 colour picture, file names with several inputs, --pack with no program to
+// pack, a bad disk id) or when a file would be written twice or over an input.
+Result<JobPlan> PlanJobs(const JobRequest& request);
+
+// "X,Y" or "center" ("centre").
+std::optional<CropPlacement> ParseCrop(std::string_view text);
+
+// Equal for two names of one file, through links too: the device and inode of the file, or of its
+// folder and its name when it does not exist yet.
+std::string FileIdentity(const std::string& path);
+
+} // namespace vexlo::cli

@@ -1,0 +1,91 @@
+#include "cli/reports.h"
+
+#include "cli/option_names.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace vexlo::cli {
+
+namespace {
+
+using nlohmann::json;
+
+json OptionsJson(const ConversionOptions& options) {
+    return {
+        {"dither", NameOf(DitherNames, options.DitherMode)},
+        {"palette", NameOf(PaletteNames, options.Palette)},
+        {"yuv_distance", options.YuvDistance},
+        {"skip_yuv_reduction", options.SkipYuvColourReduction},
+        {"preview_only", options.PreviewOnly},
+        {"red", options.RedOffset},
+        {"green", options.GreenOffset},
+        {"blue", options.BlueOffset},
+        {"brightness", options.Brightness},
+        {"contrast", options.Contrast},
+    };
+}
+
+// Microsecond resolution is plenty and keeps the numbers short.
+double Rounded(double milliseconds) {
+    return std::round(milliseconds * 1000.0) / 1000.0;
+}
+
+} // namespace
+
+void PrintReport(Console& console, const ReportStyle& style, const ConversionJob& job,
+                 const ConversionReport& report) {
+    if (!style.Quiet)
+        for (const std::string& warning : report.Warnings)
+            console.PrintMessage("vexlo: warning: " + warning);
+    for (const std::string& error : report.Errors)
+        console.PrintMessage("vexlo: " + error);
+    if (style.Json)
+        console.PrintResult(ReportJson(job, report));
+    else if (!style.Quiet && report.Succeeded() && report.OverlayColour) {
+        const std::string line = "overlay colour " + std::to_string(*report.OverlayColour);
+        console.PrintResult(style.NameInputs ? report.Input + ": " + line : line);
+    }
+}
+
+std::string ReportJson(const ConversionJob& job, const ConversionReport& report) {
+    json object{
+        {"input", report.Input},
+        {"ok", report.Succeeded()},
+        {"errors", report.Errors},
+        {"warnings", report.Warnings},
+        {"options", OptionsJson(job.Options)},
+        {"png_scale", job.PngScale},
+        {"pack", job.PackPrg},
+        {"milliseconds", Rounded(report.TotalMilliseconds)},
+        {"timing",
+         {{"load", Rounded(report.LoadMilliseconds)},
+          {"process", Rounded(report.ProcessMilliseconds)},
+          {"write", Rounded(report.WriteMilliseconds)}}},
+        {"picture", nullptr},
+        {"fit", nullptr},
+        {"crop", nullptr},
+        {"overlay_colour", nullptr},
+        {"total_error", nullptr},
+        {"disk_name", nullptr},
+    };
+    if (report.PictureWidth > 0)
+        object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
+    if (report.Fitted)
+        object["fit"] = {{"mode", NameOf(FitNames, *job.Fit)},
+                         {"width", report.Fitted->Width},
+                         {"height", report.Fitted->Height}};
+    if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
+    if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
+    if (report.TotalError) object["total_error"] = *report.TotalError;
+    if (job.DiskName) object["disk_name"] = PetsciiNameText(*job.DiskName);
+    json files = json::array();
+    for (const OutputFile& file : report.Written)
+        files.push_back({{"kind", InfoOf(file.Kind).Name}, {"path", file.Path}});
+    object["files"] = files;
+    // Paths are bytes to us; anything that is not UTF-8 is shown with replacement characters.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+} // namespace vexlo::cli

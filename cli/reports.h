@@ -1,0 +1,26 @@
+#pragma once
+// What vexlo convert prints for each input: warnings and errors on stderr, and on stdout the
+// overlay colour line or, with --json, one JSON object.
+
+#include "cli/console.h"
+#include "io/conversion_job.h"
+
+#include <string>
+
+namespace vexlo::cli {
+
+struct ReportStyle {
+    bool Json = false;
+    bool Quiet = false;      // no warnings and no overlay colour line
+    bool NameInputs = false; // start the overlay colour line with the input (several inputs)
+};
+
+void PrintReport(Console& console, const ReportStyle& style, const ConversionJob& job,
+                 const ConversionReport& report);
+
+// One compact JSON object: input, ok, errors, warnings, picture, fit, crop, options, png_scale,
+// pack, overlay_colour, total_error, disk_name (the program's name on the --d64 disk), files,
+// milliseconds and timing (load, process, write). Unknown values are null.
+std::string ReportJson(const ConversionJob& job, const ConversionReport& report);
+
+} // namespace vexlo::cli

@@ -1,0 +1,79 @@
+#pragma once
+// The fixed texts a user reads, in one place, each exactly as the program shows it (blanks,
+// spelling and "&" access keys included). A leaf: it includes nothing, so that every folder may read it.
+
+namespace vexlo {
+
+// ---- Status line of the conversion ----
+
+// Reference traces (tests/fixtures/golden/*/trace.txt) rely on these exactly: misspellings, trailing blanks.
+inline constexpr char SeparatingStatusText[] = "Seperating R,G,B channels                  ";
+inline constexpr char ErrorDiffusionStatusText[] = "Dithering image using C64 colors              ";
+inline constexpr char OrderedDitherStatusText[] = "Ordered Dithering image using C64 colors      ";
+inline constexpr char MappingStatusText[] = "Mapping to closest c64 colors";
+// The two prefixes are followed by a colour code: the candidate, then the chosen overlay colour.
+inline constexpr char OverlayCheckStatusPrefix[] = "HIFLI Conversion overlay error check ";
+inline constexpr char RenderingStatusPrefix[] = "Rendering HiFli Image using Sprite overlay col ";
+// The fitted dither's two stages, followed by the overlay colour being tried, then the chosen one.
+inline constexpr char FittingStatusPrefix[] = "Fitting HiFli image to the photo, overlay col ";
+inline constexpr char RefiningStatusPrefix[] = "Refining HiFli image with overlay col ";
+inline constexpr char PreviewOnlyStatusText[] = "C64 color conversion only  ";
+inline constexpr char ProcessedStatusText[] = "Processed                  ";
+
+// ---- Texts of the window ----
+
+// Captions of the two windows; the main window's is also the title of the error box.
+inline constexpr char MainWindowCaption[] = "Vexlo Converter";
+inline constexpr char AboutWindowCaption[] = "About";
+// The program's name for the desktop (task bar, window class).
+inline constexpr char ApplicationName[] = "vexlo-converter";
+
+// Labels under the previews, left to right from the C64 colours (the source crop has none).
+inline constexpr char C64ColoursLabel[] = "Image converted to C64 Cols";
+inline constexpr char HiresLayerLabel[] = "HI-res FLI Layer";
+inline constexpr char OverlayLayerLabel[] = "Sprite Overlay";
+inline constexpr char FinalPictureLabel[] = "Final Processed C64 Image";
+
+// Buttons and options.
+inline constexpr char ProcessButtonCaption[] = "Process";
+inline constexpr char DefaultsButtonCaption[] = "Defaults";
+inline constexpr char CustomDitherCaption[] = "Custom Dither";
+inline constexpr char OrderedDither1Caption[] = "Ordered Dither 1";
+inline constexpr char OrderedDither2Caption[] = "Ordered Dither 2";
+inline constexpr char NoDitherCaption[] = "None";
+inline constexpr char FittedDitherCaption[] = "Fitted";
+// The palette choice, in the order of PaletteChoice.
+inline constexpr const char* PaletteCaptions[] = {"Classic Palette", "Colodore Palette", "Pepto Palette"};
+inline constexpr char YuvDistanceCaption[] = "YUV Distance";
+inline constexpr char SkipYuvReductionCaption[] = "Skip YUV Color reduction";
+inline constexpr char PreviewOnlyCaption[] = "Preview Only";
+// Beside the brightness and contrast sliders (the colour sliders have coloured markers).
+inline constexpr char BrightnessLabel[] = "B";
+inline constexpr char ContrastLabel[] = "C";
+
+// The menu.
+inline constexpr char FileMenuCaption[] = "&File";
+inline constexpr char OpenMenuCaption[] = "&Open";
+inline constexpr char SavePrgMenuCaption[] = "&Save Prg";
+inline constexpr char SavePackedPrgMenuCaption[] = "Save &Packed Prg";
+inline constexpr char SaveRawMenuCaption[] = "Save &Raw";
+inline constexpr char ExitMenuCaption[] = "&Exit";
+inline constexpr char AboutMenuCaption[] = "&About";
+
+// The file dialogs: the open dialog's preset name and the extension a typed name without one gets
+// (meant as "jpg;bmp", see the window), and the save dialog's filter of each save command.
+inline constexpr char OpenFileNamePreset[] = "*.jpg;*.bmp";
+inline constexpr char OpenDefaultSuffix[] = "jpg";
+inline constexpr char PrgSaveFilter[] = "C64 prg file (*.prg)";
+inline constexpr char PackedPrgSaveFilter[] = "Packed C64 prg file (*.prg)";
+inline constexpr char RawSaveFilter[] = "Raw Data file (*.raw)";
+
+// The About window's lines and button.
+inline constexpr char AboutProgramName[] = "Quorb Converter";
+inline constexpr char AboutSecondLine[] = "Photos to C64 hires FLI";
+inline constexpr char AboutOkCaption[] = "OK";
+
+// The status line after a successful Open, followed by the file's path.
+inline constexpr char LoadedStatus[] = "Loaded ";
+
+} // namespace vexlo

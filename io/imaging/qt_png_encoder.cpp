@@ -1,0 +1,26 @@
+// Planes as PNG pictures, for sharing and for comparing conversions.
+
+#include "io/imaging/qt_imaging.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace vexlo {
+
+std::vector<std::uint8_t> EncodePlanePngWithQt(const Plane& plane, int scale) {
+    QImage image(PictureColumns * scale, PictureRows * scale, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int row = y / scale;
+        for (int x = 0; x < image.width(); ++x)
+            line[x] =
+                0xFF000000u | (static_cast<std::uint32_t>(plane[PlaneIndex(x / scale, row)]) & 0xFFFFFFu);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace vexlo

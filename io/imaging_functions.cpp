@@ -1,0 +1,23 @@
+#include "io/imaging_functions.h"
+
+#include <stdexcept>
+
+namespace vexlo {
+
+namespace {
+
+const ImagingFunctions* installed = nullptr;
+
+} // namespace
+
+void InstallImaging(const ImagingFunctions& functions) {
+    installed = &functions;
+}
+
+const ImagingFunctions& Imaging() {
+    if (installed == nullptr)
+        throw std::logic_error("no picture functions installed for BMP, PNG and scaling");
+    return *installed;
+}
+
+} // namespace vexlo

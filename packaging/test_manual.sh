@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# `man vexlo` and `vexlo --help` agree: the manual names every option the help texts list and no
+# other, and the same values of --dither, --fit and --palette.
+#   packaging/test_manual.sh VEXLO [MANUAL_PAGE]
+set -uo pipefail
+vexlo=${1:?usage: packaging/test_manual.sh VEXLO [MANUAL_PAGE]}
+here=$(cd "$(dirname "$0")" && pwd)
+manual=${2:-$here/../docs/vexlo.1}
+export LC_ALL=C
+
+passed=0
+failed=0
+check() { # what, the help's words, the manual's words
+    if [ "$2" = "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  help:   %s\n  manual: %s\n' "$1" "$2" "$3"
+    fi
+}
+
+words_of() { tr ' ,|' '\n\n\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
+
+all_help() { "$vexlo" --help && "$vexlo" convert --help && "$vexlo" info --help && "$vexlo" compare --help; }
+# The options of the help texts: the first word of each line that starts with two blanks and a dash.
+help_options() { all_help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | words_of; }
+help_values() { "$vexlo" convert --help | sed -n "s/^  $1 \([^ ]*\).*/\1/p" | words_of; }
+
+# Every long option the manual mentions anywhere (written \-\-name in roff).
+manual_long_options() { grep -oE '\\-\\-[a-z0-9]([a-z0-9]|\\-)*' "$manual" | sed 's/\\-/-/g' | words_of; }
+# The values in the option's own line: .BR \-\-dither " custom | ordered1 | ordered2 | none"
+manual_values() { sed 's/\\-/-/g' "$manual" | sed -n "s/^\.BR $1 \"\(.*\)\"\$/\1/p" | words_of; }
+
+check "long options" "$(help_options | tr ' ' '\n' | grep -- '^--' | words_of)" "$(manual_long_options)"
+for option in $(help_options | tr ' ' '\n' | grep -E '^-[a-z]$' | grep -vx -- -h); do
+    # A short option (-h, --help's twin, aside) stands in the manual as \-o, not followed by a letter.
+    if grep -qE "\\\\$option([^a-z]|\$)" "$manual"; then
+        passed=$((passed + 1))
+    else
+        check "short option $option" "$option" ""
+    fi
+done
+for option in --dither --fit --palette; do
+    check "values of $option" "$(help_values "$option")" "$(manual_values "$option")"
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
