@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the benchmarks need, if any are missing.
+#   scripts/install-deps.sh         everything
+#   scripts/install-deps.sh --web   only what building the web page needs (scripts/web.sh)
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,13 @@ packages=(
     libjpeg-turbo-progs fonts-dejavu-core hyperfine python3
     clang-14 libclang-rt-14-dev
 )
+# The web page: emscripten builds it, Node runs the module's tests, headless Chromium the page's.
+web_packages=(cmake ninja-build emscripten nodejs python3)
+if [ "${1:-}" = "--web" ]; then
+    packages=("${web_packages[@]}")
+else
+    packages+=("${web_packages[@]}" chromium)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -2,6 +2,8 @@
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh              release build in build-test/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+# The release run also builds the web page (build-web/) and runs its tests in Node and headless
+# Chromium, comparing its files with this build's vexlo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,3 +19,7 @@ fi
 cmake -S . -B "$build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+if [ "$build" = build-test ]; then
+    bash scripts/web.sh --build
+    ctest --test-dir build-web --output-on-failure -j "$(nproc)"
+fi

@@ -1,0 +1,98 @@
+// Speed of the page in headless Chromium (run through bench/web.sh, which makes the big photo):
+//   - Process of a crop in WebAssembly, per dither mode (the page's own conversions);
+//   - from a tone slider's input event to the repainted pictures (and the conversion's part), and how
+//     many of those inputs took a frame (16 ms) or more to their next paint (the browser's Event Timing);
+//   - opening a photo: from choosing the file to the converted crop painted.
+//   node bench/web_page.mjs SITE_FOLDER BIG_PHOTO.jpg [SMALL_PHOTO]
+
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launchBrowser, pressKey, serveFolder } from '../tests/web/browser.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const [site, bigPhoto, smallPhoto = path.join(here, '../tests/fixtures/corpus/photos/astronaut_portrait_512x512.jpg')] =
+    process.argv.slice(2);
+if (!site || !bigPhoto) {
+    console.error('usage: node bench/web_page.mjs SITE_FOLDER BIG_PHOTO.jpg [SMALL_PHOTO]');
+    process.exit(2);
+}
+
+const server = await serveFolder(path.resolve(site));
+const browser = await launchBrowser();
+const summary = values => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const at = share => sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))];
+    return `min ${sorted[0].toFixed(2)} ms, median ${at(0.5).toFixed(2)} ms, 95% ${at(0.95).toFixed(2)} ms, ` +
+           `max ${sorted.at(-1).toFixed(2)} ms (${sorted.length} runs)`;
+};
+
+try {
+    for (const domain of ['Page', 'Runtime', 'DOM']) await browser.send(`${domain}.enable`);
+    await browser.send('Emulation.setDeviceMetricsOverride', { width: 1700, height: 1000, deviceScaleFactor: 1, mobile: false });
+    await browser.send('Page.navigate', { url: `${server.origin}/` });
+    await browser.until(`document.documentElement.dataset.ready === 'true'`);
+    // The page's measures ("vexlo-convert", "vexlo-update", "vexlo-open") and slow inputs, kept as
+    // they come (the page clears its measures now and then).
+    await browser.evaluate(`(() => {
+        window.slowEvents = [];
+        window.measures = { 'vexlo-convert': [], 'vexlo-update': [], 'vexlo-open': [] };
+        new PerformanceObserver(list => window.slowEvents.push(...list.getEntries().map(e => e.name + ' ' + e.duration)))
+            .observe({ type: 'event', durationThreshold: 16, buffered: false });
+        new PerformanceObserver(list => list.getEntries().forEach(e => window.measures[e.name]?.push([e.duration, e.detail])))
+            .observe({ type: 'measure' });
+    })()`);
+    const measured = name => browser.evaluate(`window.measures['${name}'].map(([duration]) => duration)`);
+    const forget = () => browser.evaluate(`Object.values(window.measures).forEach(list => list.length = 0)`);
+
+    const open = async file => {
+        const { root } = await browser.send('DOM.getDocument');
+        const { nodeId } = await browser.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
+        const before = await browser.evaluate(`window.measures['vexlo-open'].length`);
+        await browser.send('DOM.setFileInputFiles', { files: [file], nodeId });
+        return browser.until(`window.measures['vexlo-open'].length > ${before} && window.measures['vexlo-open'].at(-1)`, 60000);
+    };
+
+    // Process: the page's own conversions of the small photo's crop, per dither mode, each started by
+    // a key press on a tone slider.
+    await open(path.resolve(smallPhoto));
+    console.log('Process of a 144 x 168 crop in WebAssembly (the module\'s convert, with copying in and out):');
+    for (const dither of ['custom', 'ordered1', 'ordered2', 'none']) {
+        await browser.evaluate(`document.querySelector('input[name=dither][value=${dither}]').click()`);
+        await browser.evaluate(`document.querySelector('input[name=green]').focus()`);
+        for (let i = 0; i < 20; ++i) await pressKey(browser, 'ArrowRight'); // warm
+        await forget();
+        for (let i = 0; i < 100; ++i) await pressKey(browser, i % 2 ? 'PageDown' : 'PageUp');
+        console.log(`  ${dither.padEnd(9)} ${summary(await measured('vexlo-convert'))}`);
+    }
+    await browser.evaluate(`document.querySelector('input[name=dither][value=ordered2]').click()`);
+
+    // Slider to repaint: key presses on the red slider, each an input event that converts and paints.
+    await browser.evaluate(`document.querySelector('input[name=red]').focus()`);
+    for (let i = 0; i < 20; ++i) await pressKey(browser, 'ArrowRight'); // warm
+    await forget();
+    await browser.evaluate(`window.slowEvents.length = 0`);
+    for (let i = 0; i < 150; ++i) await pressKey(browser, i % 2 ? 'PageDown' : 'PageUp');
+    await new Promise(resolve => setTimeout(resolve, 500)); // let the last events' timings arrive
+    const updates = await measured('vexlo-update');
+    const converts = await measured('vexlo-convert');
+    const slow = await browser.evaluate(`window.slowEvents`);
+    console.log('Slider input event to the five pictures repainted:');
+    console.log(`  ${summary(updates)}`);
+    console.log(`  of which the conversion: ${summary(converts)}`);
+    console.log(`  events 16 ms or more from input to the next paint: ${slow.length}${slow.length ? ` (${slow.join(', ')})` : ''}`);
+
+    // Opening the big photo, several times.
+    const opens = [];
+    let size = '';
+    for (let i = 0; i < 5; ++i) {
+        const [duration, detail] = await open(path.resolve(bigPhoto));
+        opens.push(duration);
+        size = detail;
+    }
+    console.log(`Opening a ${size} JPEG until its converted crop is painted:`);
+    console.log(`  ${summary(opens)}`);
+} finally {
+    await browser.close();
+    await server.close();
+}

@@ -1,0 +1,163 @@
+// The WebAssembly module under Node: the reference conversions in tests/fixtures/golden come out
+// byte for byte from the same pixels and options, with the options named as `vexlo convert` names them.
+//   node --test tests/web/module.test.mjs      (after bash scripts/web.sh --build; VEXLO_SITE=<site folder>)
+
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync, existsSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { decodePng, readPicture } from './pictures.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.env.VEXLO_SITE ?? path.join(here, '../../build-web/site');
+const goldenFolder = path.join(here, '../fixtures/golden');
+const { createConverter, PictureColumns, PictureRows } = await import(pathToFileURL(path.join(site, 'vexlo.mjs')));
+
+const converter = await createConverter();
+
+// "--skip-yuv-reduction" -> "skipYuvReduction"
+const camelCase = flag => flag.replace(/^--/, '').replace(/-(\w)/g, (_, letter) => letter.toUpperCase());
+
+// case.txt in the module's terms: each `vexlo convert` option is the option of the same name.
+function readCase(name) {
+    const folder = path.join(goldenFolder, name);
+    const lines = readFileSync(path.join(folder, 'case.txt'), 'utf8').split('\n');
+    const input = path.join(goldenFolder, lines.find(line => line.startsWith('input: ')).slice(7));
+    const words = lines.find(line => line.startsWith('options: ')).slice(9).trim().split(/\s+/);
+    const options = {};
+    for (let i = 0; i < words.length; ++i) {
+        if (words[i] === '--crop') {
+            [options.cropX, options.cropY] = words[++i].split(',').map(Number);
+            continue;
+        }
+        const field = converter.options.find(option => option.name === camelCase(words[i]));
+        assert.ok(field, `${name}: the module has no option for ${words[i]}`);
+        options[field.name] = field.kind === 'flag' ? true : field.kind === 'number' ? Number(words[++i]) : words[++i];
+    }
+    return { folder, input, options };
+}
+
+const goldenNames = readdirSync(goldenFolder).filter(name => existsSync(path.join(goldenFolder, name, 'case.txt')));
+const pictures = new Map();
+function pictureOf(input) {
+    if (!pictures.has(input)) pictures.set(input, readPicture(input));
+    return pictures.get(input);
+}
+
+function expectPlane(actual, pngPath) {
+    const expected = decodePng(readFileSync(pngPath), pngPath);
+    assert.equal(expected.width, PictureColumns);
+    assert.equal(expected.height, PictureRows);
+    let differences = 0;
+    for (let i = 0; i < actual.length; ++i) differences += actual[i] !== expected.rgba[i];
+    assert.equal(differences, 0, `${pngPath}: ${differences} bytes differ`);
+}
+
+function expectGolden(name) {
+    const { folder, input, options } = readCase(name);
+    const { rgba, width, height } = pictureOf(input);
+    const result = converter.convert(rgba, width, height, options);
+    const trace = readFileSync(path.join(folder, 'trace.txt'), 'utf8').trim().split('\n');
+    const overlayLine = trace[trace.length - 1];
+    expectPlane(result.c64, path.join(folder, 'c64.png'));
+    if (options.previewOnly) {
+        assert.equal(overlayLine, 'overlay none');
+        assert.deepEqual([result.prg, result.raw, result.hires, result.overlay, result.final, result.overlayColour],
+                         [null, null, null, null, null, null]);
+        return;
+    }
+    assert.equal(`overlay ${result.overlayColour}`, overlayLine);
+    assert.deepEqual(result.prg, new Uint8Array(readFileSync(path.join(folder, 'out.prg'))), `${name}: out.prg`);
+    assert.deepEqual(result.raw, new Uint8Array(readFileSync(path.join(folder, 'out.raw'))), `${name}: out.raw`);
+    expectPlane(result.final, path.join(folder, 'final.png'));
+    expectPlane(result.hires, path.join(folder, 'hires.png'));
+    expectPlane(result.overlay, path.join(folder, 'overlay.png'));
+}
+
+test('the reference conversions come out byte for byte', async t => {
+    assert.ok(goldenNames.length >= 5, 'reference conversions found');
+    for (const name of goldenNames) await t.test(name, () => expectGolden(name));
+});
+
+test('each conversion starts afresh: the same results in the reverse order', () => {
+    for (const name of [...goldenNames].reverse()) expectGolden(name);
+});
+
+test('the options and their defaults are those of vexlo convert', () => {
+    assert.deepEqual(converter.defaults(), {
+        cropX: 0, cropY: 0, dither: 'ordered2', rgbDistance: false, skipYuvReduction: false, previewOnly: false,
+        red: 0, green: 0, blue: 0, brightness: 0, contrast: 0,
+    });
+    const dither = converter.options.find(option => option.name === 'dither');
+    assert.deepEqual(dither.choices.map(choice => choice.name), ['custom', 'ordered1', 'ordered2', 'none']);
+    for (const tone of ['red', 'green', 'blue', 'brightness', 'contrast'])
+        assert.deepEqual(converter.options.find(option => option.name === tone),
+                         { name: tone, kind: 'number', minimum: -256, maximum: 256, default: 0, choices: undefined });
+});
+
+// A synthetic picture whose every pixel differs from its neighbours, so a misplaced row or column shows.
+function stripes(width, height) {
+    const rgba = new Uint8Array(width * height * 4);
+    for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x)
+            rgba.set([(x * 37 + y * 11) & 255, (x * 5 + y * 59) & 255, (x * y + 90) & 255, 255], (y * width + x) * 4);
+    return rgba;
+}
+
+// The crop window cut out of a picture, black where the picture does not reach.
+function cutWindow(rgba, width, height, left, top) {
+    const window = new Uint8Array(PictureColumns * PictureRows * 4);
+    for (let y = 0; y < PictureRows; ++y)
+        for (let x = 0; x < PictureColumns; ++x) {
+            const px = left + x, py = top + y;
+            window.set(px < width && py < height ? rgba.subarray((py * width + px) * 4, (py * width + px) * 4 + 4)
+                                                : [0, 0, 0, 255], (y * PictureColumns + x) * 4);
+        }
+    return window;
+}
+
+test('a crop equals its window cut out and converted at 0,0; a small picture sits on black', () => {
+    const cases = [
+        { width: 400, height: 300, cropX: 256, cropY: 132, options: { dither: 'custom' } }, // the far corner
+        { width: 145, height: 169, cropX: 1, cropY: 1, options: { rgbDistance: true } },
+        { width: 100, height: 80, cropX: 0, cropY: 0, options: { dither: 'none', contrast: 30 } },
+        { width: 1, height: 500, cropX: 0, cropY: 332, options: {} },
+    ];
+    for (const { width, height, cropX, cropY, options } of cases) {
+        const rgba = stripes(width, height);
+        const whole = converter.convert(rgba, width, height, { ...options, cropX, cropY });
+        const window = converter.convert(cutWindow(rgba, width, height, cropX, cropY), PictureColumns, PictureRows, options);
+        assert.deepEqual(whole, window, `${width} x ${height} at ${cropX},${cropY}`);
+    }
+});
+
+test('pixels from a canvas (Uint8ClampedArray) convert the same; alpha plays no part', () => {
+    const rgba = stripes(PictureColumns, PictureRows);
+    const seeThrough = new Uint8ClampedArray(rgba);
+    for (let i = 3; i < seeThrough.length; i += 4) seeThrough[i] = i & 255;
+    assert.deepEqual(converter.convert(seeThrough, PictureColumns, PictureRows),
+                     converter.convert(rgba, PictureColumns, PictureRows));
+});
+
+test('wrong calls are refused with a message and the converter goes on', () => {
+    const rgba = stripes(300, 200);
+    const before = converter.convert(rgba, 300, 200, { cropX: 10, cropY: 20 });
+    const refused = [
+        [{ cropX: 157, cropY: 0 }, RangeError, 'crop 157,0 is outside the picture (300 x 200): X can be 0..156, Y 0..32'],
+        [{ cropX: -1, cropY: 0 }, RangeError, /crop -1,0 is outside/],
+        [{ cropX: 1.5 }, RangeError, /crop 1.5,0/],
+        [{ dither: 'floyd' }, RangeError, 'dither: expected one of custom, ordered1, ordered2, none, got floyd'],
+        [{ red: 257 }, RangeError, 'red: expected a whole number -256..256, got 257'],
+        [{ contrast: '10' }, RangeError, /contrast: expected a whole number/],
+        [{ rgbDistance: 1 }, TypeError, 'rgbDistance: expected true or false, got 1'],
+        [{ brightnes: 10 }, TypeError, 'unknown option brightnes'],
+    ];
+    for (const [options, type, message] of refused)
+        assert.throws(() => converter.convert(rgba, 300, 200, options), { name: type.name, message }, JSON.stringify(options));
+    assert.throws(() => converter.convert(rgba, 300, 201), { name: 'TypeError', message: /expected 300 x 201 x 4 bytes/ });
+    assert.throws(() => converter.convert(rgba, 0, 200), { name: 'RangeError', message: /width/ });
+    assert.throws(() => converter.convert([1, 2, 3, 4], 1, 1), { name: 'TypeError' });
+    assert.deepEqual(converter.convert(rgba, 300, 200, { cropX: 10, cropY: 20 }), before);
+});

@@ -1,0 +1,275 @@
+// The page in headless Chromium, used as a person would: open a photo, move the crop, change a
+// slider and a dither, download the files, and compare them with what vexlo makes from the same
+// photo, crop and settings. Keyboard alone for the first run, the mouse for the second.
+//   node --test tests/web/page.test.mjs
+//   (VEXLO_SITE=<site folder, default build-web/site>, VEXLO_CLI=<vexlo, default build-test/vexlo>)
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { launchBrowser, pressKey, serveFolder } from './browser.mjs';
+import { decodePng } from './pictures.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.join(here, '../..');
+const site = process.env.VEXLO_SITE ?? path.join(root, 'build-web/site');
+const vexlo = process.env.VEXLO_CLI ?? path.join(root, 'build-test/vexlo');
+const fixtures = path.join(root, 'tests/fixtures');
+const astronaut = path.join(fixtures, 'corpus/photos/astronaut_portrait_512x512.jpg');
+
+let server, browser, downloads, work;
+const requests = [];
+const problems = [];
+
+before(async () => {
+    work = mkdtempSync(path.join(os.tmpdir(), 'vexlo-page-test-'));
+    downloads = path.join(work, 'downloads');
+    server = await serveFolder(site);
+    browser = await launchBrowser();
+    browser.on('Network.requestWillBeSent', ({ request }) => requests.push(request.url));
+    browser.on('Runtime.exceptionThrown', ({ exceptionDetails }) =>
+        problems.push(exceptionDetails.exception?.description ?? exceptionDetails.text));
+    browser.on('Runtime.consoleAPICalled', ({ type, args }) =>
+        type === 'error' && problems.push(args.map(arg => arg.value ?? arg.description).join(' ')));
+    for (const domain of ['Page', 'Runtime', 'Network', 'DOM']) await browser.send(`${domain}.enable`);
+    await browser.send('Emulation.setDeviceMetricsOverride', { width: 1700, height: 1000, deviceScaleFactor: 1, mobile: false });
+    await browser.send('Page.setInterceptFileChooserDialog', { enabled: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true },
+                       { browser: true });
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.close();
+    if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const text = id => browser.evaluate(`document.getElementById('${id}').textContent`);
+const focus = selector => browser.evaluate(`document.querySelector('${selector}').focus()`);
+
+async function pressTimes(key, times, options) {
+    for (let i = 0; i < times; ++i) await pressKey(browser, key, options);
+}
+
+// A fingerprint of a canvas's pixels, to see that a picture changed.
+const canvasSum = id => browser.evaluate(`(() => {
+    const data = document.getElementById('${id}').getContext('2d').getImageData(0, 0, 144, 168).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; ++i) sum = (sum * 31 + data[i]) >>> 0;
+    return sum;
+})()`);
+
+async function openByKeyboard(file) {
+    await focus('#open');
+    const chooser = browser.waitFor('Page.fileChooserOpened');
+    await pressKey(browser, 'Enter');
+    const { backendNodeId } = await chooser;
+    await browser.send('DOM.setFileInputFiles', { files: [file], backendNodeId });
+}
+
+async function openByFileInput(file) {
+    const { root: documentNode } = await browser.send('DOM.getDocument');
+    const { nodeId } = await browser.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector: '#file' });
+    await browser.send('DOM.setFileInputFiles', { files: [file], nodeId });
+}
+
+// Starts a download with a key press or a click and returns the file's bytes and suggested name.
+async function download(start) {
+    const completed = new Set();
+    const stopListening = browser.on('Browser.downloadProgress', event => event.state === 'completed' && completed.add(event.guid));
+    try {
+        const begun = browser.waitFor('Browser.downloadWillBegin');
+        await start();
+        const { guid, suggestedFilename } = await begun;
+        const end = Date.now() + 20000;
+        while (!completed.has(guid)) {
+            assert.ok(Date.now() < end, `download of ${suggestedFilename} not completed`);
+            await new Promise(resolve => setTimeout(resolve, 20));
+        }
+        return { name: suggestedFilename, bytes: new Uint8Array(readFileSync(path.join(downloads, guid))) };
+    } finally {
+        stopListening();
+    }
+}
+
+const downloadByKeyboard = id => download(async () => {
+    await focus(`#${id}`);
+    await pressKey(browser, 'Enter');
+});
+
+async function click(selector) {
+    const { x, y } = await browser.evaluate(`(() => {
+        const box = document.querySelector('${selector}').getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    })()`);
+    for (const type of ['mousePressed', 'mouseReleased'])
+        await browser.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+}
+
+async function drag(selector, dx, dy) {
+    const { x, y } = await browser.evaluate(`(() => {
+        const box = document.querySelector('${selector}').getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    })()`);
+    await browser.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', clickCount: 1 });
+    for (let step = 1; step <= 5; ++step)
+        await browser.send('Input.dispatchMouseEvent',
+                           { type: 'mouseMoved', x: x + (dx * step) / 5, y: y + (dy * step) / 5, button: 'left', buttons: 1 });
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: x + dx, y: y + dy, button: 'left', clickCount: 1 });
+}
+
+// What vexlo writes for the same picture, crop and settings.
+function vexloFiles(input, crop, options) {
+    const out = path.join(work, `vexlo-${Date.now()}`);
+    execFileSync(vexlo, ['convert', input, '--crop', crop, ...options, '-q',
+                         '-o', `${out}.prg`, '--raw', `${out}.raw`, '--png-final', `${out}.png`]);
+    return {
+        prg: new Uint8Array(readFileSync(`${out}.prg`)),
+        raw: new Uint8Array(readFileSync(`${out}.raw`)),
+        final: decodePng(readFileSync(`${out}.png`)).rgba,
+    };
+}
+
+test('the page starts with nothing to save and says what to do', async () => {
+    await browser.send('Page.navigate', { url: `${server.origin}/` });
+    await browser.until(`document.documentElement.dataset.ready === 'true'`);
+    assert.match(await text('status-text'), /^Open or drop a photo/);
+    for (const id of ['save-prg', 'save-raw', 'save-png'])
+        assert.equal(await browser.evaluate(`document.getElementById('${id}').disabled`), true, id);
+    assert.deepEqual(await browser.evaluate(`[...document.querySelectorAll('input[name=dither]')].map(radio => radio.parentElement.textContent)`),
+                     ['Custom Dither', 'Ordered Dither 1', 'Ordered Dither 2', 'None']);
+    // The five pictures: C64 pixels as sharp blocks, two screen pixels or more each way.
+    assert.deepEqual(await browser.evaluate(`['crop', 'c64', 'hires', 'overlay', 'final'].map(id => {
+        const canvas = document.getElementById(id), box = canvas.getBoundingClientRect();
+        return [canvas.width, canvas.height, box.width >= 288 && box.height >= 336, getComputedStyle(canvas).imageRendering];
+    })`), Array(5).fill([144, 168, true, 'pixelated']));
+});
+
+test('About opens and closes from the keyboard', async () => {
+    await focus('#about-open');
+    await pressKey(browser, 'Enter');
+    assert.equal(await browser.evaluate(`document.getElementById('about').open`), true);
+    assert.equal(await text('about-name'), 'Quorb Converter');
+    await pressKey(browser, 'Escape');
+    assert.equal(await browser.evaluate(`document.getElementById('about').open`), false);
+});
+
+test('files that are no picture or too large are refused with a message', async () => {
+    const cases = [
+        ['corpus/other/text_starts_with_B.txt', /text_starts_with_B\.txt is not a picture this browser can open\./],
+        ['corpus/other/empty.jpg', /empty\.jpg is not a picture/],
+        ['corpus/jpeg/bomb_65500x65500_baseline.jpg', /bomb_65500x65500_baseline\.jpg is too large: 65500 x 65500 pixels/],
+    ];
+    for (const [file, message] of cases) {
+        await openByFileInput(path.join(fixtures, file));
+        await browser.until(`!document.getElementById('message').hidden`);
+        assert.match(await text('message'), message);
+        assert.equal(await browser.evaluate(`document.getElementById('save-prg').disabled`), true);
+    }
+});
+
+test('keyboard alone: open, place the crop at 1:1, save the .prg that vexlo makes', async () => {
+    await openByKeyboard(astronaut);
+    await browser.until(`document.getElementById('status-text').textContent === 'Processed'`);
+    assert.equal(await text('message'), '', 'the last refusal is cleared');
+    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168', 'opens filling the window, centred');
+
+    await focus('#crop');
+    await pressKey(browser, '1'); // 1:1, centred: 184,172
+    assert.equal(await text('status-crop'), 'Crop 184,172');
+    await pressTimes('ArrowRight', 8, { shift: true }); // the photo moves right: the window goes left
+    await pressTimes('ArrowRight', 4);
+    await pressTimes('ArrowDown', 5, { shift: true });
+    await pressTimes('ArrowDown', 2);
+    assert.equal(await text('status-crop'), 'Crop 100,120');
+
+    const prg = await downloadByKeyboard('save-prg');
+    assert.equal(prg.name, 'astronaut_portrait_512x512.prg');
+    // The reference conversion of this crop with the defaults, and vexlo's own file.
+    assert.deepEqual(prg.bytes, new Uint8Array(readFileSync(path.join(fixtures, 'golden/astronaut-ordered2/out.prg'))));
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, '100,120', []).prg);
+});
+
+test('mouse: drag the photo, change a slider and the dither; every change repaints; the files match vexlo', async () => {
+    await drag('#crop', 20, -30); // 2 screen pixels a C64 pixel: the window moves 10 left and 15 down
+    assert.equal(await text('status-crop'), 'Crop 90,135');
+
+    let before = await canvasSum('final');
+    await focus('input[name=red]');
+    await pressTimes('ArrowRight', 5);
+    assert.equal(await browser.evaluate(`document.querySelector('input[name=red]').value`), '5');
+    assert.notEqual(await canvasSum('final'), before, 'the slider repainted the final picture');
+
+    before = await canvasSum('final');
+    await click('input[name=dither][value=custom]');
+    assert.notEqual(await canvasSum('final'), before, 'the dither repainted the final picture');
+
+    const expected = vexloFiles(astronaut, '90,135', ['--red', '5', '--dither', 'custom']);
+    const prg = await download(() => click('#save-prg'));
+    const raw = await download(() => click('#save-raw'));
+    const png = await download(() => click('#save-png'));
+    assert.deepEqual(prg.bytes, expected.prg);
+    assert.deepEqual(raw.bytes, expected.raw);
+    assert.equal(raw.name, 'astronaut_portrait_512x512.raw');
+    assert.equal(png.name, 'astronaut_portrait_512x512-final.png');
+    const picture = decodePng(png.bytes);
+    assert.deepEqual([picture.width, picture.height], [144, 168]);
+    assert.deepEqual(picture.rgba, expected.final);
+});
+
+test('a photo dropped on the page opens, upright by its Exif orientation', async () => {
+    const photo = path.join(fixtures, 'corpus/jpeg/exif_orientation6_coffee.jpg'); // 600 x 400, turned a quarter
+    const { x, y } = await browser.evaluate(`(() => {
+        const box = document.getElementById('final').getBoundingClientRect();
+        return { x: box.x + 10, y: box.y + 10 };
+    })()`);
+    const data = { items: [], files: [photo], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await browser.send('Input.dispatchDragEvent', { type, x, y, data });
+    await browser.until(`document.getElementById('crop-help').textContent.startsWith('exif_orientation6_coffee.jpg')`);
+    assert.equal(await text('crop-help'), 'exif_orientation6_coffee.jpg: 400 x 600');
+    assert.equal(await text('status-text'), 'Processed');
+    await openByFileInput(astronaut); // back to the photo the next tests expect
+    await browser.until(`document.getElementById('crop-help').textContent.startsWith('astronaut')`);
+});
+
+test('zoom: fit, fill and between keep converting', async () => {
+    await click('[data-preset=fit]');
+    assert.equal(await text('status-crop'), 'Crop 0,-12 of 144 x 144');
+    await click('[data-preset=fill]');
+    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168');
+    await focus('#zoom');
+    await pressKey(browser, 'End'); // the largest zoom: 1:1 for a photo larger than the window
+    assert.equal(await text('zoom-text'), '1:1');
+    await pressKey(browser, 'Home');
+    assert.equal(await text('status-crop'), 'Crop 0,-12 of 144 x 144');
+    assert.equal(await text('status-text'), 'Processed');
+});
+
+test('Preview Only makes no files; Defaults puts every option back', async () => {
+    await focus('input[name=previewOnly]');
+    await pressKey(browser, 'Space');
+    assert.equal(await text('status-text'), 'C64 color conversion only');
+    for (const id of ['save-prg', 'save-raw', 'save-png'])
+        assert.equal(await browser.evaluate(`document.getElementById('${id}').disabled`), true, id);
+
+    await focus('#defaults');
+    await pressKey(browser, 'Enter');
+    assert.equal(await text('status-text'), 'Processed');
+    assert.deepEqual(await browser.evaluate(`(() => {
+        const value = name => document.querySelector('input[name=' + name + ']');
+        return [document.querySelector('input[name=dither]:checked').value, value('rgbDistance').checked,
+                value('previewOnly').checked, ...['red', 'green', 'blue', 'brightness', 'contrast'].map(n => value(n).value)];
+    })()`), ['ordered2', true, false, '0', '0', '0', '0', '0']);
+});
+
+test('nothing is fetched from outside the page\'s folder, and nothing went wrong', () => {
+    const outside = requests.filter(url => !url.startsWith(`${server.origin}/`) && !/^(blob|data):/.test(url)
+                                          && url !== 'about:blank');
+    assert.deepEqual(outside, []);
+    assert.deepEqual(problems, []);
+});

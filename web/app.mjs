@@ -1,0 +1,439 @@
+// The page: opens a photo, keeps the 144 x 168 crop window over it, converts on every change and
+// offers the files. The conversion is vexlo.mjs; the browser decodes the photo.
+
+import { createConverter, PictureColumns, PictureRows } from './vexlo.mjs';
+import * as geometry from './crop_geometry.mjs';
+import { HeaderBytes, pictureSize } from './picture_size.mjs';
+
+// As the desktop program: the picture's 32-bit form may use at most 1 GiB.
+const PictureByteLimit = 2 ** 30;
+const ZoomSteps = 1000;
+
+// The desktop window's captions. An inverted flag is shown ticked while the option is off.
+const FlagControls = {
+    rgbDistance: { caption: 'YUV Distance', inverted: true, panel: 'distance-panel' },
+    skipYuvReduction: { caption: 'Skip YUV Color reduction', panel: 'distance-panel' },
+    previewOnly: { caption: 'Preview Only', panel: 'preview-panel' },
+};
+const ChoiceLegends = { dither: 'Dither', palette: 'Palette' };
+const ToneControls = {
+    red: { name: 'Red', marker: '#ff0000' },
+    green: { name: 'Green', marker: '#008000' },
+    blue: { name: 'Blue', marker: '#0000ff' },
+    brightness: { name: 'Brightness', letter: 'B' },
+    contrast: { name: 'Contrast', letter: 'C' },
+};
+const C64ColourNames = ['black', 'white', 'red', 'cyan', 'purple', 'green', 'blue', 'yellow', 'orange', 'brown',
+                        'light red', 'dark grey', 'grey', 'light green', 'light blue', 'light grey'];
+// The desktop program's last status texts.
+const ProcessedText = 'Processed';
+const PreviewOnlyText = 'C64 color conversion only';
+
+const $ = id => document.getElementById(id);
+const cropCanvas = $('crop');
+const cropContext = cropCanvas.getContext('2d', { willReadFrequently: true });
+const planeContexts = Object.fromEntries(['c64', 'hires', 'overlay', 'final'].map(name => [name, $(name).getContext('2d')]));
+
+const page = {
+    converter: null,
+    photo: null,      // { name, bitmap, width, height }
+    view: null,       // { shown: { width, height }, left, top }: see crop_geometry.mjs
+    crop: null,       // the 144 x 168 RGBA pixels under the window
+    options: {},
+    result: null,
+    conversions: 0,
+    opens: 0,         // counts opens: a photo that arrives after a later one was chosen is dropped
+};
+
+function showMessage(text) {
+    $('message').textContent = text;
+    $('message').hidden = !text;
+}
+
+function setStatus(text, { crop = '', overlay = '', time = '' } = {}) {
+    $('status-text').textContent = text;
+    $('status-crop').textContent = crop;
+    $('status-overlay').textContent = overlay;
+    $('status-time').textContent = time;
+}
+
+function clearCanvas(context) {
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, PictureColumns, PictureRows);
+}
+
+// ---- Options: built from the converter's own list, so a new option shows up here too.
+
+function buildOptionControls(options) {
+    for (const option of options) {
+        if (option.kind === 'choice') buildChoice(option);
+        else if (option.kind === 'flag') buildFlag(option);
+        else buildTone(option);
+    }
+}
+
+function buildChoice(option) {
+    const fieldset = document.createElement('fieldset');
+    fieldset.className = 'panel sunken choices';
+    fieldset.innerHTML = `<legend>${ChoiceLegends[option.name] ?? option.name}</legend>`;
+    for (const choice of option.choices) {
+        const label = document.createElement('label');
+        const radio = Object.assign(document.createElement('input'), { type: 'radio', name: option.name, value: choice.name });
+        radio.addEventListener('change', event => radio.checked && setOption(option.name, choice.name, event));
+        label.append(radio, choice.caption);
+        fieldset.append(label);
+    }
+    $('choice-panels').append(fieldset);
+}
+
+function buildFlag(option) {
+    const control = FlagControls[option.name] ?? { caption: option.name, panel: 'preview-panel' };
+    const label = document.createElement('label');
+    const box = Object.assign(document.createElement('input'), { type: 'checkbox', name: option.name });
+    box.addEventListener('change', event => setOption(option.name, box.checked !== Boolean(control.inverted), event));
+    label.append(box, control.caption);
+    $(control.panel).append(label);
+}
+
+function buildTone(option) {
+    const control = ToneControls[option.name] ?? { name: option.name, letter: option.name[0].toUpperCase() };
+    const row = document.createElement('div');
+    row.className = 'tone';
+    const mark = document.createElement('span');
+    if (control.marker) {
+        mark.className = 'marker';
+        mark.style.background = control.marker;
+    } else {
+        mark.className = 'letter';
+        mark.textContent = control.letter;
+    }
+    mark.setAttribute('aria-hidden', 'true');
+    const slider = Object.assign(document.createElement('input'), {
+        type: 'range', name: option.name, min: option.minimum, max: option.maximum, step: 1,
+    });
+    slider.setAttribute('aria-label', control.name);
+    const shown = document.createElement('output');
+    slider.addEventListener('input', event => {
+        shown.textContent = slider.value;
+        setOption(option.name, Number(slider.value), event);
+    });
+    row.append(mark, slider, shown);
+    $('tone-panel').append(row);
+}
+
+// Puts every control to the value in page.options.
+function showOptions() {
+    for (const option of page.converter.options) {
+        const value = page.options[option.name];
+        if (option.kind === 'choice') {
+            for (const radio of document.querySelectorAll(`input[name="${option.name}"]`)) radio.checked = radio.value === value;
+        } else if (option.kind === 'flag') {
+            const box = document.querySelector(`input[name="${option.name}"]`);
+            box.checked = value !== Boolean(FlagControls[option.name]?.inverted);
+        } else {
+            const slider = document.querySelector(`input[name="${option.name}"]`);
+            slider.value = value;
+            slider.nextElementSibling.textContent = value;
+        }
+    }
+}
+
+function setOption(name, value, event) {
+    page.options[name] = value;
+    convert(event);
+}
+
+function restoreDefaults(event) {
+    const { cropX, cropY, ...defaults } = page.converter.defaults();
+    page.options = defaults;
+    showOptions();
+    convert(event);
+}
+
+// ---- The photo under the window.
+
+// Draws the window's part of the shown photo into the crop, black where the photo does not reach:
+// at 1:1 pixel for pixel (exactly the pixels vexlo reads), else scaled by the browser, which keeps
+// a scaled-down copy of the photo at hand (a few milliseconds even for a 24 megapixel photo).
+function drawCrop() {
+    const { shown, left, top } = page.view;
+    const photo = page.photo;
+    clearCanvas(cropContext);
+    cropContext.imageSmoothingEnabled = shown.width !== photo.width || shown.height !== photo.height;
+    cropContext.imageSmoothingQuality = 'high';
+    cropContext.drawImage(photo.bitmap, -left, -top, shown.width, shown.height);
+    page.crop = cropContext.getImageData(0, 0, PictureColumns, PictureRows).data;
+}
+
+function setView(view, event) {
+    page.view = view;
+    showView();
+    drawCrop();
+    convert(event);
+}
+
+function showView() {
+    const { shown, left, top } = page.view;
+    const photo = page.photo;
+    for (const [input, offset, side, window] of [[$('crop-left'), left, shown.width, PictureColumns],
+                                                 [$('crop-top'), top, shown.height, PictureRows]]) {
+        const range = geometry.offsetRange(side, window);
+        input.min = range.minimum;
+        input.max = range.maximum;
+        input.value = offset;
+        input.disabled = range.minimum === range.maximum;
+    }
+    const zoom = shown.width / photo.width;
+    $('zoom').value = geometry.zoomToPosition(photo, zoom, ZoomSteps);
+    $('zoom-text').textContent = shown.width === photo.width && shown.height === photo.height
+        ? '1:1' : `${Math.round(zoom * 1000) / 10} %`;
+}
+
+function cropText() {
+    const { shown, left, top } = page.view;
+    const photo = page.photo;
+    const exact = shown.width === photo.width && shown.height === photo.height;
+    return `Crop ${left},${top}${exact ? '' : ` of ${shown.width} x ${shown.height}`}`;
+}
+
+function moveBy(dx, dy, event) {
+    const { shown, left, top } = page.view;
+    setView(geometry.viewAt(shown, left + dx, top + dy), event);
+}
+
+function zoomTo(zoom, event) {
+    const shown = geometry.shownSize(page.photo.width, page.photo.height, zoom);
+    if (shown.width === page.view.shown.width && shown.height === page.view.shown.height) return;
+    setView(geometry.zoomView(page.view, shown), event);
+}
+
+function zoomSteps(steps, event) {
+    const position = Math.min(ZoomSteps, Math.max(0, Number($('zoom').value) + steps));
+    zoomTo(geometry.positionToZoom(page.photo, position, ZoomSteps), event);
+}
+
+function preset(name, event) {
+    setView(geometry.presetView(page.photo, name), event);
+}
+
+// ---- Converting and showing.
+
+function paint(context, rgba) {
+    if (rgba) context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
+                                                 PictureColumns, PictureRows), 0, 0);
+    else clearCanvas(context);
+}
+
+// Converts the crop with the current options and repaints, once a photo is open. `event` is the
+// input that asked for it: the time from it to the repaint is measured (performance entry "vexlo-update").
+function convert(event) {
+    if (!page.photo) return;
+    const start = performance.now();
+    const result = page.converter.convert(page.crop, PictureColumns, PictureRows, page.options);
+    const converted = performance.now();
+    for (const [name, context] of Object.entries(planeContexts)) paint(context, result[name]);
+    const painted = performance.now();
+    page.result = result;
+
+    if (++page.conversions % 1000 === 0) performance.clearMeasures(); // readers keep what they want with an observer
+    performance.measure('vexlo-convert', { start, end: converted });
+    if (event) performance.measure('vexlo-update', { start: event.timeStamp, end: painted, detail: event.type });
+    const full = result.prg !== null;
+    for (const id of ['save-prg', 'save-raw', 'save-png']) {
+        $(id).disabled = !full;
+        $(id).title = full ? '' : 'Preview Only makes no files';
+    }
+    setStatus(full ? ProcessedText : PreviewOnlyText, {
+        crop: cropText(),
+        overlay: full ? `Overlay colour ${result.overlayColour} (${C64ColourNames[result.overlayColour]})` : '',
+        time: `${(converted - start).toFixed(1)} ms`,
+    });
+}
+
+// ---- Opening.
+
+function loadImageElement(url) {
+    return new Promise((resolve, reject) => {
+        const image = new Image();
+        image.onload = () => resolve(image);
+        image.onerror = () => reject(new Error('not a picture'));
+        image.src = url;
+    });
+}
+
+// Decodes the file as the browser does for any picture, upright by its Exif orientation. What goes
+// wrong is said in the message line; the page keeps the photo it had.
+async function openFile(file) {
+    if (!file) return;
+    const start = performance.now();
+    const open = ++page.opens;
+    showMessage('');
+    setStatus(`Opening ${file.name}…`);
+    const url = URL.createObjectURL(file);
+    let bitmap;
+    try {
+        const refuseTooLarge = ({ width, height }) => {
+            if (width * height * 4 > PictureByteLimit)
+                throw new Error(`${file.name} is too large: ${width} x ${height} pixels. Pictures of up to ` +
+                                `${Math.floor(PictureByteLimit / 4 / 1e6)} megapixels can be opened.`);
+        };
+        // The header first: a browser may refuse a huge picture as if it were none.
+        const claimed = pictureSize(new Uint8Array(await file.slice(0, HeaderBytes).arrayBuffer()));
+        if (claimed) refuseTooLarge(claimed);
+        let image;
+        try {
+            image = await loadImageElement(url); // gives the size without decoding the pixels yet
+        } catch {
+            throw new Error(`${file.name} is not a picture this browser can open.`);
+        }
+        refuseTooLarge({ width: image.naturalWidth, height: image.naturalHeight });
+        try {
+            bitmap = await createImageBitmap(file, { imageOrientation: 'from-image', colorSpaceConversion: 'none',
+                                                     premultiplyAlpha: 'none' });
+        } catch (error) {
+            throw new Error(`${file.name} could not be decoded (${error.message}).`);
+        }
+    } catch (error) {
+        if (open !== page.opens) return;
+        showMessage(error.message);
+        setStatus(page.photo ? `Kept ${page.photo.name}` : 'Open or drop a photo (JPEG, PNG, WebP, BMP, GIF…)',
+                  page.photo ? { crop: cropText() } : {});
+        return;
+    } finally {
+        URL.revokeObjectURL(url);
+    }
+
+    if (open !== page.opens) return bitmap.close();
+    page.photo?.bitmap.close();
+    page.photo = { name: file.name, bitmap, width: bitmap.width, height: bitmap.height };
+    $('zoom-panel').disabled = false;
+    $('crop-help').textContent = `${file.name}: ${bitmap.width} x ${bitmap.height}`;
+    setView(geometry.presetView(page.photo, 'fill'), null); // the photo opens filling the window
+    performance.measure('vexlo-open', { start, end: performance.now(), detail: `${bitmap.width} x ${bitmap.height}` });
+}
+
+// ---- Saving.
+
+function baseName() {
+    return page.photo.name.replace(/\.[^.]*$/, '') || 'vexlo';
+}
+
+function download(blob, name) {
+    const link = Object.assign(document.createElement('a'), { href: URL.createObjectURL(blob), download: name });
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}
+
+function savePng() {
+    $('final').toBlob(blob => download(blob, `${baseName()}-final.png`), 'image/png');
+}
+
+// ---- Input.
+
+function connectCropDragging() {
+    let drag = null;
+    cropCanvas.addEventListener('pointerdown', event => {
+        if (!page.photo || event.button !== 0) return;
+        cropCanvas.setPointerCapture(event.pointerId);
+        cropCanvas.classList.add('dragging');
+        const scale = cropCanvas.getBoundingClientRect().width / PictureColumns; // screen pixels per crop pixel
+        drag = { x: event.clientX, y: event.clientY, left: page.view.left, top: page.view.top, scale };
+    });
+    cropCanvas.addEventListener('pointermove', event => {
+        if (!drag) return;
+        // The photo follows the pointer: the window moves the other way.
+        const left = drag.left - (event.clientX - drag.x) / drag.scale;
+        const top = drag.top - (event.clientY - drag.y) / drag.scale;
+        if (Math.round(left) !== page.view.left || Math.round(top) !== page.view.top)
+            setView(geometry.viewAt(page.view.shown, left, top), event);
+    });
+    const stop = () => {
+        drag = null;
+        cropCanvas.classList.remove('dragging');
+    };
+    cropCanvas.addEventListener('pointerup', stop);
+    cropCanvas.addEventListener('pointercancel', stop);
+    cropCanvas.addEventListener('wheel', event => {
+        if (!page.photo) return;
+        event.preventDefault();
+        zoomSteps(event.deltaY < 0 ? 25 : -25, event);
+    }, { passive: false });
+    cropCanvas.addEventListener('keydown', event => {
+        if (!page.photo || event.ctrlKey || event.metaKey || event.altKey) return;
+        const step = event.shiftKey ? 10 : 1;
+        const moves = { ArrowLeft: [step, 0], ArrowRight: [-step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] };
+        if (moves[event.key]) moveBy(...moves[event.key], event);
+        else if (event.key === '+' || event.key === '=') zoomSteps(25, event);
+        else if (event.key === '-') zoomSteps(-25, event);
+        else if (event.key === 'f' || event.key === 'F') preset('fit', event);
+        else if (event.key === 'l' || event.key === 'L') preset('fill', event);
+        else if (event.key === '1') preset('1:1', event);
+        else return;
+        event.preventDefault();
+    });
+}
+
+function connectDropping() {
+    const body = document.body;
+    body.addEventListener('dragover', event => {
+        if (![...event.dataTransfer.types].includes('Files')) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+        body.classList.add('dropping');
+    });
+    body.addEventListener('dragleave', event => {
+        if (event.relatedTarget === null) body.classList.remove('dropping');
+    });
+    body.addEventListener('drop', event => {
+        event.preventDefault();
+        body.classList.remove('dropping');
+        const file = event.dataTransfer.files[0];
+        if (file) openFile(file);
+        else showMessage('Drop a picture file here.');
+    });
+}
+
+function connect() {
+    $('open').addEventListener('click', () => $('file').click());
+    $('file').addEventListener('change', () => {
+        openFile($('file').files[0]);
+        $('file').value = ''; // the same file again is a new open
+    });
+    $('save-prg').addEventListener('click', () =>
+        download(new Blob([page.result.prg], { type: 'application/octet-stream' }), `${baseName()}.prg`));
+    $('save-raw').addEventListener('click', () =>
+        download(new Blob([page.result.raw], { type: 'application/octet-stream' }), `${baseName()}.raw`));
+    $('save-png').addEventListener('click', savePng);
+    $('about-open').addEventListener('click', () => $('about').showModal());
+    $('defaults').addEventListener('click', restoreDefaults);
+    $('crop-left').addEventListener('input', event =>
+        setView(geometry.viewAt(page.view.shown, Number(event.target.value), page.view.top), event));
+    $('crop-top').addEventListener('input', event =>
+        setView(geometry.viewAt(page.view.shown, page.view.left, Number(event.target.value)), event));
+    $('zoom').addEventListener('input', event =>
+        zoomTo(geometry.positionToZoom(page.photo, Number(event.target.value), ZoomSteps), event));
+    for (const button of document.querySelectorAll('[data-preset]'))
+        button.addEventListener('click', event => preset(button.dataset.preset, event));
+    connectCropDragging();
+    connectDropping();
+}
+
+async function start() {
+    for (const context of [cropContext, ...Object.values(planeContexts)]) clearCanvas(context);
+    try {
+        page.converter = await createConverter();
+    } catch (error) {
+        showMessage(`The converter could not start: ${error.message}. It needs a browser with WebAssembly SIMD.`);
+        return;
+    }
+    buildOptionControls(page.converter.options);
+    const { cropX, cropY, ...defaults } = page.converter.defaults();
+    page.options = defaults;
+    showOptions();
+    connect();
+    document.documentElement.dataset.ready = 'true';
+}
+
+start();

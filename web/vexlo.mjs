@@ -1,0 +1,149 @@
+// Vexlo's converter in WebAssembly, for the page and for Node (18 and later).
+//
+//   import { createConverter } from './vexlo.mjs';
+//   const converter = await createConverter();
+//   const result = converter.convert(rgba, width, height, { cropX: 100, cropY: 120, dither: 'custom' });
+//   // result.prg, result.raw: the files' bytes; result.c64, .hires, .overlay, .final: 144 x 168 RGBA;
+//   // result.overlayColour: 0..15. A previewOnly run gives only c64 (the others are null).
+//
+// `rgba` holds width x height pixels of 4 bytes (alpha is ignored), rows top to bottom. The options
+// are named and defaulted as `vexlo convert` names its options, and the bytes equal its files for
+// the same pixels: cropX, cropY (--crop X,Y), dither ('custom' | 'ordered1' | 'ordered2' | 'none'),
+// rgbDistance, skipYuvReduction, previewOnly (true or false), red, green, blue, brightness,
+// contrast (-256..256). converter.options describes them all, from the converter itself.
+
+export const PictureColumns = 144;
+export const PictureRows = 168;
+
+// The converter's planes in the order of its PlaneSlot; the C64 colours come first.
+const PlaneNames = ['c64', 'hires', 'overlay', 'final'];
+
+async function compileConverter() {
+    const url = new URL('vexlo.wasm', import.meta.url);
+    if (url.protocol === 'file:') {
+        const { readFile } = await import('node:fs/promises');
+        return WebAssembly.compile(await readFile(url));
+    }
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm')
+        return WebAssembly.compileStreaming(response);
+    return WebAssembly.compile(await response.arrayBuffer());
+}
+
+// The converter calls out only when something went badly wrong (an abort): every import stops it
+// with an error that names the call.
+function stoppingImports(module) {
+    const imports = {};
+    for (const { module: space, name } of WebAssembly.Module.imports(module)) {
+        imports[space] ??= {};
+        imports[space][name] = name === 'emscripten_notify_memory_growth' ? () => {} : (...args) => {
+            throw new Error(`vexlo.wasm stopped: ${space}.${name}(${args.join(', ')})`);
+        };
+    }
+    return imports;
+}
+
+function readCString(memory, address) {
+    const bytes = new Uint8Array(memory.buffer, address);
+    return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+}
+
+// The JavaScript value of an option field's 32-bit value, and back.
+function fromValue(field, value) {
+    if (field.kind === 'choice') return field.choices.find(choice => choice.value === value).name;
+    if (field.kind === 'flag') return value !== 0;
+    return value;
+}
+
+function toValue(field, given) {
+    switch (field.kind) {
+    case 'choice': {
+        const choice = field.choices.find(choice => choice.name === given);
+        if (!choice)
+            throw new RangeError(`${field.name}: expected one of ${field.choices.map(c => c.name).join(', ')}, ` +
+                                 `got ${given}`);
+        return choice.value;
+    }
+    case 'flag':
+        if (typeof given !== 'boolean') throw new TypeError(`${field.name}: expected true or false, got ${given}`);
+        return given ? 1 : 0;
+    default:
+        if (!Number.isInteger(given) || given < field.minimum || given > field.maximum)
+            throw new RangeError(`${field.name}: expected a whole number ${field.minimum}..${field.maximum}, ` +
+                                 `got ${given}`);
+        return given;
+    }
+}
+
+function checkCount(name, value) {
+    if (!Number.isInteger(value) || value < 1) throw new RangeError(`${name}: expected a whole number above 0, got ${value}`);
+}
+
+// The crop offsets a picture allows: 0..max(0, width - 144) and 0..max(0, height - 168).
+export function maximumCrop(width, height) {
+    return { x: Math.max(0, width - PictureColumns), y: Math.max(0, height - PictureRows) };
+}
+
+export async function createConverter() {
+    const module = await compileConverter();
+    const instance = await WebAssembly.instantiate(module, stoppingImports(module));
+    const wasm = instance.exports;
+    wasm._initialize?.();
+
+    const fields = JSON.parse(readCString(wasm.memory, wasm.OptionDescription()));
+    const options = Object.freeze(fields.map(field => Object.freeze({
+        ...field,
+        default: fromValue(field, field.default),
+        choices: field.choices && Object.freeze(field.choices.map(({ name, caption }) => Object.freeze({ name, caption }))),
+    })));
+    const known = new Set(['cropX', 'cropY', ...fields.map(field => field.name)]);
+
+    function convert(rgba, width, height, given = {}) {
+        checkCount('width', width);
+        checkCount('height', height);
+        if (!ArrayBuffer.isView(rgba) || rgba.BYTES_PER_ELEMENT !== 1 || rgba.length !== width * height * 4)
+            throw new TypeError(`rgba: expected ${width} x ${height} x 4 bytes in a Uint8Array, ` +
+                                `got ${rgba?.length ?? typeof rgba}`);
+        for (const name of Object.keys(given))
+            if (!known.has(name) && given[name] !== undefined) throw new TypeError(`unknown option ${name}`);
+
+        const left = given.cropX ?? 0, top = given.cropY ?? 0;
+        const limit = maximumCrop(width, height);
+        if (!Number.isInteger(left) || !Number.isInteger(top) || left < 0 || top < 0 || left > limit.x || top > limit.y)
+            throw new RangeError(`crop ${left},${top} is outside the picture (${width} x ${height}): ` +
+                                 `X can be 0..${limit.x}, Y 0..${limit.y}`);
+
+        // Everything is checked before the converter's memory is touched.
+        const values = fields.map(field => given[field.name] === undefined ? field.default : toValue(field, given[field.name]));
+        new Int32Array(wasm.memory.buffer, wasm.OptionValues(), fields.length).set(values);
+
+        // The picture under the crop window: the converter sees just that region, at (0, 0).
+        const regionWidth = Math.min(PictureColumns, width - left), regionHeight = Math.min(PictureRows, height - top);
+        const region = new Uint8Array(wasm.memory.buffer, wasm.RegionPixels(), regionWidth * regionHeight * 4);
+        const rowBytes = regionWidth * 4;
+        for (let y = 0; y < regionHeight; ++y) {
+            const start = ((top + y) * width + left) * 4;
+            region.set(rgba.subarray(start, start + rowBytes), y * rowBytes);
+        }
+
+        const overlayColour = wasm.ConvertRegion(regionWidth, regionHeight);
+        const copy = (address, length) => new Uint8Array(wasm.memory.buffer, address, length).slice();
+        const planeBytes = PictureColumns * PictureRows * 4;
+        const result = { prg: null, raw: null, c64: null, hires: null, overlay: null, final: null, overlayColour: null };
+        result.c64 = copy(wasm.PlanePixels(0), planeBytes);
+        if (overlayColour < 0) return result;
+        PlaneNames.forEach((name, slot) => { result[name] = copy(wasm.PlanePixels(slot), planeBytes); });
+        result.prg = copy(wasm.PrgBytes(), wasm.PrgSize());
+        result.raw = copy(wasm.RawBytes(), wasm.RawSize());
+        result.overlayColour = overlayColour;
+        return result;
+    }
+
+    // An options object with every option at its default.
+    function defaults() {
+        return Object.fromEntries([['cropX', 0], ['cropY', 0], ...options.map(field => [field.name, field.default])]);
+    }
+
+    return Object.freeze({ options, defaults, convert });
+}

@@ -1,0 +1,254 @@
+// The converter as WebAssembly for web/vexlo.mjs: the picture region under the crop goes in, the
+// .prg and .raw bytes and the four result planes come out. A third thin program over the same
+// conversion as the window and vexlo, no copy of any step.
+//
+// The JavaScript side cuts the 144 x 168 window (or the whole picture, when it is smaller) out of
+// the photo and writes it as RGBA into RegionPixels(); this side puts it under the crop window of a
+// fresh converter state, as loading a picture does, and runs Process. The options travel as one
+// 32-bit value per row of OptionFields; OptionDescription() tells the JavaScript side the rows, so
+// an option added here is known there without a second list.
+
+#include "c64/output_files.h"
+#include "core/converter.h"
+#include "core/crop.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace vexlo::web {
+namespace {
+
+// One value of a choice option: its name in the options object, its caption on the page.
+struct OptionChoice {
+    std::string_view Name;
+    std::string_view Caption;
+    int Value;
+};
+
+constexpr OptionChoice DitherChoices[] = {
+    {"custom", "Custom Dither", static_cast<int>(DitherMode::Custom)},
+    {"ordered1", "Ordered Dither 1", static_cast<int>(DitherMode::Ordered1)},
+    {"ordered2", "Ordered Dither 2", static_cast<int>(DitherMode::Ordered2)},
+    {"none", "None", static_cast<int>(DitherMode::None)},
+};
+
+enum class OptionKind { Choice, Flag, Number };
+
+// One field of the options object, named as `vexlo convert` names the option (camel case, without
+// the dashes). The default is what a ConversionOptions{} holds.
+struct OptionField {
+    std::string_view Name;
+    OptionKind Kind;
+    int Minimum, Maximum; // of a number
+    std::span<const OptionChoice> Choices;
+    int (*Read)(const ConversionOptions&);
+    void (*Write)(ConversionOptions&, int value);
+};
+
+template <auto Member> int ReadMember(const ConversionOptions& options) {
+    return static_cast<int>(options.*Member);
+}
+template <auto Member> void WriteMember(ConversionOptions& options, int value) {
+    options.*Member = static_cast<std::remove_cvref_t<decltype(options.*Member)>>(value);
+}
+template <auto Member> int ReadNegated(const ConversionOptions& options) {
+    return options.*Member ? 0 : 1;
+}
+template <auto Member> void WriteNegated(ConversionOptions& options, int value) {
+    options.*Member = value == 0;
+}
+
+template <auto Member>
+constexpr OptionField Choice(std::string_view name, std::span<const OptionChoice> choices) {
+    return {name, OptionKind::Choice, 0, 0, choices, ReadMember<Member>, WriteMember<Member>};
+}
+template <auto Member> constexpr OptionField Flag(std::string_view name) {
+    return {name, OptionKind::Flag, 0, 1, {}, ReadMember<Member>, WriteMember<Member>};
+}
+// A flag that turns the member off.
+template <auto Member> constexpr OptionField NegatedFlag(std::string_view name) {
+    return {name, OptionKind::Flag, 0, 1, {}, ReadNegated<Member>, WriteNegated<Member>};
+}
+template <auto Member> constexpr OptionField Tone(std::string_view name) {
+    return {name, OptionKind::Number, ToneMinimum, ToneMaximum, {}, ReadMember<Member>, WriteMember<Member>};
+}
+
+constexpr OptionField OptionFields[] = {
+    Choice<&ConversionOptions::DitherMode>("dither", DitherChoices),
+    NegatedFlag<&ConversionOptions::YuvDistance>("rgbDistance"),
+    Flag<&ConversionOptions::SkipYuvColourReduction>("skipYuvReduction"),
+    Flag<&ConversionOptions::PreviewOnly>("previewOnly"),
+    Tone<&ConversionOptions::RedOffset>("red"),
+    Tone<&ConversionOptions::GreenOffset>("green"),
+    Tone<&ConversionOptions::BlueOffset>("blue"),
+    Tone<&ConversionOptions::Brightness>("brightness"),
+    Tone<&ConversionOptions::Contrast>("contrast"),
+};
+
+constexpr std::size_t OptionCount = std::size(OptionFields);
+constexpr std::size_t RgbaBytes = std::size_t{PicturePixels} * 4;
+
+// The planes the module hands out, in this order.
+enum PlaneSlot : int { C64Colours, HiresLayer, OverlayLayer, FinalPicture, PlaneSlotCount };
+
+// What the JavaScript side reads and writes, at fixed places in the module's memory.
+struct ExchangeBuffers {
+    std::array<std::uint8_t, RgbaBytes> Region{};
+    std::array<std::int32_t, OptionCount> OptionValues{};
+    std::array<std::array<std::uint8_t, RgbaBytes>, PlaneSlotCount> Planes{};
+    PrgFile Prg{};
+    RawFile Raw{};
+};
+
+ExchangeBuffers Buffers;
+std::unique_ptr<ConverterState> State; // created by the first conversion
+
+void AppendJsonString(std::string& json, std::string_view text) {
+    json += '"';
+    json += text; // our own names and captions: no quotes or backslashes to escape
+    json += '"';
+}
+
+// [{"name": ..., "kind": "choice"|"flag"|"number", "default": ..., ...}, ...]
+std::string DescribeOptions() {
+    const ConversionOptions defaults{};
+    std::string json = "[";
+    for (const OptionField& field : OptionFields) {
+        if (json.size() > 1) json += ',';
+        json += "{\"name\":";
+        AppendJsonString(json, field.Name);
+        const int defaultValue = field.Read(defaults);
+        switch (field.Kind) {
+        case OptionKind::Choice:
+            json += ",\"kind\":\"choice\",\"choices\":[";
+            for (const OptionChoice& choice : field.Choices) {
+                if (&choice != field.Choices.data()) json += ',';
+                json += "{\"name\":";
+                AppendJsonString(json, choice.Name);
+                json += ",\"caption\":";
+                AppendJsonString(json, choice.Caption);
+                json += ",\"value\":" + std::to_string(choice.Value) + "}";
+            }
+            json += "],\"default\":" + std::to_string(defaultValue);
+            break;
+        case OptionKind::Flag:
+            json += ",\"kind\":\"flag\",\"default\":" + std::to_string(defaultValue);
+            break;
+        case OptionKind::Number:
+            json += ",\"kind\":\"number\",\"minimum\":" + std::to_string(field.Minimum) +
+                    ",\"maximum\":" + std::to_string(field.Maximum) +
+                    ",\"default\":" + std::to_string(defaultValue);
+            break;
+        }
+        json += '}';
+    }
+    return json + "]";
+}
+
+// The same fresh start as `vexlo convert` gives every picture: a new state with a black crop.
+void ResetToFreshState() {
+    if (!State) {
+        State = std::make_unique<ConverterState>();
+        return;
+    }
+    std::destroy_at(State.get());
+    std::construct_at(State.get());
+}
+
+// Loads the region into the state as Open would, which draws it into the crop at (0, 0): the
+// crop the whole picture gives at the region's place. The pixels go into the fresh state's own
+// black picture (144 x 168, the largest region).
+void LoadRegion(int width, int height) {
+    Picture region = std::move(State->SourcePicture);
+    region.Width = width;
+    region.Height = height;
+    region.Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const std::uint8_t* rgba = Buffers.Region.data();
+    for (RGB24& pixel : region.Pixels) {
+        pixel = PackRgb(rgba[0], rgba[1], rgba[2]);
+        rgba += 4;
+    }
+    ApplyLoadedPicture(*State, std::move(region));
+}
+
+void PlaneToRgba(const Plane& plane, std::array<std::uint8_t, RgbaBytes>& rgba) {
+    for (int i = 0; i < PicturePixels; ++i) {
+        const auto colour = static_cast<RGB24>(plane[static_cast<std::size_t>(i)]);
+        std::uint8_t* pixel = rgba.data() + static_cast<std::size_t>(i) * 4;
+        pixel[0] = static_cast<std::uint8_t>(RedOf(colour));
+        pixel[1] = static_cast<std::uint8_t>(GreenOf(colour));
+        pixel[2] = static_cast<std::uint8_t>(BlueOf(colour));
+        pixel[3] = 0xFF;
+    }
+}
+
+} // namespace
+} // namespace vexlo::web
+
+// The functions the JavaScript side calls. Sizes and values are checked there.
+extern "C" {
+
+using namespace vexlo;
+using namespace vexlo::web;
+
+EMSCRIPTEN_KEEPALIVE const char* OptionDescription() {
+    static const std::string description = DescribeOptions();
+    return description.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t* OptionValues() {
+    return Buffers.OptionValues.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint8_t* RegionPixels() {
+    return Buffers.Region.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint8_t* PlanePixels(int slot) {
+    return Buffers.Planes[static_cast<std::size_t>(slot)].data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint8_t* PrgBytes() {
+    return Buffers.Prg.data();
+}
+EMSCRIPTEN_KEEPALIVE int PrgSize() {
+    return PrgFileSize;
+}
+EMSCRIPTEN_KEEPALIVE std::uint8_t* RawBytes() {
+    return Buffers.Raw.data();
+}
+EMSCRIPTEN_KEEPALIVE int RawSize() {
+    return RawFileSize;
+}
+
+// Converts the width x height region (at most 144 x 168) with the options in OptionValues().
+// Returns the overlay colour, or -1 after a preview-only run, which makes only the C64 colours.
+EMSCRIPTEN_KEEPALIVE int ConvertRegion(int width, int height) {
+    ConversionOptions options;
+    for (std::size_t i = 0; i < OptionCount; ++i)
+        OptionFields[i].Write(options, Buffers.OptionValues[i]);
+
+    ResetToFreshState();
+    LoadRegion(width, height);
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    RunProcess(*State, options, quiet, noDisplay);
+
+    PlaneToRgba(State->C64ColourPlane, Buffers.Planes[C64Colours]);
+    if (options.PreviewOnly) return -1;
+    PlaneToRgba(State->HiresLayerPlane, Buffers.Planes[HiresLayer]);
+    PlaneToRgba(State->OverlayLayerPlane, Buffers.Planes[OverlayLayer]);
+    PlaneToRgba(State->FinalPlane, Buffers.Planes[FinalPicture]);
+    BuildPrgFile(State->Memory, State->TemplateOverlayColour, Buffers.Prg);
+    std::copy(State->RawBuffer.begin(), State->RawBuffer.end(), Buffers.Raw.begin());
+    return State->TemplateOverlayColour;
+}
+
+} // extern "C"
