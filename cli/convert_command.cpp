@@ -86,12 +86,12 @@ JobRequest RequestOf(const ConvertSettings& settings) {
     }
     request.Crop = *ParseCrop(settings.Crop); // checked while parsing
     request.CropGiven = settings.CropOption->count() > 0;
-    if (settings.FitOption->count() > 0) request.Fit = settings.Fit;
+    if (settings.FitOption->count() > 0) request.FitPercent = *ParseFit(settings.Fit); // checked while parsing
     request.Options = settings.Options;
     request.Options.YuvDistance = !settings.RgbDistance;
     request.OutDir = settings.OutDir;
     request.PngScale = settings.PngScale;
-    request.DecodeOnlyTheCrop = !settings.FullDecode;
+    request.ReducedDecode = !settings.FullDecode;
     return request;
 }
 
@@ -127,7 +127,7 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
         command
             ->add_option("--crop", settings.Crop,
                          "Window at picture columns X..X+143, rows Y..Y+167, or centred "
-                         "(default 0,0; center with --fit cover)")
+                         "(default 0,0; center with --fit)")
             ->type_name("X,Y|center")
             ->check(CLI::Validator(
                 [](std::string& text) {
@@ -138,13 +138,19 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     settings.FitOption =
         command
             ->add_option("--fit", settings.Fit,
-                         "Scale the picture to the window first: to fill it (cover) or to fit in it on black")
-            ->transform(CLI::CheckedTransformer(NameMap(FitNames), CLI::ignore_case).description(""))
-            ->type_name("cover|contain")
+                         "Scale the picture first: to fill the window (cover), to fit in it whole on black "
+                         "(contain), or a percentage of the way from contain (0) to cover (100)")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return ParseFit(text) ? std::string() : "expected cover, contain or 0..100, got " + text;
+                },
+                "", "fit"))
+            ->type_name("cover|contain|0..100")
             ->group(window);
     command
         ->add_flag("--full-decode", settings.FullDecode,
-                   "Decode JPEGs in full, not just the crop's part (same result)")
+                   "Decode JPEGs in full: not just the crop's part (same result), and with --fit not at a "
+                   "reduced scale (the plain way, slower)")
         ->group(window);
 
     const std::string conversion = "Conversion";

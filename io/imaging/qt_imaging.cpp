@@ -7,7 +7,6 @@ const ImagingFunctions& QtImaging() {
         &DecodeQtPictureFile,
         &DecodeQtPictureBytes,
         [](const Plane& plane, int scale) { return Result<std::vector<std::uint8_t>>(EncodePlanePngWithQt(plane, scale)); },
-        &FitPictureWithQt,
     };
     return functions;
 }

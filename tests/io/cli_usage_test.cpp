@@ -28,6 +28,10 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         {{"convert", "PHOTO", "--dither", "floyd"}, 2, "--dither"},
         {{"convert", "PHOTO", "--crop", "10;20"}, 2, "--crop"},
         {{"convert", "PHOTO", "--fit", "stretch"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "101"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "-1"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "50.5"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "%"}, 2, "--fit"},
         {{"convert", "PHOTO", "--scale", "9"}, 2, "--scale"},
         {{"convert", "PHOTO", "--jobs", "0"}, 2, "--jobs"},
         {{"convert", "PHOTO", "--no-such-option"}, 2, "--no-such-option"},
@@ -96,7 +100,7 @@ TEST(CliHelp, EveryCommandHasHelpWithExamples) {
     const CliRun convertHelp = RunVexlo({"convert", "--help"});
     for (const char* option :
          {"--crop", "--fit", "--dither", "--rgb-distance", "--skip-yuv-reduction", "--red", "--contrast",
-          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-overlay [FILE]", "--out-dir", "--scale",
+          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-crop [FILE]", "--png-overlay [FILE]", "--out-dir", "--scale",
           "--jobs", "--json", "--quiet", "--verbose"})
         EXPECT_NE(convertHelp.Out.find(option), std::string::npos) << option;
 }
