@@ -29,6 +29,8 @@ constexpr char FooterExamples[] = R"(Examples:
   vexlo convert photo.jpg --crop 100,120 --dither custom -o demo.prg --raw demo.raw
   vexlo convert photo.jpg --crop center --png-final final.png --scale 3
   vexlo convert photo.jpg --fit cover --preview-only --png-c64 preview.png
+  vexlo convert photo.jpg --fit 40 --prg --png-crop
+      scales the photo 40% of the way from contain to cover, writes photo.prg and photo-crop.png
   vexlo convert shots/*.jpg --out-dir c64 --prg --png-final --jobs 2
       writes c64/NAME.prg and c64/NAME-final.png for every picture
   vexlo convert shots/*.jpg --out-dir c64 --json > report.jsonl
