@@ -16,7 +16,7 @@ struct ConvertSettings {
     std::vector<std::string> Inputs;
     std::string Crop = "0,0";
     CLI::Option* CropOption = nullptr;
-    FitMode Fit = FitMode::Cover;
+    std::string Fit;
     CLI::Option* FitOption = nullptr;
     ConversionOptions Options;
     bool RgbDistance = false;

@@ -44,8 +44,10 @@ offered() {
 
 # The options of a help text: the first word of each line that starts with two blanks and a dash.
 help_options() { "$vexlo" "$@" --help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | words_of; }
-# The values an option lists in its help line ("--dither custom|ordered1|...").
-help_values() { "$vexlo" "$1" --help | sed -n "s/^  $2 \([^ ]*\).*/\1/p" | words_of; }
+# The named values an option lists in its help line ("--dither custom|ordered1|..."); a number
+# range such as --fit's 0..100 has nothing to complete.
+help_values() { "$vexlo" "$1" --help | sed -n "s/^  $2 \([^ ]*\).*/\1/p" | words_of | tr ' ' '\n' |
+    grep -vE '^[0-9]+\.\.[0-9]+$' | words_of; }
 help_commands() { "$vexlo" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][^ ]*\).*/\1/p' | words_of; }
 
 check "commands" "$(help_commands)" "$(offered 'vexlo ')"
