@@ -76,7 +76,8 @@ struct PackedPrgTemplate {
 PackedPrgTemplate BuildTemplate() {
     PackedPrgTemplate result;
     Assembler6502 unpacker(UnpackerStart);
-    EmitLzUnpacker(unpacker, {0, UnpackedStart, UnpackedEnd, PlainProgramEntry}); // the stream's place patched
+    EmitLzUnpacker(unpacker,
+                   {0, UnpackedStart, UnpackedEnd, PlainProgramEntry}); // the stream's place patched
     const int unpackerEnd = unpacker.LabelAddress("UnpackerEnd");
     if (unpackerEnd > UnpackerLimit) throw std::logic_error("unpacker does not fit in $9E00-$9FFF");
     result.StreamStartLow = unpacker.LabelAddress("SetStreamStart") + 1 - UnpackerStart;

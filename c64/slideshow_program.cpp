@@ -16,12 +16,12 @@ using enum Mnemonic;
 
 // Processor port: |..|CASSETTE|CHAREN|HIRAM|LORAM|
 constexpr int ProcessorPort = 0x01;
-constexpr int AllRoms = 0x37;   // BASIC, KERNAL and I/O, as the KERNAL wants it
-constexpr int RamAndIo = 0x05;  // as the display program has it: the packed file under BASIC readable
+constexpr int AllRoms = 0x37;  // BASIC, KERNAL and I/O, as the KERNAL wants it
+constexpr int RamAndIo = 0x05; // as the display program has it: the packed file under BASIC readable
 
 // VIC-II registers.
-constexpr int VicControl = 0xD011;  // |RST8|ECM|BMM|DEN|RSEL|YSCROLL|
-constexpr int ScreenOff = 0x0B;     // DEN clear: the whole screen in the border colour
+constexpr int VicControl = 0xD011; // |RST8|ECM|BMM|DEN|RSEL|YSCROLL|
+constexpr int ScreenOff = 0x0B;    // DEN clear: the whole screen in the border colour
 constexpr int RasterLine = 0xD012;
 constexpr int SpriteEnable = 0xD015;
 constexpr int VicIrqStatus = 0xD019;

@@ -52,7 +52,7 @@ constexpr int SlideshowPictureAddress = 0x8000;
 constexpr int SlideshowMaxPictures = DiskMaxFiles - 1; // the program takes the first entry
 constexpr int SlideshowMinSeconds = 1, SlideshowMaxSeconds = 255, SlideshowDefaultSeconds = 8;
 constexpr int SlideshowFramesPerSecond = 50; // PAL: 19656 cycles a frame, 50.12 frames a second
-constexpr int SlideshowWatchLine = 250;       // in the lower border, after the display's interrupt
+constexpr int SlideshowWatchLine = 250;      // in the lower border, after the display's interrupt
 
 // The KERNAL routines the driver calls, and where it ends when no picture loads.
 constexpr int KernalSetlfs = 0xFFBA, KernalSetnam = 0xFFBD, KernalLoad = 0xFFD5;

@@ -21,7 +21,8 @@ constexpr char CommandName[] = "vexlo slideshow";
 constexpr char ProgramName[] = "slideshow"; // its name on the disk: SLIDESHOW, the first file
 constexpr int MaximumJobs = 256;
 
-constexpr char Footer[] = R"(The disk's first program is the slideshow: LOAD"*",8 and RUN (or LOAD"*",8,1 and RUN)
+constexpr char Footer[] =
+    R"(The disk's first program is the slideshow: LOAD"*",8 and RUN (or LOAD"*",8,1 and RUN)
 shows each picture for the seconds given or until a key is pressed, loads the next one from
 the same drive while the screen is black, and after the last starts again from the first.
 Every picture is converted as vexlo convert converts it and shown exactly as its .prg shows it.
@@ -46,8 +47,8 @@ struct Converted {
     bool AllSucceeded = false;
 };
 
-Converted ConvertAll(const ConvertSettings& settings, Console& console, const std::vector<ConversionJob>& jobs,
-                     const DiskPlan& disk) {
+Converted ConvertAll(const ConvertSettings& settings, Console& console,
+                     const std::vector<ConversionJob>& jobs, const DiskPlan& disk) {
     const ReportStyle style{settings.Json, settings.Quiet, jobs.size() > 1};
     Converted converted;
     converted.Programs.resize(jobs.size());
@@ -71,8 +72,8 @@ Converted ConvertAll(const ConvertSettings& settings, Console& console, const st
 }
 
 // The disk's files: the slideshow for the pictures that were converted, then their files.
-Result<DiskSummary> BuildAndSaveDisk(const DiskPlan& disk, const std::vector<std::vector<std::uint8_t>>& plains,
-                                     int seconds) {
+Result<DiskSummary> BuildAndSaveDisk(const DiskPlan& disk,
+                                     const std::vector<std::vector<std::uint8_t>>& plains, int seconds) {
     using Outcome = Result<DiskSummary>;
     std::vector<std::vector<std::uint8_t>> files(1 + plains.size());
     std::vector<PetsciiName> shown;
@@ -91,9 +92,10 @@ Result<DiskSummary> BuildAndSaveDisk(const DiskPlan& disk, const std::vector<std
     for (const auto& file : files)
         if (!file.empty()) sizes.push_back(file.size());
     if (const DiskFit fit = FitOnDisk(sizes); !fit.AllFit)
-        return Outcome::Failure(disk.Path + ": not written: the slideshow of " + std::to_string(shown.size()) +
-                                " pictures does not fit on one disk (" + std::to_string(fit.BlocksNeeded) +
-                                " blocks of " + std::to_string(DiskBlocksForFiles) + "): the first " +
+        return Outcome::Failure(disk.Path + ": not written: the slideshow of " +
+                                std::to_string(shown.size()) + " pictures does not fit on one disk (" +
+                                std::to_string(fit.BlocksNeeded) + " blocks of " +
+                                std::to_string(DiskBlocksForFiles) + "): the first " +
                                 std::to_string(std::max(0, fit.FilesThatFit - 1)) + " pictures fit");
     return SaveDisk(disk, files);
 }
@@ -103,10 +105,13 @@ Result<DiskSummary> BuildAndSaveDisk(const DiskPlan& disk, const std::vector<std
 CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
     ConvertSettings& conversion = settings.Conversion;
     CLI::App* command = app.add_subcommand(
-        "slideshow", "Convert pictures as convert does onto a 1541 disk image (.d64) whose first program shows "
-                     "them one after the other on the C64.");
+        "slideshow",
+        "Convert pictures as convert does onto a 1541 disk image (.d64) whose first program shows "
+        "them one after the other on the C64.");
     command->footer(Footer);
-    command->add_option("INPUT", conversion.Inputs, "Pictures to show, in this order, each converted from a fresh start")
+    command
+        ->add_option("INPUT", conversion.Inputs,
+                     "Pictures to show, in this order, each converted from a fresh start")
         ->required()
         ->type_name("");
     AddConversionOptions(command, conversion);
@@ -146,7 +151,8 @@ CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
     command->add_flag("--json", conversion.Json, "One JSON object per input on stdout, nothing else there")
         ->group(running);
     CLI::Option* quiet =
-        command->add_flag("-q,--quiet", conversion.Quiet, "No progress, warnings, overlay colour or disk lines")
+        command
+            ->add_flag("-q,--quiet", conversion.Quiet, "No progress, warnings, overlay colour or disk lines")
             ->group(running);
     command->add_flag("-v,--verbose", conversion.Verbose, "Print every status text on stderr")
         ->excludes(quiet)
@@ -187,8 +193,8 @@ int RunSlideshowCommand(const SlideshowSettings& settings) {
         const int pictures = saved->Programs - 1;
         const std::size_t failed = plan->Jobs.size() - static_cast<std::size_t>(pictures);
         console.PrintResult(disk->Path + ": slideshow of " + std::to_string(pictures) + " pictures" +
-                            (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") + ", " +
-                            std::to_string(settings.Seconds) + " seconds each, " +
+                            (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
+                            ", " + std::to_string(settings.Seconds) + " seconds each, " +
                             std::to_string(saved->BlocksFree) + " blocks free");
     }
     return converted.AllSucceeded ? ExitDone : ExitFailed;

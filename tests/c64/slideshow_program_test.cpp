@@ -90,8 +90,9 @@ SlideshowDisk MakeDisk(const std::vector<const PrgFile*>& plains, const std::vec
         if (JumpOperands.contains(address)) continue;
         const std::uint8_t expected = plain[static_cast<std::size_t>(PrgFileOffset(address))];
         if (cpu.Memory[address] != expected)
-            return ::testing::AssertionFailure() << "memory at " << address << " is " << int{cpu.Memory[address]}
-                                                 << ", the .prg has " << int{expected};
+            return ::testing::AssertionFailure()
+                   << "memory at " << address << " is " << int{cpu.Memory[address]} << ", the .prg has "
+                   << int{expected};
     }
     return ::testing::AssertionSuccess();
 }
@@ -100,7 +101,9 @@ TEST(SlideshowProgram, IsThePrgsDisplayProgramButForItsTwoJumps) {
     const std::vector<PetsciiName> names{Name("ONE"), Name("TWO")};
     const Bytes file = MakeSlideshowProgram(names, SlideshowDefaultSeconds);
     ASSERT_EQ(file[0] | file[1] << 8, SlideshowLoadAddress);
-    const auto at = [&](int address) { return file[static_cast<std::size_t>(address - SlideshowLoadAddress + 2)]; };
+    const auto at = [&](int address) {
+        return file[static_cast<std::size_t>(address - SlideshowLoadAddress + 2)];
+    };
     const int end = SlideshowLoadAddress + static_cast<int>(file.size()) - 2;
     EXPECT_LT(end, SlideshowDriverStart + 0x800);
 
@@ -109,7 +112,8 @@ TEST(SlideshowProgram, IsThePrgsDisplayProgramButForItsTwoJumps) {
     const auto& viewer = ViewerTemplate();
     std::set<int> differing;
     for (int address = SlideshowLoadAddress; address < DisplayProgramEnd; ++address)
-        if (at(address) != viewer[static_cast<std::size_t>(PrgFileOffset(address))]) differing.insert(address);
+        if (at(address) != viewer[static_cast<std::size_t>(PrgFileOffset(address))])
+            differing.insert(address);
     EXPECT_TRUE(std::includes(JumpOperands.begin(), JumpOperands.end(), differing.begin(), differing.end()));
     EXPECT_TRUE(differing.contains(EntryJump + 1) || differing.contains(EntryJump + 2));
     EXPECT_TRUE(differing.contains(IdleJump + 1) || differing.contains(IdleJump + 2));
@@ -168,10 +172,11 @@ TEST(SlideshowProgram, ShowsEveryPictureInTurnExactlyAsItsPrgAndStartsAgain) {
         ASSERT_EQ(machine.RunUntilEvent(cpu.Cycles + 2 * PalCyclesPerSecond), SlideshowEvent::DisplayStarted);
         shownAt = cpu.Cycles;
         EXPECT_TRUE(ShowsThePicture(cpu, *plains[index]));
-        std::printf("[ figures  ] %-10s file %5zu bytes (%2d blocks), unpacked in %7llu cycles (%.2f s PAL)\n",
-                    PetsciiNameText(names[index]).c_str(), disk.Pictures[index].size(),
-                    BlocksOfFile(disk.Pictures[index].size()), static_cast<unsigned long long>(shownAt - loaded),
-                    static_cast<double>(shownAt - loaded) / PalCyclesPerSecond);
+        std::printf(
+            "[ figures  ] %-10s file %5zu bytes (%2d blocks), unpacked in %7llu cycles (%.2f s PAL)\n",
+            PetsciiNameText(names[index]).c_str(), disk.Pictures[index].size(),
+            BlocksOfFile(disk.Pictures[index].size()), static_cast<unsigned long long>(shownAt - loaded),
+            static_cast<double>(shownAt - loaded) / PalCyclesPerSecond);
     };
     const auto framesShown = [&] { return (machine.LoadCalledAt - shownAt) / PalCyclesPerFrame; };
 
@@ -208,7 +213,8 @@ TEST(SlideshowProgram, GoesBackToBasicWhenNoPictureOfARoundLoads) {
     SlideshowMachine machine(*disk.Image, 3, 2); // $BA = 3, the screen: the drive is 8
     machine.FailEveryLoad = true;
     SlideshowEvent event;
-    while ((event = machine.RunUntilEvent(machine.Cpu().Cycles + PalCyclesPerSecond)) == SlideshowEvent::Loaded)
+    while ((event = machine.RunUntilEvent(machine.Cpu().Cycles + PalCyclesPerSecond)) ==
+           SlideshowEvent::Loaded)
         EXPECT_EQ(machine.LoadDevice, 8);
     EXPECT_EQ(event, SlideshowEvent::BackToBasic);
     EXPECT_EQ(machine.Loads, (std::vector<std::string>{"A", "B", "C"}));

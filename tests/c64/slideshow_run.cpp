@@ -54,7 +54,8 @@ void SlideshowMachine::AnswerKernal() {
         LoadCalledAt = cpu.Cycles;
         const auto entry = std::find_if(disk_.Entries.begin(), disk_.Entries.end(),
                                         [&](const Entry& e) { return e.Name == name_; });
-        LoadFound = !FailEveryLoad && cpu.A == 0 && entry != disk_.Entries.end() && entry->Contents.size() > 2;
+        LoadFound =
+            !FailEveryLoad && cpu.A == 0 && entry != disk_.Entries.end() && entry->Contents.size() > 2;
         if (LoadFound) {
             LastLoadStart = cpu.X | cpu.Y << 8;
             const std::size_t size = entry->Contents.size() - 2;

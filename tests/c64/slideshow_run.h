@@ -40,11 +40,12 @@ class SlideshowMachine {
 
     std::vector<std::string> Loads; // the names asked for, in order
     bool LoadFound = false;
-    int LoadDevice = -1;            // SETLFS's
+    int LoadDevice = -1; // SETLFS's
     int LoadSecondaryAddress = -1;
     int LastLoadStart = -1, LastLoadEnd = -1; // where the last found file went
     std::uint64_t LoadCalledAt = 0;           // the cycle the last LOAD was called in
-    int LongestInstruction = 0; // cycles, of the instructions run with interrupts on since the display started
+    int LongestInstruction =
+        0; // cycles, of the instructions run with interrupts on since the display started
 
   private:
     void AnswerKernal();

@@ -6,8 +6,8 @@
 
 #include "c64/disk_reader.h"
 #include "c64/output_files.h"
-#include "c64/slideshow_program.h"
 #include "c64/packed_run.h"
+#include "c64/slideshow_program.h"
 #include "c64/slideshow_run.h"
 
 #include <algorithm>
@@ -31,8 +31,10 @@ std::vector<std::string> EntryNames(const ReadDisk& disk) {
 
 std::unique_ptr<PrgFile> PlainOf(const Bytes& file) {
     auto plain = std::make_unique<PrgFile>();
-    if (file.size() != plain->size()) ADD_FAILURE() << "a plain program of " << file.size() << " bytes";
-    else std::copy(file.begin(), file.end(), plain->begin());
+    if (file.size() != plain->size())
+        ADD_FAILURE() << "a plain program of " << file.size() << " bytes";
+    else
+        std::copy(file.begin(), file.end(), plain->begin());
     return plain;
 }
 
@@ -70,8 +72,8 @@ TEST(CliSlideshow, TheSlideshowFirstThenEveryPictureAsConvertMakesIt) {
     std::vector<std::string> arguments{"slideshow"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
     arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), {"--seconds", "20", "--d64", scratch / "show.d64", "--disk-name", "Trip",
-                                       "--jobs", "2"});
+    arguments.insert(arguments.end(), {"--seconds", "20", "--d64", scratch / "show.d64", "--disk-name",
+                                       "Trip", "--jobs", "2"});
     const CliRun run = RunVexlo(arguments);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
@@ -107,7 +109,8 @@ TEST(CliSlideshow, TheSlideshowFirstThenEveryPictureAsConvertMakesIt) {
     SlideshowMachine machine(*diskImage, 8, 3);
     ASSERT_EQ(machine.RunUntilEvent(PalCyclesPerSecond), SlideshowEvent::Loaded);
     EXPECT_EQ(machine.Loads.back(), "SLIDESHOW-1");
-    ASSERT_EQ(machine.RunUntilEvent(machine.Cpu().Cycles + 2 * PalCyclesPerSecond), SlideshowEvent::DisplayStarted);
+    ASSERT_EQ(machine.RunUntilEvent(machine.Cpu().Cycles + 2 * PalCyclesPerSecond),
+              SlideshowEvent::DisplayStarted);
     const auto& memory = machine.Cpu().Memory;
     EXPECT_TRUE(std::equal(first->begin() + PrgVicBankOffset, first->end(), memory.begin() + VicBankStart));
     EXPECT_EQ(memory[0x0817], (*first)[TemplateOverlayColourOffset]);
@@ -146,8 +149,9 @@ TEST(CliSlideshow, ADiskTooSmallIsRefusedAndTheOldFileKept) {
     };
     const Case cases[] = {
         {copies, "old.d64: not written: the slideshow of " + std::to_string(copies) +
-                     " pictures does not fit on one disk (" + std::to_string(firstThatFit(copies).BlocksNeeded) +
-                     " blocks of 664): the first " + std::to_string(fit) + " pictures fit"},
+                     " pictures does not fit on one disk (" +
+                     std::to_string(firstThatFit(copies).BlocksNeeded) + " blocks of 664): the first " +
+                     std::to_string(fit) + " pictures fit"},
         {SlideshowMaxPictures + 1, "old.d64: not written: a slideshow disk holds 143 pictures, not 144"},
     };
     for (const Case& c : cases) {
