@@ -94,19 +94,13 @@ std::map<std::string, Value> NameMap(const std::pair<std::string_view, Value> (&
 
 // The parsed command line as the planner takes it.
 JobRequest RequestOf(const ConvertSettings& settings) {
-    JobRequest request;
-    request.Inputs = settings.Inputs;
+    JobRequest request = ConversionRequestOf(settings);
     for (const OutputKindInfo& kind : OutputKinds) {
         const CLI::Option* option = settings.OutputOptions[static_cast<std::size_t>(kind.Kind)];
         if (option->count() == 0) continue;
         const std::vector<std::string>& values = option->results();
         request.Outputs.push_back({kind.Kind, values.empty() ? std::string() : values.front()});
     }
-    request.Crop = *ParseCrop(settings.Crop); // checked while parsing
-    request.CropGiven = settings.CropOption->count() > 0;
-    if (settings.FitOption->count() > 0) request.FitPercent = *ParseFit(settings.Fit); // checked while parsing
-    request.Options = settings.Options;
-    request.Options.YuvDistance = !settings.RgbDistance;
     request.OutDir = settings.OutDir;
     request.PngScale = settings.PngScale;
     request.Pack = settings.Pack;
@@ -114,7 +108,6 @@ JobRequest RequestOf(const ConvertSettings& settings) {
         request.Disk = DiskRequest{settings.DiskPath, std::nullopt, settings.DiskId};
         if (settings.DiskNameOption->count() > 0) request.Disk->Name = settings.DiskName;
     }
-    request.ReducedDecode = !settings.FullDecode;
     return request;
 }
 
@@ -169,16 +162,19 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
 
 } // namespace
 
-CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
-    CLI::App* command = app.add_subcommand(
-        "convert", "Convert pictures (JPEG, BMP or PNG, told apart by their contents) to C64 hires FLI "
-                   "pictures with a sprite overlay.");
-    command->footer(ConvertFooter());
+JobRequest ConversionRequestOf(const ConvertSettings& settings) {
+    JobRequest request;
+    request.Inputs = settings.Inputs;
+    request.Crop = *ParseCrop(settings.Crop); // checked while parsing
+    request.CropGiven = settings.CropOption->count() > 0;
+    if (settings.FitOption->count() > 0) request.FitPercent = *ParseFit(settings.Fit); // checked while parsing
+    request.Options = settings.Options;
+    request.Options.YuvDistance = !settings.RgbDistance;
+    request.ReducedDecode = !settings.FullDecode;
+    return request;
+}
 
-    command->add_option("INPUT", settings.Inputs, "Pictures to convert, each from a fresh start (black crop)")
-        ->required()
-        ->type_name("");
-
+void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     const std::string window = "Picture and crop";
     settings.CropOption =
         command
@@ -236,6 +232,18 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
             ->check(CLI::Range(ToneMinimum, ToneMaximum).description(""))
             ->type_name("-256..256")
             ->group(conversion);
+}
+
+CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
+    CLI::App* command = app.add_subcommand(
+        "convert", "Convert pictures (JPEG, BMP or PNG, told apart by their contents) to C64 hires FLI "
+                   "pictures with a sprite overlay.");
+    command->footer(ConvertFooter());
+
+    command->add_option("INPUT", settings.Inputs, "Pictures to convert, each from a fresh start (black crop)")
+        ->required()
+        ->type_name("");
+    AddConversionOptions(command, settings);
 
     const std::string outputs = "Output files (FILE optional, see below)";
     for (const OutputKindInfo& kind : OutputKinds) {

@@ -4,6 +4,7 @@
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
 #include "cli/picture_module.h"
+#include "cli/slideshow_command.h"
 
 #include <CLI/CLI.hpp>
 
@@ -23,6 +24,7 @@ constexpr char MainFooter[] = R"(Examples:
   vexlo convert photo.jpg                      writes photo.prg beside photo.jpg
   vexlo convert photo.jpg --crop center -o demo.prg --png-final demo.png
   vexlo convert shots/*.jpg --out-dir c64 --jobs 2
+  vexlo slideshow shots/*.jpg --d64 shots.d64   a disk that shows every picture in turn
   vexlo info photo.jpg
   vexlo convert --help                         every option of a command
 
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
     CLI::App* convert = vexlo::cli::AddConvertCommand(app, convertSettings);
     vexlo::cli::InfoSettings infoSettings;
     CLI::App* info = vexlo::cli::AddInfoCommand(app, infoSettings);
+    vexlo::cli::SlideshowSettings slideshowSettings;
+    CLI::App* slideshow = vexlo::cli::AddSlideshowCommand(app, slideshowSettings);
 
     try {
         app.parse(argc, argv);
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     try {
         if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
         if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
+        if (slideshow->parsed()) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
         std::fprintf(stderr, "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;

@@ -52,11 +52,14 @@ help_commands() { "$vexlo" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][^ ]
 
 check "commands" "$(help_commands)" "$(offered 'vexlo ')"
 check "options of vexlo" "$(help_options)" "$(offered 'vexlo -')"
-for command in convert info; do
+for command in convert info slideshow; do
     check "options of vexlo $command" "$(help_options "$command")" "$(offered "vexlo $command photo.jpg -")"
 done
-for option in --dither --fit; do
-    check "values of $option" "$(help_values convert "$option")" "$(offered "vexlo convert photo.jpg $option ")"
+for command in convert slideshow; do
+    for option in --dither --fit; do
+        check "values of $option of $command" "$(help_values "$command" "$option")" \
+            "$(offered "vexlo $command photo.jpg $option ")"
+    done
 done
 check "a value after the option's =" "ordered1 ordered2 " "$(offered 'vexlo convert --dither=ord')"
 
@@ -74,6 +77,8 @@ check "the file of --prg" "demo.prg shots " "$(offered 'vexlo convert photo.jpg 
 check "an option after --raw" "--raw " "$(offered 'vexlo convert photo.jpg --raw --ra')"
 check "the folder of --out-dir" "shots " "$(offered 'vexlo convert photo.jpg --out-dir ')"
 check "the disk image of --d64" "pictures.d64 shots " "$(offered 'vexlo convert photo.jpg --d64 ')"
+check "slideshow inputs" "SCAN.PNG old.bmp photo.jpg shots " "$(offered 'vexlo slideshow photo.jpg ')"
+check "the slideshow's disk image" "pictures.d64 shots " "$(offered 'vexlo slideshow photo.jpg --d64 ')"
 check "files to inspect" "SCAN.PNG demo.prg notes.txt old.bmp photo.jpg pictures.d64 shots " "$(offered 'vexlo info ')"
 
 echo "$passed passed, $failed failed"

@@ -21,7 +21,7 @@ check() { # what, the help's words, the manual's words
 
 words_of() { tr ' ,|' '\n\n\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
 
-all_help() { "$vexlo" --help && "$vexlo" convert --help && "$vexlo" info --help; }
+all_help() { "$vexlo" --help && "$vexlo" convert --help && "$vexlo" slideshow --help && "$vexlo" info --help; }
 # The options of the help texts: the first word of each line that starts with two blanks and a dash.
 help_options() { all_help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | words_of; }
 # The named values; a number range (--fit's 0..100) is a placeholder in the manual (PERCENT).
