@@ -80,11 +80,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect 
 }
 
 // Check boxes and radio buttons grow to show their whole caption where the font is wider than the
-// one the places were laid out for, as far as their panel leaves room.
+// one the places were laid out for, as far as their panel leaves room: a pixel clear of its frame.
 template <class Option>
 Option* MakeOption(QWidget* panel, const char* name, const char* caption, QRect place) {
     auto* option = new Option(QString::fromLatin1(caption), panel);
-    const int room = panel->width() - 1 - place.x();
+    const int room = panel->width() - 3 - place.x();
     const int width = std::max(place.width(), std::min(option->sizeHint().width(), room));
     return Place(option, name, place.x(), place.y(), width, place.height());
 }
@@ -226,15 +226,15 @@ void TForm1::CreateControls() {
     RadioButton4 = MakeOption<QRadioButton>(panel3, "RadioButton4", NoDitherCaption, {4, 52, 113, 17});
     RadioButton3->setChecked(true);
 
-    // Two pixels wider and the boxes two pixels further left than first drawn: Qt's check box
-    // draws its caption wider, and it would touch the frame.
-    auto* panel7 = MakePanel(client, "Panel7", {207, 309, 153, 46});
-    CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", YuvDistanceCaption, {4, 4, 89, 17});
-    CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", SkipYuvReductionCaption, {4, 27, 141, 17});
+    // Qt draws a check box's caption wider than it was laid out for: the two panels are wider and
+    // their boxes further left than first drawn, by the fewest pixels that show every caption whole.
+    auto* panel7 = MakePanel(client, "Panel7", {207, 309, 155, 46});
+    CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", YuvDistanceCaption, {3, 4, 89, 17});
+    CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", SkipYuvReductionCaption, {3, 27, 141, 17});
     CheckBox2->setChecked(true);
 
-    auto* panel8 = MakePanel(client, "Panel8", {364, 309, 92, 26});
-    CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", PreviewOnlyCaption, {4, 4, 81, 17});
+    auto* panel8 = MakePanel(client, "Panel8", {364, 309, 95, 26});
+    CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", PreviewOnlyCaption, {2, 4, 81, 17});
 
     Button2 =
         Place(new QPushButton(QLatin1String(DefaultsButtonCaption), client), "Button2", 364, 341, 92, 25);
@@ -256,7 +256,7 @@ void TForm1::CreateControls() {
     // Under Process: Live. Under the YUV options: the picture size.
     LiveCheckBox = Place(new QCheckBox(QLatin1String(LiveCaption), client), "LiveCheckBox", 8, 348, 64, 17);
     PictureSize = new PictureSizeControl(client);
-    PictureSize->setGeometry(207, 360, 153, 20);
+    PictureSize->setGeometry(207, 360, 155, 20);
     PictureSize->setEnabled(false);
 
     ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", 2, 403, 856, 16);
