@@ -1,11 +1,13 @@
 // Speed of the conversion: the colour stages per dither mode, the whole Process (also fitted, and
 // in the other palettes), the plain transcriptions of the hires FLI conversion and of the fitted
-// dither, and picture loading.
+// dither, picture loading and picture size changes.
 //   vexlo_bench                                  all benchmarks on a corpus photo crop
 //   VEXLO_BENCH_JPEG=big.jpg vexlo_bench --benchmark_filter=Load   loading a large JPEG
+//   VEXLO_BENCH_JPEG=big.jpg vexlo_bench --benchmark_filter='Fit|Eighth|PictureSize'   (bench/fit.sh)
 
 #include "core/converter.h"
 #include "core/crop.h"
+#include "io/picture_fitter.h"
 #include "io/picture_loader.h"
 #include "hifli/hifli.h"
 #ifdef VEXLO_HAVE_REFERENCE
@@ -17,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace vexlo {
 namespace {
@@ -153,6 +156,93 @@ void LoadJpeg(benchmark::State& run) {
     }
 }
 BENCHMARK(LoadJpeg)->Unit(benchmark::kMillisecond);
+
+// --fit cover of a large JPEG file within the process (decoding at a reduced scale and averaging
+// down), against the decode at 1/8 alone, which is what djpeg -scale 1/8 does.
+void FitCover(benchmark::State& run) {
+    const char* path = std::getenv("VEXLO_BENCH_JPEG");
+    if (path == nullptr) {
+        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
+        return;
+    }
+    for (auto _ : run) {
+        Result<FittedPicture> fitted = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
+        if (!fitted) {
+            run.SkipWithError(fitted.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(fitted->Picture.Pixels.data());
+    }
+}
+BENCHMARK(FitCover)->Unit(benchmark::kMillisecond);
+
+void DecodeJpegAtOneEighth(benchmark::State& run) {
+    const char* path = std::getenv("VEXLO_BENCH_JPEG");
+    if (path == nullptr) {
+        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
+        return;
+    }
+    for (auto _ : run) {
+        Result<ScaledJpeg> decoded = DecodeScaledJpegFile(path, [](int, int) { return Result<int>(1); });
+        if (!decoded) {
+            run.SkipWithError(decoded.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(decoded->Decoded.Picture.Pixels.data());
+    }
+}
+BENCHMARK(DecodeJpegAtOneEighth)->Unit(benchmark::kMillisecond);
+
+// The window's picture size control moved on a large JPEG, until the crop is drawn: the picture
+// at the new size (PictureFitter, which holds the file's bytes from Open and keeps its decodes)
+// goes under the crop window, which stays centred on the same spot. First: the first change after
+// Open, which decodes the file at the scale the size needs; Again: a later change between sizes
+// that share that decode, which only scales.
+void PictureSizeChange(benchmark::State& run, bool first) {
+    const char* path = std::getenv("VEXLO_BENCH_JPEG");
+    if (path == nullptr) {
+        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
+        return;
+    }
+    Result<PictureFitter> opened = PictureFitter::ReadIntoMemory(path, PictureType::Jpeg);
+    if (!opened) {
+        run.SkipWithError(opened.error().c_str());
+        return;
+    }
+    if (!first && !opened->Fit(30)) std::abort(); // the decode that the sizes share, made at the first change
+    auto state = std::make_unique<ConverterState>();
+    FittedSize scaled{state->SourcePicture.Width, state->SourcePicture.Height};
+    CropOffset crop;
+    int change = 0;
+    for (auto _ : run) {
+        std::optional<PictureFitter> fresh;
+        if (first) {
+            run.PauseTiming();
+            fresh.emplace(*opened); // as just opened: the bytes, no decode yet
+            run.ResumeTiming();
+        }
+        PictureFitter& fitter = first ? *fresh : *opened;
+        const int percent = ++change % 2 == 0 ? 30 : 70;
+        Result<FittedPicture> fitted = fitter.Fit(percent);
+        if (!fitted) {
+            run.SkipWithError(fitted.error().c_str());
+            return;
+        }
+        const CropOffset next = CropAfterSizeChange(scaled, crop, fitted->Scaled);
+        scaled = fitted->Scaled;
+        crop = next;
+        ApplyLoadedPicture(*state, std::move(fitted->Picture));
+        PlaceCrop(*state, next.Left, next.Top);
+        benchmark::DoNotOptimize(state->SourceCrop.data());
+        if (first) {
+            run.PauseTiming();
+            fresh.reset();
+            run.ResumeTiming();
+        }
+    }
+}
+BENCHMARK_CAPTURE(PictureSizeChange, First, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PictureSizeChange, Again, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vexlo

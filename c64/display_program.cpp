@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace vexlo {
 namespace {
@@ -94,7 +95,7 @@ void EmitSpriteMoveUnit(Assembler6502& a, int unit, int sprite) {
     a.Op(STY, Abs(VicControl));
 }
 
-void EmitBasicStart(Assembler6502& a) {
+void EmitBasicStart(Assembler6502& a, std::string_view entry) {
     a.Bytes({0x00});             // $0800: the zero byte before a BASIC program
     a.Bytes({0x0C, 0x08});       // link to the next line, $080C
     a.Bytes({0x0A, 0x00});       // line 10
@@ -102,7 +103,7 @@ void EmitBasicStart(Assembler6502& a) {
     a.Text("2062");              // = $080E, the JMP below
     a.Bytes({0x00, 0x00});       // end of line
     a.Bytes({0x00, 0x00});       // end of program
-    a.Op(JMP, Abs("Start"));     // $080E
+    a.Op(JMP, Abs(entry));       // $080E
     a.Text("vexlo");
     a.Bytes({0x00});
     a.Label("OverlayColour");    // $0817, replaced by each conversion
@@ -120,7 +121,7 @@ void EmitBasicStart(Assembler6502& a) {
     a.Bytes({0x00});
 }
 
-void EmitStart(Assembler6502& a) {
+void EmitStart(Assembler6502& a, std::string_view idle) {
     a.Label("Start");            // $081E
     a.Op(SEI);
     a.Op(LDA, Imm(0x05));
@@ -166,7 +167,7 @@ void EmitStart(Assembler6502& a) {
     a.Op(LDA, Abs(Cia2IrqControl));
     a.Op(CLI);
     a.Label("Idle");                // $08B2: 3 cycles per pass, so the interrupt jitters by 0..2
-    a.Op(JMP, Abs("Idle"));
+    a.Op(JMP, Abs(idle));
 }
 
 // Line 32, starting in cycle 10..12: arm the second interrupt and wait for it on NOPs, which
@@ -277,15 +278,7 @@ void EmitBottomOfFrame(Assembler6502& a) {
 
 std::array<std::uint8_t, ViewerTemplateSize> BuildViewerTemplate() {
     Assembler6502 a(PrgLoadAddress);
-    EmitBasicStart(a);
-    EmitStart(a);
-    EmitFirstInterrupt(a);
-    EmitStabilisation(a);
-    EmitTopOfFrame(a);
-    EmitLineUnits(a);
-    EmitBottomOfFrame(a);
-    if (a.Here() != DisplayProgramEnd || a.LabelAddress("Start") != DisplayProgramStart)
-        throw std::logic_error("display program does not end at $1187");
+    EmitDisplayProgram(a, "Start", "Idle");
     const std::vector<std::uint8_t> code = a.Finish();
 
     std::array<std::uint8_t, ViewerTemplateSize> image{};
@@ -296,6 +289,19 @@ std::array<std::uint8_t, ViewerTemplateSize> BuildViewerTemplate() {
 }
 
 } // namespace
+
+void EmitDisplayProgram(Assembler6502& a, std::string_view entry, std::string_view idle) {
+    if (a.Here() != PrgLoadAddress) throw std::logic_error("display program not assembled at $0800");
+    EmitBasicStart(a, entry);
+    EmitStart(a, idle);
+    EmitFirstInterrupt(a);
+    EmitStabilisation(a);
+    EmitTopOfFrame(a);
+    EmitLineUnits(a);
+    EmitBottomOfFrame(a);
+    if (a.Here() != DisplayProgramEnd || a.LabelAddress("Start") != DisplayProgramStart)
+        throw std::logic_error("display program does not end at $1187");
+}
 
 const std::array<std::uint8_t, ViewerTemplateSize>& ViewerTemplate() {
     static const std::array<std::uint8_t, ViewerTemplateSize> image = BuildViewerTemplate();

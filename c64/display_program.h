@@ -13,8 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace vexlo {
+
+class Assembler6502;
 
 constexpr int ViewerTemplateSize = 4096;
 constexpr int PrgLoadAddress = 0x0800;
@@ -28,6 +31,12 @@ constexpr int DisplayProgramEnd = 0x1188; // first address after it
 constexpr int PrgFileOffset(int address) {
     return address - PrgLoadAddress + 2;
 }
+
+// The bytes $0800-$1187 into a (at $0800), for programs that show a picture as the .prg does: the
+// BASIC line's JMP at $080E goes to the label entry and the start-up ends in a JMP to the label
+// idle. With "Start" and "Idle" this is the .prg's own program; with others every byte but those
+// two jumps' addresses is still the .prg's, the interrupt routines above all.
+void EmitDisplayProgram(Assembler6502& a, std::string_view entry, std::string_view idle);
 
 // Built once on first use; byte 25 holds the constant $0A.
 const std::array<std::uint8_t, ViewerTemplateSize>& ViewerTemplate();

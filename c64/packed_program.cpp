@@ -1,6 +1,7 @@
 #include "c64/packed_program.h"
 
 #include "c64/assembler6502.h"
+#include "c64/lz_unpacker.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,18 +13,9 @@ namespace {
 
 using enum Mnemonic;
 
-// Zero page: BASIC's scratch bytes $22-$28 and the four it leaves free for programs; the plain
-// program that runs next needs none of them.
-constexpr int Stream = 0x22;    // 2 bytes: the next stream byte
-constexpr int BitBuffer = 0x24; // bits not yet used, then a marker 1, then zeros
-constexpr int LengthLow = 0x25; // the gamma number just read: a count or a length
-constexpr int LengthHigh = 0x26;
-constexpr int LastOffsetLow = 0x27; // minus the offset of the last match, as a 16-bit number
-constexpr int LastOffsetHigh = 0x28;
-constexpr int Source = 0xFB; // 2 bytes: copied from
-constexpr int Output = 0xFD; // 2 bytes: copied to, the next byte of $0800-$7FFF
-
-constexpr int EmptyBitBuffer = 0x80; // the marker alone: the next bit needs the next bit byte
+// The mover's pointers, the unpacker's: the plain program that runs next needs none of them.
+constexpr int Source = LzUnpackerZeroPage::Source; // 2 bytes: copied from
+constexpr int Output = LzUnpackerZeroPage::Output; // 2 bytes: copied to
 
 // The listing keeps its comment column.
 // clang-format off
@@ -70,157 +62,6 @@ void EmitMover(Assembler6502& a, int unpackerEnd) {
     a.Op(JMP, Abs(UnpackerStart));
 }
 
-// Takes the next bit of the stream into the carry: 8 cycles unless a bit byte is used up.
-void EmitGetBit(Assembler6502& a, int& labels) {
-    const std::string done = "GotBit" + std::to_string(labels++);
-    a.Op(ASL, Zp(BitBuffer));
-    a.Op(BNE, Rel(done));        // bits left besides the marker
-    a.Op(JSR, Abs("NextBitByte"));
-    a.Label(done);
-}
-
-// Adds 1 to the 16-bit number at low, low + 1.
-void EmitIncrement16(Assembler6502& a, int low, int& labels) {
-    const std::string done = "Incremented" + std::to_string(labels++);
-    a.Op(INC, Zp(low));
-    a.Op(BNE, Rel(done));
-    a.Op(INC, Zp(low + 1));
-    a.Label(done);
-}
-
-// Copies LengthHigh:LengthLow (>= 1) bytes upwards from the pointer at from to Output, one at a
-// time so that a match may overlap its own output, and moves both pointers past them. The bytes
-// short of whole pages go first, 18 cycles each, then the pages, 16 cycles a byte.
-void EmitCopy(Assembler6502& a, int from, const std::string& name) {
-    a.Op(LDX, Zp(LengthLow));
-    a.Op(BEQ, Rel(name + "Pages"));
-    a.Label(name + "Byte");
-    a.Op(LDA, IndY(from));
-    a.Op(STA, IndY(Output));
-    a.Op(INY);
-    a.Op(DEX);
-    a.Op(BNE, Rel(name + "Byte"));
-    a.Op(TYA);                   // the bytes just copied
-    a.Op(CLC);
-    a.Op(ADC, Zp(Output));
-    a.Op(STA, Zp(Output));
-    a.Op(BCC, Rel(name + "OutputMoved"));
-    a.Op(INC, Zp(Output + 1));
-    a.Label(name + "OutputMoved");
-    a.Op(TYA);
-    a.Op(CLC);
-    a.Op(ADC, Zp(from));
-    a.Op(STA, Zp(from));
-    a.Op(BCC, Rel(name + "FromMoved"));
-    a.Op(INC, Zp(from + 1));
-    a.Label(name + "FromMoved");
-    a.Op(LDY, Imm(0));
-    a.Label(name + "Pages");
-    a.Op(LDX, Zp(LengthHigh));
-    a.Op(BEQ, Rel(name + "Copied"));
-    a.Label(name + "PageByte");
-    a.Op(LDA, IndY(from));
-    a.Op(STA, IndY(Output));
-    a.Op(INY);
-    a.Op(BNE, Rel(name + "PageByte"));
-    a.Op(INC, Zp(from + 1));
-    a.Op(INC, Zp(Output + 1));
-    a.Op(DEX);
-    a.Op(BNE, Rel(name + "PageByte"));
-    a.Label(name + "Copied");
-}
-
-void EmitCheckEnd(Assembler6502& a) {
-    a.Op(LDA, Zp(Output + 1));
-    a.Op(CMP, Imm(UnpackedEnd >> 8));
-    a.Op(BEQ, Rel("Unpacked"));  // all of $0800-$7FFF written
-}
-
-// Y is 0 between the steps: the stream is read as (Stream),Y.
-void EmitUnpacker(Assembler6502& a) {
-    int labels = 0;
-    a.Label("Unpack");
-    a.Label("SetStreamStart");
-    a.Op(LDA, Imm(0));           // where the mover put the stream, patched
-    a.Op(STA, Zp(Stream));
-    a.Label("SetStreamStartHigh");
-    a.Op(LDA, Imm(0));
-    a.Op(STA, Zp(Stream + 1));
-    a.Op(LDA, Imm(UnpackedStart & 0xFF));
-    a.Op(STA, Zp(Output));
-    a.Op(LDA, Imm(UnpackedStart >> 8));
-    a.Op(STA, Zp(Output + 1));
-    a.Op(LDA, Imm(EmptyBitBuffer));
-    a.Op(STA, Zp(BitBuffer));
-    a.Op(LDA, Imm(0xFF));        // offset 1 until the first match sets one
-    a.Op(STA, Zp(LastOffsetLow));
-    a.Op(STA, Zp(LastOffsetHigh));
-    a.Op(LDY, Imm(0));
-
-    a.Label("LiteralRun");
-    a.Op(JSR, Abs("ReadGamma")); // the count
-    EmitCopy(a, Stream, "Literal"); // the bytes straight from the stream
-    EmitCheckEnd(a);
-    EmitGetBit(a, labels);
-    a.Op(BCS, Rel("NewOffsetMatch"));
-    a.Op(JSR, Abs("ReadGamma")); // repeat match: the length
-
-    a.Label("CopyMatch");        // from Output - offset
-    a.Op(LDA, Zp(Output));
-    a.Op(CLC);
-    a.Op(ADC, Zp(LastOffsetLow));
-    a.Op(STA, Zp(Source));
-    a.Op(LDA, Zp(Output + 1));
-    a.Op(ADC, Zp(LastOffsetHigh));
-    a.Op(STA, Zp(Source + 1));
-    EmitCopy(a, Source, "Match");
-    EmitCheckEnd(a);
-    EmitGetBit(a, labels);
-    a.Op(BCS, Rel("NewOffsetMatch"));
-    a.Op(JMP, Abs("LiteralRun"));
-
-    a.Label("NewOffsetMatch");
-    a.Op(JSR, Abs("ReadGamma")); // (offset - 1) / 256 + 1
-    a.Op(LDA, Imm(0));
-    a.Op(SEC);
-    a.Op(SBC, Zp(LengthLow));
-    a.Op(STA, Zp(LastOffsetHigh)); // high byte of -offset = $FF - (offset - 1) / 256
-    a.Op(LDA, IndY(Stream));
-    a.Op(STA, Zp(LastOffsetLow));  // stored as its low byte already
-    EmitIncrement16(a, Stream, labels);
-    a.Op(JSR, Abs("ReadGamma")); // length - 1
-    EmitIncrement16(a, LengthLow, labels);
-    a.Op(JMP, Abs("CopyMatch"));
-
-    a.Label("Unpacked");
-    a.Op(JMP, Abs(PlainProgramEntry));
-
-    // Reads gamma(n) into LengthHigh:LengthLow.
-    a.Label("ReadGamma");
-    a.Op(LDA, Imm(1));
-    a.Op(STA, Zp(LengthLow));
-    a.Op(STY, Zp(LengthHigh));   // Y = 0
-    a.Label("NextGammaBit");
-    EmitGetBit(a, labels);
-    a.Op(BCC, Rel("GammaRead")); // 0: no more bits
-    EmitGetBit(a, labels);
-    a.Op(ROL, Zp(LengthLow));
-    a.Op(ROL, Zp(LengthHigh));
-    a.Op(BCC, Rel("NextGammaBit")); // always: numbers stay below 65536
-    a.Label("GammaRead");
-    a.Op(RTS);
-
-    // The marker has just left BitBuffer into the carry: the next stream byte is the next bit
-    // byte. Its top bit goes to the carry and the marker into bit 0.
-    a.Label("NextBitByte");
-    a.Op(LDA, IndY(Stream));
-    EmitIncrement16(a, Stream, labels);
-    a.Op(ROL, Acc());
-    a.Op(STA, Zp(BitBuffer));
-    a.Op(RTS);
-    a.Label("UnpackerEnd");
-}
-
 // clang-format on
 
 // The file without its stream: the head (load address, BASIC line, mover) and the unpacker, with
@@ -235,7 +76,8 @@ struct PackedPrgTemplate {
 PackedPrgTemplate BuildTemplate() {
     PackedPrgTemplate result;
     Assembler6502 unpacker(UnpackerStart);
-    EmitUnpacker(unpacker);
+    EmitLzUnpacker(unpacker,
+                   {0, UnpackedStart, UnpackedEnd, PlainProgramEntry}); // the stream's place patched
     const int unpackerEnd = unpacker.LabelAddress("UnpackerEnd");
     if (unpackerEnd > UnpackerLimit) throw std::logic_error("unpacker does not fit in $9E00-$9FFF");
     result.StreamStartLow = unpacker.LabelAddress("SetStreamStart") + 1 - UnpackerStart;

@@ -33,13 +33,17 @@ constexpr char FooterExamples[] = R"(Examples:
   vexlo convert shots/*.jpg --pack --d64 shots.d64 --disk-name "MY SHOTS"
       puts every picture's packed program onto one disk image
   vexlo convert photo.jpg --fit cover --preview-only --png-c64 preview.png
+  vexlo convert photo.jpg --fit 40 --prg --png-crop
+      scales the photo 40% of the way from contain to cover, writes photo.prg and photo-crop.png
   vexlo convert shots/*.jpg --out-dir c64 --prg --png-final --jobs 2
       writes c64/NAME.prg and c64/NAME-final.png for every picture
   vexlo convert shots/*.jpg --out-dir c64 --json > report.jsonl
 
 Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error.)";
 
-// The words of text in lines of at most `width` characters, each indented by two blanks.
+// The words of text in lines of at most `width` characters, each indented by two blanks. An option
+// name never starts a line (it takes the word before it along), so that no line of the help reads
+// like an option of its own.
 std::string WrappedParagraph(const std::string& text, std::size_t width) {
     std::string wrapped, line;
     std::size_t start = 0;
@@ -47,8 +51,14 @@ std::string WrappedParagraph(const std::string& text, std::size_t width) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
         const std::string word = text.substr(start, end - start);
         if (!line.empty() && line.size() + 1 + word.size() > width) {
+            std::string carried;
+            const std::size_t lastBlank = line.rfind(' ');
+            if ((word.starts_with('-') || word.starts_with("(-")) && lastBlank > 2) {
+                carried = line.substr(lastBlank + 1);
+                line.erase(lastBlank);
+            }
             wrapped += line + "\n";
-            line.clear();
+            line = carried.empty() ? "" : "  " + carried;
         }
         line += (line.empty() ? "  " : " ") + word;
         start = end + 1;
@@ -76,19 +86,13 @@ std::string ConvertFooter() {
 
 // The parsed command line as the planner takes it.
 JobRequest RequestOf(const ConvertSettings& settings) {
-    JobRequest request;
-    request.Inputs = settings.Inputs;
+    JobRequest request = ConversionRequestOf(settings);
     for (const OutputKindInfo& kind : OutputKinds) {
         const CLI::Option* option = settings.OutputOptions[static_cast<std::size_t>(kind.Kind)];
         if (option->count() == 0) continue;
         const std::vector<std::string>& values = option->results();
         request.Outputs.push_back({kind.Kind, values.empty() ? std::string() : values.front()});
     }
-    request.Crop = *ParseCrop(settings.Crop); // checked while parsing
-    request.CropGiven = settings.CropOption->count() > 0;
-    if (settings.FitOption->count() > 0) request.Fit = settings.Fit;
-    request.Options = settings.Options;
-    request.Options.YuvDistance = !settings.RgbDistance;
     request.OutDir = settings.OutDir;
     request.PngScale = settings.PngScale;
     request.Pack = settings.Pack;
@@ -96,7 +100,6 @@ JobRequest RequestOf(const ConvertSettings& settings) {
         request.Disk = DiskRequest{settings.DiskPath, std::nullopt, settings.DiskId};
         if (settings.DiskNameOption->count() > 0) request.Disk->Name = settings.DiskName;
     }
-    request.DecodeOnlyTheCrop = !settings.FullDecode;
     return request;
 }
 
@@ -151,22 +154,25 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
 
 } // namespace
 
-CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
-    CLI::App* command = app.add_subcommand(
-        "convert", "Convert pictures (JPEG, BMP or PNG, told apart by their contents) to C64 hires FLI "
-                   "pictures with a sprite overlay.");
-    command->footer(ConvertFooter());
+JobRequest ConversionRequestOf(const ConvertSettings& settings) {
+    JobRequest request;
+    request.Inputs = settings.Inputs;
+    request.Crop = *ParseCrop(settings.Crop); // checked while parsing
+    request.CropGiven = settings.CropOption->count() > 0;
+    if (settings.FitOption->count() > 0) request.FitPercent = *ParseFit(settings.Fit); // checked while parsing
+    request.Options = settings.Options;
+    request.Options.YuvDistance = !settings.RgbDistance;
+    request.ReducedDecode = !settings.FullDecode;
+    return request;
+}
 
-    command->add_option("INPUT", settings.Inputs, "Pictures to convert, each from a fresh start (black crop)")
-        ->required()
-        ->type_name("");
-
+void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     const std::string window = "Picture and crop";
     settings.CropOption =
         command
             ->add_option("--crop", settings.Crop,
                          "Window at picture columns X..X+143, rows Y..Y+167, or centred "
-                         "(default 0,0; center with --fit cover)")
+                         "(default 0,0; center with --fit)")
             ->type_name("X,Y|center")
             ->check(CLI::Validator(
                 [](std::string& text) {
@@ -177,13 +183,19 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     settings.FitOption =
         command
             ->add_option("--fit", settings.Fit,
-                         "Scale the picture to the window first: to fill it (cover) or to fit in it on black")
-            ->transform(CLI::CheckedTransformer(NameMap(FitNames), CLI::ignore_case).description(""))
-            ->type_name("cover|contain")
+                         "Scale the picture first: to fill the window (cover), to fit in it whole on black "
+                         "(contain), or a percentage of the way from contain (0) to cover (100)")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return ParseFit(text) ? std::string() : "expected cover, contain or 0..100, got " + text;
+                },
+                "", "fit"))
+            ->type_name("cover|contain|0..100")
             ->group(window);
     command
         ->add_flag("--full-decode", settings.FullDecode,
-                   "Decode JPEGs in full, not just the crop's part (same result)")
+                   "Decode JPEGs in full: not just the crop's part (same result), and with --fit not at a "
+                   "reduced scale (the plain way, slower)")
         ->group(window);
 
     const std::string conversion = "Conversion";
@@ -218,6 +230,18 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
             ->check(CLI::Range(ToneMinimum, ToneMaximum).description(""))
             ->type_name("-256..256")
             ->group(conversion);
+}
+
+CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
+    CLI::App* command = app.add_subcommand(
+        "convert", "Convert pictures (JPEG, BMP or PNG, told apart by their contents) to C64 hires FLI "
+                   "pictures with a sprite overlay.");
+    command->footer(ConvertFooter());
+
+    command->add_option("INPUT", settings.Inputs, "Pictures to convert, each from a fresh start (black crop)")
+        ->required()
+        ->type_name("");
+    AddConversionOptions(command, settings);
 
     const std::string outputs = "Output files (FILE optional, see below)";
     for (const OutputKindInfo& kind : OutputKinds) {

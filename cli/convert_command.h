@@ -2,6 +2,7 @@
 // vexlo convert: its options, wired to CLI11. Planning the jobs is job_plan.h's, running them
 // batch_pipeline.h's, printing their reports reports.h's.
 
+#include "cli/job_plan.h"
 #include "io/conversion_job.h"
 
 #include <CLI/CLI.hpp>
@@ -16,7 +17,7 @@ struct ConvertSettings {
     std::vector<std::string> Inputs;
     std::string Crop = "0,0";
     CLI::Option* CropOption = nullptr;
-    FitMode Fit = FitMode::Cover;
+    std::string Fit;
     CLI::Option* FitOption = nullptr;
     ConversionOptions Options;
     bool RgbDistance = false;
@@ -37,6 +38,11 @@ struct ConvertSettings {
 };
 
 CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings);
+
+// The options of how a picture is converted (the crop and its picture, the conversion), for every
+// command that converts pictures as convert does; and the request they make, without outputs.
+void AddConversionOptions(CLI::App* command, ConvertSettings& settings);
+JobRequest ConversionRequestOf(const ConvertSettings& settings);
 
 // Exit code: 0 all converted, 1 a picture or file failed, 2 the options do not fit together.
 int RunConvertCommand(const ConvertSettings& settings);

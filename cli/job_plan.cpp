@@ -1,8 +1,11 @@
 #include "cli/job_plan.h"
 
+#include "cli/option_names.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -39,6 +42,17 @@ std::optional<CropPlacement> ParseCrop(std::string_view text) {
     return CropPlacement{false, *left, *top};
 }
 
+std::optional<int> ParseFit(std::string_view text) {
+    for (const auto& [name, percent] : FitNames)
+        if (std::equal(text.begin(), text.end(), name.begin(), name.end(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return percent;
+    if (text.ends_with('%')) text.remove_suffix(1);
+    const std::optional<int> percent = ParseInteger(text);
+    if (!percent || *percent < ContainPercent || *percent > CoverPercent) return std::nullopt;
+    return percent;
+}
+
 // One or two stat calls, where a canonical path would take several per folder of the path, for
 // each of the batch's files before any work starts.
 std::string FileIdentity(const std::string& path) {
@@ -63,11 +77,11 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     for (const RequestedOutput& output : requested)
         if (previewOnly && InfoOf(output.Kind).NeedsFullRun)
             return Outcome::Failure("--" + std::string(InfoOf(output.Kind).Name) +
-                                    ": a --preview-only run makes only the C64 colour picture (--png-c64)");
+                                    ": a --preview-only run makes only the crop and the C64 colour picture (--png-crop, --png-c64)");
     if (previewOnly && request.Disk)
-        return Outcome::Failure("--d64: a --preview-only run makes only the C64 colour picture (--png-c64)");
+        return Outcome::Failure("--d64: a --preview-only run makes only the crop and the C64 colour picture (--png-crop, --png-c64)");
     if (requested.empty() && !request.Disk) {
-        if (previewOnly) return Outcome::Failure("--preview-only needs --png-c64 to write anything");
+        if (previewOnly) return Outcome::Failure("--preview-only needs --png-c64 or --png-crop to write anything");
         requested.push_back({DefaultOutput, {}});
     }
     const bool programAsked =
@@ -84,7 +98,7 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
                                         "option without a file name (and --out-dir)");
 
     CropPlacement crop = request.Crop;
-    if (request.Fit == FitMode::Cover && !request.CropGiven) crop.Centred = true;
+    if (request.FitPercent && !request.CropGiven) crop.Centred = true;
 
     JobPlan plan;
     std::map<std::string, std::string> inputs;  // file identity -> input
@@ -105,12 +119,12 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         ConversionJob job;
         job.Input = input;
         job.Crop = crop;
-        job.Fit = request.Fit;
+        job.FitPercent = request.FitPercent;
         job.Options = request.Options;
         job.PngScale = request.PngScale;
         job.PackPrg = request.Pack;
         if (plan.Disk) job.DiskName = plan.Disk->Names[plan.Jobs.size()];
-        job.DecodeOnlyTheCrop = request.DecodeOnlyTheCrop;
+        job.ReducedDecode = request.ReducedDecode;
         for (const RequestedOutput& output : requested) {
             const bool derived = output.ExplicitPath.empty();
             const std::string path = derived ? DerivedPath(input, request.OutDir, InfoOf(output.Kind).Suffix)

@@ -26,14 +26,14 @@ struct JobRequest {
     std::vector<std::string> Inputs;
     std::vector<RequestedOutput> Outputs; // in OutputKinds order; none: DefaultOutput
     CropPlacement Crop;
-    bool CropGiven = false; // without --crop, --fit cover centres the crop
-    std::optional<FitMode> Fit;
+    bool CropGiven = false; // without --crop, --fit centres the crop
+    std::optional<int> FitPercent;
     ConversionOptions Options;
     std::string OutDir; // empty: derived names go beside their inputs
     int PngScale = 1;
     bool Pack = false; // the .prg outputs and the disk's programs are packed programs
     std::optional<DiskRequest> Disk;
-    bool DecodeOnlyTheCrop = true;
+    bool ReducedDecode = true;
 };
 
 struct JobPlan {
@@ -49,6 +49,10 @@ Result<JobPlan> PlanJobs(const JobRequest& request);
 
 // "X,Y" or "center" ("centre").
 std::optional<CropPlacement> ParseCrop(std::string_view text);
+
+// --fit's value: "cover" (100), "contain" (0), in any case, or a percentage 0..100 between the two,
+// with or without "%".
+std::optional<int> ParseFit(std::string_view text);
 
 // Equal for two names of one file, through links too: the device and inode of the file, or of its
 // folder and its name when it does not exist yet.

@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
 #include "cli/picture_module.h"
+#include "cli/slideshow_command.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,6 +25,7 @@ constexpr char MainFooter[] = R"(Examples:
   vexlo convert photo.jpg                      writes photo.prg beside photo.jpg
   vexlo convert photo.jpg --crop center -o demo.prg --png-final demo.png
   vexlo convert shots/*.jpg --out-dir c64 --jobs 2
+  vexlo slideshow shots/*.jpg --d64 shots.d64   a disk that shows every picture in turn
   vexlo info photo.jpg
   vexlo compare photo.jpg final.png --crop 100,120
   vexlo convert --help                         every option of a command
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     CLI::App* convert = vexlo::cli::AddConvertCommand(app, convertSettings);
     vexlo::cli::InfoSettings infoSettings;
     CLI::App* info = vexlo::cli::AddInfoCommand(app, infoSettings);
+    vexlo::cli::SlideshowSettings slideshowSettings;
+    CLI::App* slideshow = vexlo::cli::AddSlideshowCommand(app, slideshowSettings);
     vexlo::cli::CompareSettings compareSettings;
     CLI::App* compare = vexlo::cli::AddCompareCommand(app, compareSettings);
 
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
     try {
         if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
         if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
+        if (slideshow->parsed()) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
         if (compare->parsed()) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
         std::fprintf(stderr, "vexlo: %s\n", error.what());

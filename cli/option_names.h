@@ -25,9 +25,10 @@ inline constexpr std::pair<std::string_view, PaletteChoice> PaletteNames[] = {
     {"pepto", PaletteChoice::Pepto},
 };
 
-inline constexpr std::pair<std::string_view, FitMode> FitNames[] = {
-    {"cover", FitMode::Cover},
-    {"contain", FitMode::Contain},
+// --fit's names for the two ends of the picture size; the sizes between are percentages.
+inline constexpr std::pair<std::string_view, int> FitNames[] = {
+    {"cover", CoverPercent},
+    {"contain", ContainPercent},
 };
 
 template <class Value, std::size_t Count>

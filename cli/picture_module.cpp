@@ -34,7 +34,7 @@ const ImagingFunctions& LoadedModule() {
             reasons += "; " + candidate.string() + ": no " + ImagingModuleEntry;
         }
         throw std::runtime_error(std::string("cannot load the picture module ") + ImagingModuleFile +
-                                 " (needed for BMP, PNG and --fit)" + reasons);
+                                 " (needed for BMP and PNG pictures and PNG outputs)" + reasons);
     }();
     return *functions;
 }
@@ -52,14 +52,10 @@ Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) {
     return LoadedModule().EncodePng(plane, scale);
 }
 
-Result<Picture> Fit(const Picture& picture, FitMode mode) {
-    return LoadedModule().Fit(picture, mode);
-}
-
 } // namespace
 
 const ImagingFunctions& ImagingModule() {
-    static constexpr ImagingFunctions functions{&DecodeFile, &DecodeBytes, &EncodePng, &Fit};
+    static constexpr ImagingFunctions functions{&DecodeFile, &DecodeBytes, &EncodePng};
     return functions;
 }
 

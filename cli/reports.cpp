@@ -70,12 +70,20 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
         {"total_error", nullptr},
         {"disk_name", nullptr},
     };
-    if (report.PictureWidth > 0)
-        object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
-    if (report.Fitted)
-        object["fit"] = {{"mode", NameOf(FitNames, *job.Fit)},
-                         {"width", report.Fitted->Width},
-                         {"height", report.Fitted->Height}};
+    if (report.PictureWidth > 0) object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
+    if (report.Fitted) {
+        const int percent = *job.FitPercent;
+        const std::string_view name = NameOf(FitNames, percent);
+        object["fit"] = {
+            {"mode", name.empty() ? std::to_string(percent) + "%" : std::string(name)},
+            {"percent", percent},
+            {"width", report.Fitted->Width},
+            {"height", report.Fitted->Height},
+            {"scaled", {{"width", report.Scaled.Width}, {"height", report.Scaled.Height}}},
+            {"jpeg_scale", nullptr},
+        };
+        if (report.ScaleEighths > 0) object["fit"]["jpeg_scale"] = std::to_string(report.ScaleEighths) + "/8";
+    }
     if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
     if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
     if (report.TotalError) object["total_error"] = *report.TotalError;

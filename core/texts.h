@@ -68,12 +68,42 @@ inline constexpr char PrgSaveFilter[] = "C64 prg file (*.prg)";
 inline constexpr char PackedPrgSaveFilter[] = "Packed C64 prg file (*.prg)";
 inline constexpr char RawSaveFilter[] = "Raw Data file (*.raw)";
 
-// The About window's lines and button.
+// The About window's name line and button (its second line is the version).
 inline constexpr char AboutProgramName[] = "Quorb Converter";
-inline constexpr char AboutSecondLine[] = "Photos to C64 hires FLI";
 inline constexpr char AboutOkCaption[] = "OK";
 
 // The status line after a successful Open, followed by the file's path.
 inline constexpr char LoadedStatus[] = "Loaded ";
+
+// The picture size beside the crop: the picture as it is, scaled to fill the crop window (cover),
+// scaled to show whole in it on black (contain), or a percentage of the way from whole to fill.
+inline constexpr char PictureSizeActualCaption[] = "Actual size";
+inline constexpr char PictureSizeFillCaption[] = "Fill";
+inline constexpr char PictureSizeWholeCaption[] = "Whole picture";
+inline constexpr char PictureSizeBetweenCaption[] = "Between";
+inline constexpr char PictureSizePercentSuffix[] = "%";
+inline constexpr char PictureSizeToolTip[] =
+    "Picture size: scales the picture before the crop (the wheel over the crop changes it)";
+
+// Live: every change of a setting runs Process at once.
+inline constexpr char LiveCaption[] = "Live";
+// The status line after a change that no Process has seen yet.
+inline constexpr char UnprocessedChangeStatus[] = "Changed: the previews show the last Process";
+
+// The View menu and the further File menu items.
+inline constexpr char ViewMenuCaption[] = "&View";
+inline constexpr char Zoom1MenuCaption[] = "Zoom &1x";
+inline constexpr char Zoom2MenuCaption[] = "Zoom &2x";
+inline constexpr char Zoom3MenuCaption[] = "Zoom &3x";
+inline constexpr char ProcessMenuCaption[] = "&Process";
+inline constexpr char ExportPngMenuCaption[] = "&Export PNG";
+// An item of the Export PNG menu: the scale, then this.
+inline constexpr char ExportPngScaleSuffix[] = "x...";
+inline constexpr char PngSaveFilter[] = "PNG picture (*.png)";
+// The command line of vexlo that gives the same conversion, in the status bar's right part.
+inline constexpr char CommandLineToolTip[] = "The vexlo command line that makes the same conversion";
+
+// The About window's line under the program's name, followed by the version.
+inline constexpr char AboutVersionPrefix[] = "Version ";
 
 } // namespace vexlo

@@ -1,10 +1,12 @@
 // Fuzz target: opening a picture from bytes. Both type tests on the first 16 bytes, decoding as
-// every type they give, the size limit, and the crop drawn at an offset taken from the input.
+// every type they give, the size limit, the crop drawn at an offset taken from the input, and a
+// JPEG decoded at a reduced scale and fitted at a picture size taken from the input.
 //
-// Input: a picture file as it is. Its last 8 bytes also give the crop offset, so seed pictures
-// serve unchanged.
+// Input: a picture file as it is. Its last 8 bytes also give the crop offset, and its last byte the
+// picture size and the scale, so seed pictures serve unchanged.
 
 #include "core/crop.h"
+#include "io/picture_fit.h"
 #include "io/picture_loader.h"
 #include "fuzz/fuzz_support.h"
 
@@ -92,6 +94,34 @@ void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
     CheckCropDrawing(*state, offsetX, offsetY);
 }
 
+// A JPEG at 1/8, 2/8, 4/8 or 8/8 has each side rounded up; averaged down to the size of a fit it
+// gives that size, whatever the picture's own.
+void CheckScaledDecode(std::span<const std::uint8_t> input) {
+    TrailerReader trailer(input);
+    const std::uint8_t choice = trailer.Byte();
+    const int eighths = 1 << (choice & 3);
+    const int percent = (choice >> 2) * CoverPercent / 63;
+    Result<ScaledJpeg> scaled = DecodeScaledJpegBytes(
+        input, InputName, [&](int, int) { return Result<int>(eighths); }, FuzzPictureByteLimit);
+    if (!scaled) {
+        Require(StartsWith(scaled.error(), InputName + ": "), "an error names the input");
+        return;
+    }
+    const Picture& decoded = scaled->Decoded.Picture;
+    Require(decoded.Width == JpegScaledSide(scaled->PictureWidth, eighths) &&
+                decoded.Height == JpegScaledSide(scaled->PictureHeight, eighths),
+            "a scaled decode has each side at n/8, rounded up");
+    const FittedSize size = FitSize(scaled->PictureWidth, scaled->PictureHeight, percent);
+    if (size.Width > decoded.Width || size.Height > decoded.Height || !CheckScaledSize(size)) return;
+    const Result<Picture> fitted =
+        ScaleReducedDecode(decoded, eighths, {scaled->PictureWidth, scaled->PictureHeight}, size);
+    Require(fitted && fitted->Width == size.Width && fitted->Height == size.Height &&
+                fitted->Pixels.size() == static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height),
+            "a reduced decode averages down to the size asked for");
+    Require(std::all_of(fitted->Pixels.begin(), fitted->Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
+            "averaged pixels are 0x00RRGGBB words");
+}
+
 } // namespace
 } // namespace vexlo::fuzz
 
@@ -112,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (byWindow != PictureType::None) CheckDecoded(input, byWindow);
     if (byContent != PictureType::None && byContent != byWindow) CheckDecoded(input, byContent);
+    if (byContent == PictureType::Jpeg) CheckScaledDecode(input);
     return 0;
 }

@@ -36,7 +36,7 @@ Result<CropPlacement> ChooseCrop(const ConversionJob& job, int width, int height
     if (job.Crop.Left < 0 || job.Crop.Left > maxLeft || job.Crop.Top < 0 || job.Crop.Top > maxTop)
         return Result<CropPlacement>::Failure(
             job.Input + ": crop " + std::to_string(job.Crop.Left) + "," + std::to_string(job.Crop.Top) +
-            " is outside the " + (job.Fit ? "fitted " : "") + "picture (" + std::to_string(width) + " x " +
+            " is outside the " + (job.FitPercent ? "fitted " : "") + "picture (" + std::to_string(width) + " x " +
             std::to_string(height) + "): X can be 0.." + std::to_string(maxLeft) + ", Y 0.." +
             std::to_string(maxTop));
     return job.Crop;
@@ -54,7 +54,25 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
     Result<PictureType> type = SniffPictureFile(job.Input, PictureTypeTest::Content);
     if (!type) return Outcome::Failure(type.error());
 
-    if (*type == PictureType::Jpeg && !job.Fit && job.DecodeOnlyTheCrop) {
+    if (job.FitPercent) {
+        PictureFitter fitter = PictureFitter::ForFile(job.Input, *type);
+        if (!job.ReducedDecode) fitter.DecodeInFull();
+        Result<FittedPicture> fitted = fitter.Fit(*job.FitPercent);
+        if (!fitted) return Outcome::Failure(fitted.error());
+        report.PictureWidth = fitted->PictureWidth;
+        report.PictureHeight = fitted->PictureHeight;
+        report.Fitted = FittedSize{fitted->Picture.Width, fitted->Picture.Height};
+        report.Scaled = fitted->Scaled;
+        if (*type == PictureType::Jpeg) report.ScaleEighths = fitted->ScaleEighths;
+        if (!fitted->Warning.empty()) report.Warnings.push_back(fitted->Warning);
+        Result<CropPlacement> crop = ChooseCrop(job, fitted->Picture.Width, fitted->Picture.Height);
+        if (!crop) return Outcome::Failure(crop.error());
+        report.CropLeft = crop->Left;
+        report.CropTop = crop->Top;
+        return PictureUnderCrop{std::move(fitted->Picture), *crop};
+    }
+
+    if (*type == PictureType::Jpeg && job.ReducedDecode) {
         Result<JpegRegion> region = DecodeJpegRegion(job.Input, [&](int width, int height) {
             report.PictureWidth = width;
             report.PictureHeight = height;
@@ -80,12 +98,6 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
     report.PictureWidth = picture.Width;
     report.PictureHeight = picture.Height;
     if (!decoded->Warning.empty()) report.Warnings.push_back(decoded->Warning);
-    if (job.Fit) {
-        Result<Picture> fitted = FitPicture(picture, *job.Fit);
-        if (!fitted) return Outcome::Failure(job.Input + ": " + fitted.error());
-        picture = std::move(*fitted);
-        report.Fitted = FittedSize{picture.Width, picture.Height};
-    }
     Result<CropPlacement> crop = ChooseCrop(job, picture.Width, picture.Height);
     if (!crop) return Outcome::Failure(crop.error());
     report.CropLeft = crop->Left;

@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "io/outputs.h"
 #include "io/picture_fit.h"
+#include "io/picture_fitter.h"
 #include "io/save_file.h"
 
 #include <cstdint>
@@ -34,13 +35,16 @@ struct CropPlacement {
 struct ConversionJob {
     std::string Input;
     CropPlacement Crop;
-    std::optional<FitMode> Fit;
+    std::optional<int> FitPercent; // scale the picture first (PictureFitter): ContainPercent..CoverPercent
     ConversionOptions Options;
     std::vector<OutputFile> Outputs;
     int PngScale = 1;
     bool PackPrg = false; // the .prg output, and the program for the disk, is the packed program
     std::optional<PetsciiName> DiskName; // the program also goes onto a disk image, under this name
-    bool DecodeOnlyTheCrop = true; // JPEG without Fit: skip the rows and columns outside the crop
+    // JPEG without a fit: skip the rows and columns outside the crop; with one: decode at the
+    // smallest DCT scale the size allows. Off: decode in full (the same crop, or with a fit the plain
+    // reference of the scaled one).
+    bool ReducedDecode = true;
 };
 
 struct ConversionReport {
@@ -49,7 +53,9 @@ struct ConversionReport {
     std::vector<std::string> Warnings; // recoverable damage in the input
     int PictureWidth = 0;              // as decoded; 0 when loading failed
     int PictureHeight = 0;
-    std::optional<FittedSize> Fitted; // the picture the crop was placed on, with Fit
+    std::optional<FittedSize> Fitted; // with a fit: the canvas the crop was placed on
+    FittedSize Scaled;                // with a fit: the scaled picture on the canvas
+    int ScaleEighths = 0;             // with a fit of a JPEG: the DCT scale it was decoded at
     int CropLeft = 0;
     int CropTop = 0;
     bool Converted = false;

@@ -15,8 +15,7 @@ void InstallImaging(const ImagingFunctions& functions) {
 }
 
 const ImagingFunctions& Imaging() {
-    if (installed == nullptr)
-        throw std::logic_error("no picture functions installed for BMP, PNG and scaling");
+    if (installed == nullptr) throw std::logic_error("no picture functions installed for BMP and PNG");
     return *installed;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
-// The picture work that needs Qt (BMP and PNG reading, PNG writing, scaling) as a table of
-// functions, so that this library links no Qt. Each program installs a table at its start: the
-// window, the tests and the tools the one of QtImaging (library vexlo_imaging); the command line
-// one that loads the module libvexlo-imaging.so the first time a BMP or PNG picture, a PNG output
-// or --fit asks for it, because loading Qt's libraries takes longer than a whole conversion.
+// The picture work that needs Qt (BMP and PNG reading, PNG writing) as a table of functions, so
+// that this library links no Qt. Each program installs a table at its start: the window, the tests
+// and the tools the one of QtImaging (library vexlo_imaging); the command line one that loads the
+// module libvexlo-imaging.so the first time a BMP or PNG picture or a PNG output asks for it,
+// because loading Qt's libraries takes longer than a whole conversion.
 
 #include "colour/planes.h"
 #include "core/result.h"
-#include "io/picture_fit.h"
 #include "io/picture_loader.h"
 
 #include <cstdint>
@@ -22,7 +21,6 @@ struct ImagingFunctions {
     Result<DecodedPicture> (*DecodeBytes)(std::span<const std::uint8_t> bytes, PictureType type,
                                           const std::string& name, std::int64_t byteLimit);
     Result<std::vector<std::uint8_t>> (*EncodePng)(const Plane& plane, int scale);
-    Result<Picture> (*Fit)(const Picture& picture, FitMode mode);
 };
 
 // Once, at the start of the program, before any picture work and any thread.

@@ -1,5 +1,5 @@
-// JPEG decoding with libjpeg-turbo's libjpeg API at full scale and default parameters (islow DCT,
-// fancy upsampling), row by row straight into the 32-bit picture.
+// JPEG decoding with libjpeg-turbo's libjpeg API at full or DCT-reduced scale and default parameters
+// otherwise (islow DCT, fancy upsampling), row by row straight into the 32-bit picture.
 
 #include "io/jpeg_session.h"
 #include "io/picture_loader.h"
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -94,9 +95,9 @@ void AttachFileSource(jpeg_decompress_struct& info, FileSource& source, std::FIL
 // The decoding itself, whatever the bytes come from. `attachSource` sets info.src inside the
 // guarded header read; `readError` points at the source's errno of a failed read (or is null).
 template <class AttachSource>
-Result<DecodedPicture> DecodeJpeg(const std::string& name, std::int64_t byteLimit, AttachSource&& attachSource,
-                                  const int* readError) {
-    using Outcome = Result<DecodedPicture>;
+Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, AttachSource&& attachSource,
+                              const int* readError, const JpegScaleChooser& chooseScale) {
+    using Outcome = Result<ScaledJpeg>;
     JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
     const auto failure = [&] {
@@ -111,6 +112,16 @@ Result<DecodedPicture> DecodeJpeg(const std::string& name, std::int64_t byteLimi
 
     if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height, byteLimit); !size)
         return Outcome::Failure(name + ": " + size.error());
+    ScaledJpeg scaled;
+    scaled.PictureWidth = static_cast<int>(info.image_width);
+    scaled.PictureHeight = static_cast<int>(info.image_height);
+    const Result<int> eighths = chooseScale(scaled.PictureWidth, scaled.PictureHeight);
+    if (!eighths) return Outcome::Failure(eighths.error());
+    scaled.ScaleEighths = *eighths;
+    if (scaled.ScaleEighths < FullJpegScale) { // the full scale keeps libjpeg's defaults untouched
+        info.scale_num = static_cast<unsigned int>(scaled.ScaleEighths);
+        info.scale_denom = FullJpegScale;
+    }
 
     const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = inks ? JCS_CMYK : NativeXrgb; // greyscale and YCbCr both give RGB here
@@ -120,14 +131,13 @@ Result<DecodedPicture> DecodeJpeg(const std::string& name, std::int64_t byteLimi
     // libjpeg takes its own buffers first (for progressive files, all coefficients, read from the
     // whole file), so a file over its cap fails before the picture's memory is taken.
     if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); })) return failure();
-    const int width = static_cast<int>(info.image_width);
-    const int height = static_cast<int>(info.image_height);
+    const int width = JpegScaledSide(scaled.PictureWidth, scaled.ScaleEighths);
+    const int height = JpegScaledSide(scaled.PictureHeight, scaled.ScaleEighths);
     if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height ||
         info.output_components != 4)
         return Outcome::Failure(name + ": unexpected decoder output layout");
 
-    DecodedPicture decoded;
-    Picture& picture = decoded.Picture;
+    Picture& picture = scaled.Decoded.Picture;
     try {
         picture.Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
@@ -160,8 +170,17 @@ Result<DecodedPicture> DecodeJpeg(const std::string& name, std::int64_t byteLimi
     }
 
     if (!jpeg.Guarded([&] { jpeg_finish_decompress(&info); })) return failure();
-    if (std::string warning = jpeg.WarningText(); !warning.empty()) decoded.Warning = name + ": " + warning;
-    return decoded;
+    if (std::string warning = jpeg.WarningText(); !warning.empty()) scaled.Decoded.Warning = name + ": " + warning;
+    return scaled;
+}
+
+Result<int> FullScale(int, int) {
+    return FullJpegScale;
+}
+
+Result<DecodedPicture> Unscaled(Result<ScaledJpeg> scaled) {
+    if (!scaled) return Result<DecodedPicture>::Failure(scaled.error());
+    return std::move(scaled->Decoded);
 }
 
 struct FileCloser {
@@ -170,21 +189,31 @@ struct FileCloser {
 
 } // namespace
 
-Result<DecodedPicture> DecodeJpegFile(const std::string& path) {
+Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScaleChooser& chooseScale) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return Result<DecodedPicture>::Failure(path + ": cannot open: " + std::strerror(errno));
+    if (!file) return Result<ScaledJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
     auto source = std::make_unique<FileSource>();
     return DecodeJpeg(
         path, PictureByteLimit,
         [&](jpeg_decompress_struct& info) { AttachFileSource(info, *source, file.get()); },
-        &source->ReadError);
+        &source->ReadError, chooseScale);
+}
+
+Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                                         const JpegScaleChooser& chooseScale, std::int64_t byteLimit) {
+    return DecodeJpeg(
+        name, byteLimit,
+        [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr,
+        chooseScale);
+}
+
+Result<DecodedPicture> DecodeJpegFile(const std::string& path) {
+    return Unscaled(DecodeScaledJpegFile(path, FullScale));
 }
 
 Result<DecodedPicture> DecodeJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                        std::int64_t byteLimit) {
-    return DecodeJpeg(
-        name, byteLimit,
-        [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr);
+    return Unscaled(DecodeScaledJpegBytes(bytes, name, FullScale, byteLimit));
 }
 
 } // namespace vexlo

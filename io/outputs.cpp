@@ -3,7 +3,9 @@
 #include "c64/output_files.h"
 #include "io/imaging_functions.h"
 
+#include <algorithm>
 #include <cassert>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -53,6 +55,11 @@ std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, co
     }
     case OutputKind::Raw:
         return {state.RawBuffer.begin(), state.RawBuffer.end()};
+    case OutputKind::PngCrop: {
+        auto crop = std::make_unique<Plane>(); // the planes' layout, which the PNG encoder reads
+        std::copy(state.SourceCrop.begin(), state.SourceCrop.end(), crop->begin());
+        return PngBytes(*crop, form.PngScale);
+    }
     default:
         return PngBytes(PlaneOf(state, kind), form.PngScale);
     }

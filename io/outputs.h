@@ -13,7 +13,7 @@
 
 namespace vexlo {
 
-enum class OutputKind { Prg, Raw, PngC64, PngFinal, PngHires, PngOverlay };
+enum class OutputKind { Prg, Raw, PngCrop, PngC64, PngFinal, PngHires, PngOverlay };
 
 struct OutputKindInfo {
     OutputKind Kind;
@@ -25,9 +25,11 @@ struct OutputKindInfo {
 };
 
 // In OutputKind order; the command line lists its options and the derived names in this order.
-inline constexpr std::array<OutputKindInfo, 6> OutputKinds = {{
+inline constexpr std::array<OutputKindInfo, 7> OutputKinds = {{
     {OutputKind::Prg, "prg", "-o", ".prg", "The .prg program (30722 bytes, runs on a PAL C64)", true},
     {OutputKind::Raw, "raw", "", ".raw", "The .raw video bank (16384 bytes)", true},
+    {OutputKind::PngCrop, "png-crop", "", "-crop.png", "The 144 x 168 crop of the picture that was converted, as PNG",
+     false},
     {OutputKind::PngC64, "png-c64", "", "-c64.png", "The C64 colour picture as PNG", false},
     {OutputKind::PngFinal, "png-final", "", "-final.png", "The final hires FLI picture as PNG", true},
     {OutputKind::PngHires, "png-hires", "", "-hires.png", "The hires bitmap layer as PNG", true},
@@ -55,13 +57,14 @@ struct OutputWorkspace {
 };
 
 // Whether the state holds what the kind is made of: a finished conversion (ConversionReady), or
-// for the C64 colour picture any run.
+// for the crop and the C64 colour picture any run.
 bool OutputReady(const ConverterState& state, OutputKind kind);
 
 // The bytes of one output, the same for the window's save commands, a single picture and a batch:
 // .prg as Save Prg makes it (PrgBuffer is rebuilt from the template, the overlay colour and the
 // bank in Memory: the only state it changes), or that program packed (BuildPackedPrg), .raw from
-// RawBuffer, a PNG of its plane. The output must be ready (OutputReady).
+// RawBuffer, a PNG of its plane (or of SourceCrop) with each pixel repeated PngScale x PngScale
+// times. The output must be ready (OutputReady).
 std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
                                       OutputWorkspace& workspace);
 

@@ -1,23 +1,303 @@
 #include "io/picture_fit.h"
 
-#include "io/imaging_functions.h"
+#include "core/crop.h"
+#include "io/picture_size.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace vexlo {
 
-FittedSize FitSize(int width, int height, FitMode mode) {
-    const std::int64_t w = width, h = height;
-    // Scaling to the window's height gives a width of w * 168 / h.
-    const bool heightDecides = mode == FitMode::Cover ? w * PictureRows >= h * PictureColumns
-                                                      : w * PictureRows <= h * PictureColumns;
-    if (heightDecides) return {static_cast<int>(std::max<std::int64_t>(1, w * PictureRows / h)), PictureRows};
-    return {PictureColumns, static_cast<int>(std::max<std::int64_t>(1, h * PictureColumns / w))};
+namespace {
+
+FittedSize ContainOrCover(std::int64_t width, std::int64_t height, bool cover) {
+    // Scaling to the window's height gives a width of width * 168 / height.
+    const bool heightDecides = cover ? width * PictureRows >= height * PictureColumns
+                                     : width * PictureRows <= height * PictureColumns;
+    if (heightDecides)
+        return {static_cast<int>(std::max<std::int64_t>(1, width * PictureRows / height)), PictureRows};
+    return {PictureColumns, static_cast<int>(std::max<std::int64_t>(1, height * PictureColumns / width))};
 }
 
-Result<Picture> FitPicture(const Picture& picture, FitMode mode) {
-    return Imaging().Fit(picture, mode);
+std::size_t PixelCount(int width, int height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// Floor division for a positive divisor.
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+// One side of the picture being averaged: Pixels pixels, each Span units of the picture it stands
+// for long, the last one ending at Extent. A plain picture has spans of 1 and its own length as
+// extent; a JPEG decoded at n/8 stands for the full picture with spans of 8 in units of 1/n of a
+// pixel, and its last pixel, rounded up, stands for less when the side is no multiple of 8/n.
+struct Side {
+    int Pixels;
+    std::int64_t Span;
+    std::int64_t Extent;
+};
+
+Side PlainSide(int pixels) {
+    return {pixels, 1, pixels};
+}
+
+// The source pixels that the output pixels of one side cover. Output pixel i covers i * E / D up to
+// (i + 1) * E / D of the extent E; counted in 1/D of a unit, the weights of each output pixel add up
+// to E. With D at most the source's pixels, a source pixel lies in one or two output pixels.
+struct AreaWeights {
+    std::vector<int> First;            // first source pixel of output pixel i
+    std::vector<int> Start;            // its weights are Weights[Start[i]] .. Weights[Start[i + 1] - 1]
+    std::vector<std::int64_t> Weights; // one per covered source pixel, in order
+};
+
+AreaWeights AreaWeightsOf(Side side, int output) {
+    assert(output > 0 && output <= side.Pixels && (side.Pixels - 1) * side.Span < side.Extent);
+    AreaWeights weights;
+    weights.First.reserve(static_cast<std::size_t>(output));
+    weights.Start.reserve(static_cast<std::size_t>(output) + 1);
+    weights.Weights.reserve(static_cast<std::size_t>(side.Pixels) + static_cast<std::size_t>(output));
+    const std::int64_t d = output, pixel = side.Span * d; // a source pixel in 1/D units
+    for (std::int64_t i = 0; i < d; ++i) {
+        const std::int64_t begin = i * side.Extent, end = (i + 1) * side.Extent;
+        const std::int64_t first = begin / pixel, last = (end - 1) / pixel;
+        weights.First.push_back(static_cast<int>(first));
+        weights.Start.push_back(static_cast<int>(weights.Weights.size()));
+        for (std::int64_t j = first; j <= last; ++j)
+            weights.Weights.push_back(std::min(end, (j + 1) * pixel) - std::max(begin, j * pixel));
+    }
+    weights.Start.push_back(static_cast<int>(weights.Weights.size()));
+    return weights;
+}
+
+// Area averaging to size, which has no more pixels than the picture on either side: each output
+// row sums its source rows, each weighed by its share, in one channel array per colour (a loop the
+// compiler vectorises), then sums those along the row the same way. Every sum is exact (at most
+// 255 * extent * extent, far inside 64 bits), so the only rounding is the last one. `ColumnSum`
+// holds a column's sum of weighed rows: 32 bits when 255 times the vertical extent fits in them.
+template <class ColumnSum>
+void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
+    const AreaWeights columns = AreaWeightsOf(across, size.Width);
+    const AreaWeights rows = AreaWeightsOf(down, size.Height);
+    const std::uint64_t total = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
+    const std::size_t width = static_cast<std::size_t>(picture.Width);
+    std::vector<ColumnSum> red(width), green(width), blue(width);
+    for (int y = 0; y < size.Height; ++y) {
+        std::fill(red.begin(), red.end(), 0);
+        std::fill(green.begin(), green.end(), 0);
+        std::fill(blue.begin(), blue.end(), 0);
+        const std::size_t row = static_cast<std::size_t>(y);
+        int sourceRow = rows.First[row];
+        for (int k = rows.Start[row]; k < rows.Start[row + 1]; ++k, ++sourceRow) {
+            const ColumnSum weight = static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]);
+            const RGB24* in = &picture.Pixels[PixelCount(picture.Width, sourceRow)];
+            for (std::size_t x = 0; x < width; ++x) {
+                red[x] += weight * ((in[x] >> 16) & 0xFF);
+                green[x] += weight * ((in[x] >> 8) & 0xFF);
+                blue[x] += weight * (in[x] & 0xFF);
+            }
+        }
+        RGB24* outRow = &out.Pixels[PixelCount(size.Width, y)];
+        for (int x = 0; x < size.Width; ++x) {
+            const std::size_t column = static_cast<std::size_t>(x);
+            std::uint64_t r = 0, g = 0, b = 0;
+            std::size_t source = static_cast<std::size_t>(columns.First[column]);
+            for (int k = columns.Start[column]; k < columns.Start[column + 1]; ++k, ++source) {
+                const std::uint64_t weight = static_cast<std::uint64_t>(columns.Weights[static_cast<std::size_t>(k)]);
+                r += weight * red[source];
+                g += weight * green[source];
+                b += weight * blue[source];
+            }
+            outRow[x] = PackRgb(static_cast<int>((r + total / 2) / total), static_cast<int>((g + total / 2) / total),
+                                static_cast<int>((b + total / 2) / total));
+        }
+    }
+}
+
+void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
+    if (static_cast<std::uint64_t>(down.Extent) * 255 <= UINT32_MAX)
+        AverageAreas<std::uint32_t>(picture, across, down, size, out);
+    else
+        AverageAreas<std::uint64_t>(picture, across, down, size, out);
+}
+
+// Linear interpolation along one growing side in Qt's fixed point: output pixel i samples source
+// position (i + 0.5) * S / D - 0.5 in 1/65536, between source pixel Index[i] and the next with the
+// weight Weight[i] / 256 of the next; before the first and from the last pixel on, the edge pixel.
+struct LinearWeights {
+    std::vector<int> Index;
+    std::vector<int> Weight; // 0..255
+};
+
+LinearWeights LinearWeightsOf(int source, int output) {
+    assert(output >= source && source > 0);
+    LinearWeights weights;
+    weights.Index.reserve(static_cast<std::size_t>(output));
+    weights.Weight.reserve(static_cast<std::size_t>(output));
+    const std::int64_t step = (static_cast<std::int64_t>(source) << 16) / output;
+    std::int64_t position = std::int64_t{0x8000} * source / output - 0x8000;
+    for (int i = 0; i < output; ++i, position += step) {
+        const std::int64_t whole = position >> 16; // -1 for the first pixels of a large enlargement
+        weights.Index.push_back(static_cast<int>(std::max<std::int64_t>(0, whole)));
+        weights.Weight.push_back(whole < 0 || whole >= source - 1 ? 0 : static_cast<int>((position >> 8) & 0xFF));
+    }
+    return weights;
+}
+
+// Each channel of a and b mixed with weight / 256 of b, rounded down.
+RGB24 Mix(RGB24 a, RGB24 b, int weight) {
+    const int keep = 256 - weight;
+    return PackRgb((RedOf(a) * keep + RedOf(b) * weight) >> 8, (GreenOf(a) * keep + GreenOf(b) * weight) >> 8,
+                   (BlueOf(a) * keep + BlueOf(b) * weight) >> 8);
+}
+
+// Enlarging to size, which is no smaller than the picture on either side (an equal side is copied).
+void Interpolate(const Picture& picture, FittedSize size, Picture& out) {
+    const LinearWeights columns = LinearWeightsOf(picture.Width, size.Width);
+    const LinearWeights rows = LinearWeightsOf(picture.Height, size.Height);
+    for (int y = 0; y < size.Height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y);
+        const RGB24* top = &picture.Pixels[PixelCount(picture.Width, rows.Index[row])];
+        const int rowWeight = rows.Weight[row];
+        const RGB24* bottom = rowWeight > 0 ? top + picture.Width : top;
+        RGB24* outRow = &out.Pixels[PixelCount(size.Width, y)];
+        for (int x = 0; x < size.Width; ++x) {
+            const std::size_t index = static_cast<std::size_t>(x);
+            const int column = columns.Index[index], columnWeight = columns.Weight[index];
+            const RGB24 left = Mix(top[column], bottom[column], rowWeight);
+            outRow[x] = columnWeight > 0 ? Mix(left, Mix(top[column + 1], bottom[column + 1], rowWeight), columnWeight)
+                                         : left;
+        }
+    }
+}
+
+Result<Picture> NewPicture(FittedSize size) {
+    Picture picture;
+    try {
+        picture.Pixels.resize(PixelCount(size.Width, size.Height));
+    } catch (const std::bad_alloc&) {
+        return Result<Picture>::Failure("not enough memory for a " + std::to_string(size.Width) + " x " +
+                                        std::to_string(size.Height) + " picture");
+    }
+    picture.Width = size.Width;
+    picture.Height = size.Height;
+    return picture;
+}
+
+Picture CopyOf(const Picture& picture) {
+    Picture copy{picture.Width, picture.Height, {}};
+    copy.Pixels.assign(picture.Pixels.begin(), picture.Pixels.end());
+    return copy;
+}
+
+} // namespace
+
+FittedSize FitSize(int width, int height, int percent) {
+    assert(width > 0 && height > 0 && percent >= ContainPercent && percent <= CoverPercent);
+    const FittedSize contain = ContainOrCover(width, height, false);
+    const FittedSize cover = ContainOrCover(width, height, true);
+    // Cover's sides are never shorter than contain's.
+    const auto between = [percent](std::int64_t from, std::int64_t to) {
+        return static_cast<int>(from + ((to - from) * percent + CoverPercent / 2) / CoverPercent);
+    };
+    return {between(contain.Width, cover.Width), between(contain.Height, cover.Height)};
+}
+
+FittedSize CanvasSize(FittedSize scaled) {
+    return {std::max(scaled.Width, PictureColumns), std::max(scaled.Height, PictureRows)};
+}
+
+Result<void> CheckScaledSize(FittedSize scaled) {
+    const FittedSize canvas = CanvasSize(scaled);
+    if (const Result<void> fits = CheckPictureSize(canvas.Width, canvas.Height); !fits)
+        return Result<void>::Failure("scaled " + fits.error());
+    return {};
+}
+
+Result<Picture> ScalePicture(const Picture& picture, FittedSize size) {
+    assert(size.Width > 0 && size.Height > 0);
+    const FittedSize shrunk{std::min(size.Width, picture.Width), std::min(size.Height, picture.Height)};
+    const bool shrinks = shrunk.Width < picture.Width || shrunk.Height < picture.Height;
+    const bool grows = shrunk != size;
+    if (!shrinks && !grows) return CopyOf(picture);
+
+    Picture averaged;
+    const Picture* growing = &picture; // what the enlargement starts from
+    if (shrinks) {
+        Result<Picture> made = NewPicture(shrunk);
+        if (!made) return made;
+        AverageAreas(picture, PlainSide(picture.Width), PlainSide(picture.Height), shrunk, *made);
+        if (!grows) return made;
+        averaged = std::move(*made);
+        growing = &averaged;
+    }
+    Result<Picture> enlarged = NewPicture(size);
+    if (!enlarged) return enlarged;
+    Interpolate(*growing, size, *enlarged);
+    return enlarged;
+}
+
+Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSize full, FittedSize size) {
+    assert(eighths >= 1 && eighths <= 8);
+    if (eighths == 8) return ScalePicture(decoded, size);
+    assert(size.Width <= decoded.Width && size.Height <= decoded.Height);
+    Result<Picture> averaged = NewPicture(size);
+    if (!averaged) return averaged;
+    AverageAreas(decoded, {decoded.Width, 8, std::int64_t{full.Width} * eighths},
+                 {decoded.Height, 8, std::int64_t{full.Height} * eighths}, size, *averaged);
+    return averaged;
+}
+
+Result<Picture> PlaceOnCanvas(Picture scaled) {
+    const FittedSize scaledSize{scaled.Width, scaled.Height};
+    const FittedSize canvasSize = CanvasSize(scaledSize);
+    if (canvasSize == scaledSize) return scaled;
+    if (const Result<void> fits = CheckScaledSize(scaledSize); !fits) return Result<Picture>::Failure(fits.error());
+    Picture canvas;
+    try {
+        canvas.Pixels.assign(PixelCount(canvasSize.Width, canvasSize.Height), 0);
+    } catch (const std::bad_alloc&) {
+        return Result<Picture>::Failure("not enough memory to scale the picture");
+    }
+    canvas.Width = canvasSize.Width;
+    canvas.Height = canvasSize.Height;
+    const int left = ScaledLeftOnCanvas(scaledSize), top = ScaledTopOnCanvas(scaledSize);
+    for (int y = 0; y < scaled.Height; ++y) {
+        const auto from = scaled.Pixels.begin() + static_cast<std::ptrdiff_t>(PixelCount(scaled.Width, y));
+        std::copy(from, from + scaled.Width,
+                  canvas.Pixels.begin() + static_cast<std::ptrdiff_t>(PixelCount(canvas.Width, top + y) +
+                                                                      static_cast<std::size_t>(left)));
+    }
+    return canvas;
+}
+
+Result<Picture> FitPicture(const Picture& picture, int percent) {
+    const FittedSize scaled = FitSize(picture.Width, picture.Height, percent);
+    if (const Result<void> fits = CheckScaledSize(scaled); !fits) return Result<Picture>::Failure(fits.error());
+    Result<Picture> scaledPicture = ScalePicture(picture, scaled);
+    if (!scaledPicture) return scaledPicture;
+    return PlaceOnCanvas(std::move(*scaledPicture));
+}
+
+CropOffset CropAfterSizeChange(FittedSize oldScaled, CropOffset oldCrop, FittedSize newScaled) {
+    // The middle of the crop in the old scaled picture's pixels, scaled to the new picture and
+    // rounded to the nearest pixel.
+    const auto follow = [](int oldOffset, int oldPlace, int oldLength, int newPlace, int newLength, int window) {
+        const std::int64_t middle = static_cast<std::int64_t>(oldOffset) + window / 2 - oldPlace;
+        const std::int64_t moved = FloorDiv(2 * middle * newLength + oldLength, 2 * static_cast<std::int64_t>(oldLength));
+        return moved + newPlace - window / 2;
+    };
+    const FittedSize canvas = CanvasSize(newScaled);
+    const std::int64_t left = follow(oldCrop.Left, ScaledLeftOnCanvas(oldScaled), oldScaled.Width,
+                                     ScaledLeftOnCanvas(newScaled), newScaled.Width, PictureColumns);
+    const std::int64_t top = follow(oldCrop.Top, ScaledTopOnCanvas(oldScaled), oldScaled.Height,
+                                    ScaledTopOnCanvas(newScaled), newScaled.Height, PictureRows);
+    return {static_cast<int>(std::clamp<std::int64_t>(left, 0, MaximumCropLeft(canvas.Width))),
+            static_cast<int>(std::clamp<std::int64_t>(top, 0, MaximumCropTop(canvas.Height)))};
 }
 
 } // namespace vexlo

@@ -1,28 +1,77 @@
 #pragma once
-// Fitting a whole picture to the 144 x 168 crop window instead of cutting a window out of it.
+// The picture size: how large a picture is scaled before the crop window is placed on it, from the
+// size that shows the whole picture in the window (contain) to the size that fills it (cover), and
+// the scaler itself. The command line's --fit and the window's picture size use these functions
+// (through PictureFitter), so the same size gives the same crop in both.
 
 #include "core/converter.h"
 #include "core/result.h"
 
 namespace vexlo {
 
-enum class FitMode {
-    Cover,   // scaled to fill the window; the longer side overhangs and is cropped later
-    Contain, // scaled to fit inside the window, centred on black
-};
+// A picture size as a percentage of the way from the contain size (0) to the cover size (100).
+constexpr int ContainPercent = 0;
+constexpr int CoverPercent = 100;
 
-// The size the picture is scaled to: one side equals the window's, the other overhangs (Cover) or
-// falls short (Contain, at least 1 pixel). Aspect ratio kept, rounded down.
 struct FittedSize {
     int Width = 0;
     int Height = 0;
-};
-FittedSize FitSize(int width, int height, FitMode mode);
 
-// Cover: the scaled picture, at least 144 x 168. Contain: a 144 x 168 picture with the scaled one
-// centred on black. Shrinking averages over areas; enlarging interpolates (Qt's smooth scaling,
-// through the installed ImagingFunctions). Fails when the scaled picture would be over the size
-// limit (a very long strip under Cover) or cannot be allocated.
-Result<Picture> FitPicture(const Picture& picture, FitMode mode);
+    friend bool operator==(const FittedSize&, const FittedSize&) = default;
+};
+
+// The size a width x height picture is scaled to. Contain and cover keep the aspect ratio, rounded
+// down, at least 1 pixel: one side equals the window's, the other falls short (contain) or
+// overhangs (cover). A percentage between moves each side that part of the way from its contain
+// length to its cover length, rounded to the nearest pixel. `percent` is 0..100.
+FittedSize FitSize(int width, int height, int percent);
+
+// The picture the crop window is placed on: the scaled picture, centred on black where it is smaller
+// than the window. Cover needs no black; contain is always the window's size.
+FittedSize CanvasSize(FittedSize scaled);
+
+// Where the scaled picture's top-left corner lies on its canvas.
+constexpr int ScaledLeftOnCanvas(FittedSize scaled) {
+    return scaled.Width < PictureColumns ? (PictureColumns - scaled.Width) / 2 : 0;
+}
+constexpr int ScaledTopOnCanvas(FittedSize scaled) {
+    return scaled.Height < PictureRows ? (PictureRows - scaled.Height) / 2 : 0;
+}
+
+// Fails, saying why, when the canvas of a picture scaled to `scaled` would be over the size limit
+// (a long strip under cover): "scaled picture too large: ...".
+Result<void> CheckScaledSize(FittedSize scaled);
+
+// Scales a picture to exactly `size`. A side that shrinks is averaged over areas: each output pixel
+// is the mean of the source area it covers, every source pixel weighed by the part of it inside,
+// rounded to the nearest level. A side that grows is interpolated linearly with weights of 1/256,
+// vertically first, each step rounded down: the arithmetic of Qt's smooth scaling, which fitted
+// pictures before, so an enlarged small picture stays what it was. Shrinking comes first when one
+// side shrinks and the other grows. Fails only when the memory cannot be had.
+Result<Picture> ScalePicture(const Picture& picture, FittedSize size);
+
+// ScalePicture of a JPEG decoded at eighths/8 of its full size (DecodeScaledJpegFile), to a size no
+// larger than the decode: the areas averaged are those of the full picture that the decoded pixels
+// stand for, 8/eighths of its pixels each, where a side's last pixel, rounded up by the decoder,
+// stands for what is left. At 8/8 it is ScalePicture.
+Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSize full, FittedSize size);
+
+// The scaled picture centred on its canvas (CanvasSize), on black. Fails when the canvas cannot be
+// had (CheckScaledSize, memory).
+Result<Picture> PlaceOnCanvas(Picture scaled);
+
+// CheckScaledSize, ScalePicture to FitSize and PlaceOnCanvas, on a decoded picture.
+Result<Picture> FitPicture(const Picture& picture, int percent);
+
+// The crop's place after a change of picture size, keeping the picture point under the middle of the
+// crop window where it is (as far as the new canvas allows). `left` and `top` are the crop's
+// offsets on the old canvas (PlaceCrop); the result is clamped to the new canvas.
+struct CropOffset {
+    int Left = 0;
+    int Top = 0;
+
+    friend bool operator==(const CropOffset&, const CropOffset&) = default;
+};
+CropOffset CropAfterSizeChange(FittedSize oldScaled, CropOffset oldCrop, FittedSize newScaled);
 
 } // namespace vexlo

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -50,6 +51,32 @@ Result<DecodedPicture> DecodeJpegBytes(std::span<const std::uint8_t> bytes, cons
                                        std::int64_t byteLimit = PictureByteLimit);
 Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
                                           const std::string& name, std::int64_t byteLimit = PictureByteLimit);
+
+// Decoding a JPEG at n/8 of its size (n = 1..8), which libjpeg-turbo does straight from the DCT
+// coefficients: at 1/8 each 8 x 8 block becomes one pixel, its mean, and little is left to do but
+// reading the file. `chooseScale` gets the picture's size from the header and gives n, or a failure
+// that ends the decoding. At 8/8 the pixels are DecodeJpegFile's.
+using JpegScaleChooser = std::function<Result<int>(int pictureWidth, int pictureHeight)>;
+
+constexpr int FullJpegScale = 8; // in eighths
+
+// The length of a side decoded at n/8: rounded up.
+constexpr int JpegScaledSide(int side, int eighths) {
+    return static_cast<int>((static_cast<std::int64_t>(side) * eighths + FullJpegScale - 1) / FullJpegScale);
+}
+
+struct ScaledJpeg {
+    DecodedPicture Decoded; // JpegScaledSide of each side of the picture
+    int PictureWidth = 0;   // the whole picture, as the header declares it
+    int PictureHeight = 0;
+    int ScaleEighths = FullJpegScale;
+};
+
+// The size limit and the memory cap are those of the full decode, for the whole picture.
+Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScaleChooser& chooseScale);
+Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                                         const JpegScaleChooser& chooseScale,
+                                         std::int64_t byteLimit = PictureByteLimit);
 
 enum class LoadOutcome {
     Loaded,  // the picture is under the crop window

@@ -47,6 +47,7 @@ for size in 16 32 48 64 128 256; do
     [ "$dimensions" = "${size}x${size}" ] || fail "${icon#"$root"} is not a ${size}x${size} PNG (${dimensions:-missing})"
 done
 grep -qx 'Icon=vexlo-converter' "$usr/share/applications/vexlo-converter.desktop" || fail "desktop entry's icon"
+grep -qx 'Exec=vexlo-converter %f' "$usr/share/applications/vexlo-converter.desktop" || fail "desktop entry's file argument"
 for page in vexlo vexlo-converter; do
     zcat "$usr/share/man/man1/$page.1.gz" | groff -z -wall -man || fail "manual page $page"
 done

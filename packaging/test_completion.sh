@@ -44,17 +44,22 @@ offered() {
 
 # The options of a help text: the first word of each line that starts with two blanks and a dash.
 help_options() { "$vexlo" "$@" --help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | words_of; }
-# The values an option lists in its help line ("--dither custom|ordered1|...").
-help_values() { "$vexlo" "$1" --help | sed -n "s/^  $2 \([^ ]*\).*/\1/p" | words_of; }
+# The named values an option lists in its help line ("--dither custom|ordered1|..."); a number
+# range such as --fit's 0..100 has nothing to complete.
+help_values() { "$vexlo" "$1" --help | sed -n "s/^  $2 \([^ ]*\).*/\1/p" | words_of | tr ' ' '\n' |
+    grep -vE '^[0-9]+\.\.[0-9]+$' | words_of; }
 help_commands() { "$vexlo" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][^ ]*\).*/\1/p' | words_of; }
 
 check "commands" "$(help_commands)" "$(offered 'vexlo ')"
 check "options of vexlo" "$(help_options)" "$(offered 'vexlo -')"
-for command in convert info compare; do
+for command in convert info slideshow compare; do
     check "options of vexlo $command" "$(help_options "$command")" "$(offered "vexlo $command photo.jpg -")"
 done
-for option in --dither --fit --palette; do
-    check "values of $option" "$(help_values convert "$option")" "$(offered "vexlo convert photo.jpg $option ")"
+for command in convert slideshow; do
+    for option in --dither --fit --palette; do
+        check "values of $option of $command" "$(help_values "$command" "$option")" \
+            "$(offered "vexlo $command photo.jpg $option ")"
+    done
 done
 check "a value after the option's =" "ordered1 ordered2 " "$(offered 'vexlo convert --dither=ord')"
 
@@ -72,6 +77,8 @@ check "the file of --prg" "demo.prg shots " "$(offered 'vexlo convert photo.jpg 
 check "an option after --raw" "--raw " "$(offered 'vexlo convert photo.jpg --raw --ra')"
 check "the folder of --out-dir" "shots " "$(offered 'vexlo convert photo.jpg --out-dir ')"
 check "the disk image of --d64" "pictures.d64 shots " "$(offered 'vexlo convert photo.jpg --d64 ')"
+check "slideshow inputs" "SCAN.PNG old.bmp photo.jpg shots " "$(offered 'vexlo slideshow photo.jpg ')"
+check "the slideshow's disk image" "pictures.d64 shots " "$(offered 'vexlo slideshow photo.jpg --d64 ')"
 check "files to inspect" "SCAN.PNG demo.prg notes.txt old.bmp photo.jpg pictures.d64 shots " "$(offered 'vexlo info ')"
 
 echo "$passed passed, $failed failed"

@@ -21,15 +21,21 @@ check() { # what, the help's words, the manual's words
 
 words_of() { tr ' ,|' '\n\n\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
 
-all_help() { "$vexlo" --help && "$vexlo" convert --help && "$vexlo" info --help && "$vexlo" compare --help; }
+all_help() {
+    "$vexlo" --help && "$vexlo" convert --help && "$vexlo" slideshow --help && "$vexlo" info --help &&
+        "$vexlo" compare --help
+}
 # The options of the help texts: the first word of each line that starts with two blanks and a dash.
 help_options() { all_help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | words_of; }
-help_values() { "$vexlo" convert --help | sed -n "s/^  $1 \([^ ]*\).*/\1/p" | words_of; }
+# The named values; a number range (--fit's 0..100) is a placeholder in the manual (PERCENT).
+help_values() { "$vexlo" convert --help | sed -n "s/^  $1 \([^ ]*\).*/\1/p" | words_of | tr ' ' '\n' |
+    grep -vE '^[0-9]+\.\.[0-9]+$' | words_of; }
 
 # Every long option the manual mentions anywhere (written \-\-name in roff).
 manual_long_options() { grep -oE '\\-\\-[a-z0-9]([a-z0-9]|\\-)*' "$manual" | sed 's/\\-/-/g' | words_of; }
 # The values in the option's own line: .BR \-\-dither " custom | ordered1 | ordered2 | none"
-manual_values() { sed 's/\\-/-/g' "$manual" | sed -n "s/^\.BR $1 \"\(.*\)\"\$/\1/p" | words_of; }
+manual_values() { sed 's/\\-/-/g' "$manual" | sed -n "s/^\.BR $1 \"\(.*\)\"\$/\1/p" | words_of | tr ' ' '\n' |
+    grep -v '^\\fI' | words_of; }
 
 check "long options" "$(help_options | tr ' ' '\n' | grep -- '^--' | words_of)" "$(manual_long_options)"
 for option in $(help_options | tr ' ' '\n' | grep -E '^-[a-z]$' | grep -vx -- -h); do

@@ -33,7 +33,7 @@ TForm2::TForm2(QWidget* main) : QDialog(main) {
     name->setAlignment(Qt::AlignCenter);
     name->setGeometry(12, 114, 118, 16);
 
-    auto* line = new QLabel(QLatin1String(AboutSecondLine), this);
+    auto* line = new QLabel(QLatin1String(AboutVersionPrefix) + QLatin1String(VEXLO_VERSION), this);
     line->setObjectName(QStringLiteral("Label2"));
     line->setAlignment(Qt::AlignCenter);
     line->setGeometry(0, 136, ClientWidth, 13);

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
     QApplication::setApplicationName(QLatin1String(vexlo::ApplicationName));
+    QApplication::setOrganizationName(QLatin1String(vexlo::ApplicationName)); // the settings' folder
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/emblem.png")));
     vexlo::DesktopDialogs dialogs;
     try {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
         vexlo::TForm2 Form2(&Form1);
         Form1.UseAboutWindow(Form2);
         Form1.show();
+        // "vexlo-converter photo.jpg" opens the photo at once.
+        if (const QStringList arguments = QApplication::arguments(); arguments.size() > 1)
+            Form1.OpenFile(arguments.at(1));
         QApplication::exec();
     } catch (const std::exception& error) {
         dialogs.ShowErrorBox(nullptr, QString::fromUtf8(error.what()));

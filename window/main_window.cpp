@@ -5,19 +5,32 @@
 #include "io/picture_loader.h"
 #include "io/save_commands.h"
 #include "window/about_window.h"
+#include "window/command_line.h"
+#include "window/crop_gestures.h"
+#include "window/live_process.h"
 #include "window/picture_box.h"
+#include "window/picture_size_control.h"
+#include "window/sized_picture.h"
+#include "window/slider_readout.h"
 #include "window/window_dialogs.h"
 #include "window/window_font.h"
+#include "window/window_settings.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -32,12 +45,14 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace vexlo {
 namespace {
 
 constexpr int ClientWidth = 860;
 constexpr int ClientHeight = 444;
+constexpr int MaximumZoom = 3;
 constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the maximum
 constexpr qint64 FrameNanoseconds = 16'000'000;
 
@@ -66,11 +81,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect 
 }
 
 // Check boxes and radio buttons grow to show their whole caption where the font is wider than the
-// one the places were laid out for, as far as their panel leaves room.
+// one the places were laid out for, as far as their panel leaves room: a pixel clear of its frame.
 template <class Option>
 Option* MakeOption(QWidget* panel, const char* name, const char* caption, QRect place) {
     auto* option = new Option(QString::fromLatin1(caption), panel);
-    const int room = panel->width() - 1 - place.x();
+    const int room = panel->width() - 3 - place.x();
     const int width = std::max(place.width(), std::min(option->sizeHint().width(), room));
     return Place(option, name, place.x(), place.y(), width, place.height());
 }
@@ -84,10 +99,14 @@ QFrame* MakeMarker(QWidget* parent, const char* name, QRect place, QColor colour
     return marker;
 }
 
-QSlider* MakeToneSlider(QWidget* parent, const char* name, int top) {
-    auto* slider = Place(new QSlider(Qt::Horizontal, parent), name, 20, top, 376, 12);
+// The slider leaves room on its right for the label that shows its value.
+QSlider* MakeToneSlider(QWidget* parent, const char* name, const char* readoutName, int top) {
+    auto* slider = Place(new QSlider(Qt::Horizontal, parent), name, 20, top, 344, 12);
     slider->setRange(ToneMinimum, ToneMaximum);
     slider->setValue(0);
+    auto* readout = Place(new QLabel(parent), readoutName, 366, top - 1, 26, 14);
+    readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    new SliderReadout(slider, readout);
     return slider;
 }
 
@@ -134,53 +153,69 @@ void ResetCropScrollBar(QScrollBar& bar, int minimum) {
 } // namespace
 
 TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), state_(std::make_unique<ConverterState>()) {
+    : QMainWindow(parent), dialogs_(dialogs), state_(std::make_unique<ConverterState>()),
+      sized_(std::make_unique<SizedPicture>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QLatin1String(MainWindowCaption));
     setFont(WindowFont());
+    setAcceptDrops(true);
     CreateControls();
     CreateMenu();
     ConnectHandlers();
     ShowSourceCrop(); // SourceCrop is black at start, like the four result previews
     FlushRepaints();
+    resize(minimumSizeHint());
+    layout()->activate();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
-    auto* client = new QWidget(this);
+    // The client area keeps its size and stays in the middle of a window made larger.
+    auto* surround = new QWidget(this);
+    surround->setObjectName(QStringLiteral("ClientSurround"));
+    QPalette face = surround->palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    surround->setPalette(face);
+    surround->setAutoFillBackground(true);
+    auto* centring = new QGridLayout(surround);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* client = new QWidget(surround);
+    client_ = client;
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFixedSize(ClientWidth, ClientHeight);
-    QPalette face = client->palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
     client->setPalette(face);
     client->setAutoFillBackground(true);
-    setCentralWidget(client);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    centring->addWidget(client, 0, 0, Qt::AlignCenter);
+    setCentralWidget(surround);
 
     titlelogo = Place(new PictureBox(QImage(QStringLiteral(":/artwork/banner.png")), client), "titlelogo", 2,
                       2, 862, 94);
 
     auto* panel1 = MakePanel(client, "Panel1", {0, 98, 161, 183});
+    QFrame* panels[] = {panel1, nullptr, nullptr, nullptr, nullptr}; // left to right
     Image1 = Place(new PictureBox(BlackPicture(), panel1), "Image1", 8, 8, PictureColumns, PictureRows);
     ScrollBar1 = MakeCropScrollBar(client, "ScrollBar1", Qt::Horizontal, {0, 287, 161, 16});
     ScrollBar2 = MakeCropScrollBar(client, "ScrollBar2", Qt::Vertical, {167, 98, 16, 183});
 
-    auto* panel2 = MakePanel(client, "Panel2", {189, 98, 161, 183});
-    Image2 = Place(new PictureBox(BlackPicture(), panel2), "Image2", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label1", C64ColoursLabel, {200, 287, 140, 13}, Qt::AlignLeft | Qt::AlignVCenter);
+    panels[1] = MakePanel(client, "Panel2", {189, 98, 161, 183});
+    Image2 = Place(new PictureBox(BlackPicture(), panels[1]), "Image2", 8, 8, PictureColumns, PictureRows);
+    QLabel* labels[] = {
+        MakeLabel(client, "Label1", C64ColoursLabel, {200, 287, 140, 13}, Qt::AlignLeft | Qt::AlignVCenter),
+        nullptr, nullptr, nullptr};
 
-    auto* panel5 = MakePanel(client, "Panel5", {356, 98, 163, 183});
-    Image4 = Place(new PictureBox(BlackPicture(), panel5), "Image4", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label2", HiresLayerLabel, {398, 287, 78, 13});
+    panels[2] = MakePanel(client, "Panel5", {356, 98, 163, 183});
+    Image4 = Place(new PictureBox(BlackPicture(), panels[2]), "Image4", 8, 8, PictureColumns, PictureRows);
+    labels[1] = MakeLabel(client, "Label2", HiresLayerLabel, {398, 287, 78, 13});
 
-    auto* panel6 = MakePanel(client, "Panel6", {525, 98, 164, 183}, QFrame::Raised);
-    Image5 = Place(new PictureBox(BlackPicture(), panel6), "Image5", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label3", OverlayLayerLabel, {573, 287, 69, 13});
+    panels[3] = MakePanel(client, "Panel6", {525, 98, 164, 183}, QFrame::Raised);
+    Image5 = Place(new PictureBox(BlackPicture(), panels[3]), "Image5", 8, 8, PictureColumns, PictureRows);
+    labels[2] = MakeLabel(client, "Label3", OverlayLayerLabel, {573, 287, 69, 13});
 
-    auto* panel4 = MakePanel(client, "Panel4", {695, 98, 164, 183});
-    Image3 = Place(new PictureBox(BlackPicture(), panel4), "Image3", 8, 8, PictureColumns, PictureRows);
-    MakeLabel(client, "Label4", FinalPictureLabel, {710, 287, 129, 13});
+    // One pixel narrower than first drawn, so that its frame keeps off the window's edge.
+    panels[4] = MakePanel(client, "Panel4", {695, 98, 163, 183});
+    Image3 = Place(new PictureBox(BlackPicture(), panels[4]), "Image3", 8, 8, PictureColumns, PictureRows);
+    labels[3] = MakeLabel(client, "Label4", FinalPictureLabel, {710, 287, 129, 13});
 
     Button1 = Place(new QPushButton(QLatin1String(ProcessButtonCaption), client), "Button1", 8, 309, 64, 31);
     Button1->setEnabled(false);
@@ -193,34 +228,43 @@ void TForm1::CreateControls() {
     RadioButton5 = MakeOption<QRadioButton>(panel3, "RadioButton5", FittedDitherCaption, {4, 68, 113, 17});
     RadioButton3->setChecked(true);
 
-    auto* panel7 = MakePanel(client, "Panel7", {207, 309, 151, 46});
-    CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", YuvDistanceCaption, {6, 4, 89, 17});
-    CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", SkipYuvReductionCaption, {6, 27, 141, 17});
+    // Qt draws a check box's caption wider than it was laid out for: the two panels are wider and
+    // their boxes further left than first drawn, by the fewest pixels that show every caption whole.
+    auto* panel7 = MakePanel(client, "Panel7", {207, 309, 155, 46});
+    CheckBox2 = MakeOption<QCheckBox>(panel7, "CheckBox2", YuvDistanceCaption, {3, 4, 89, 17});
+    CheckBox4 = MakeOption<QCheckBox>(panel7, "CheckBox4", SkipYuvReductionCaption, {3, 27, 141, 17});
     CheckBox2->setChecked(true);
 
-    // The palette, in the order of PaletteChoice.
-    ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 361, 151, 22);
-    for (const char* name : PaletteCaptions) ComboBox1->addItem(QLatin1String(name));
-
-    auto* panel8 = MakePanel(client, "Panel8", {364, 309, 92, 26});
-    CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", PreviewOnlyCaption, {4, 4, 81, 17});
+    auto* panel8 = MakePanel(client, "Panel8", {364, 309, 95, 26});
+    CheckBox3 = MakeOption<QCheckBox>(panel8, "CheckBox3", PreviewOnlyCaption, {2, 4, 81, 17});
 
     Button2 =
         Place(new QPushButton(QLatin1String(DefaultsButtonCaption), client), "Button2", 364, 341, 92, 25);
 
-    auto* panel9 = MakePanel(client, "Panel9", {462, 306, 397, 91});
-    MakeMarker(panel9, "Panel10", {8, 5, 14, 9}, QColor(0xFF, 0x00, 0x00));
-    TrackBar1 = MakeToneSlider(panel9, "TrackBar1", 2);
-    MakeMarker(panel9, "Panel11", {8, 20, 14, 9}, QColor(0x00, 0x80, 0x00));
-    TrackBar2 = MakeToneSlider(panel9, "TrackBar2", 16);
-    MakeMarker(panel9, "Panel12", {8, 35, 14, 9}, QColor(0x00, 0x00, 0xFF));
-    TrackBar3 = MakeToneSlider(panel9, "TrackBar3", 30);
+    // The panel and the bar end two pixels short of the window's edge, as the banner does. The
+    // colour markers sit level with the middle of their sliders (Qt draws the groove there).
+    auto* panel9 = MakePanel(client, "Panel9", {462, 306, 396, 91});
+    MakeMarker(panel9, "Panel10", {8, 4, 14, 9}, QColor(0xFF, 0x00, 0x00));
+    TrackBar1 = MakeToneSlider(panel9, "TrackBar1", "TrackBar1Value", 2);
+    MakeMarker(panel9, "Panel11", {8, 18, 14, 9}, QColor(0x00, 0x80, 0x00));
+    TrackBar2 = MakeToneSlider(panel9, "TrackBar2", "TrackBar2Value", 16);
+    MakeMarker(panel9, "Panel12", {8, 32, 14, 9}, QColor(0x00, 0x00, 0xFF));
+    TrackBar3 = MakeToneSlider(panel9, "TrackBar3", "TrackBar3Value", 30);
     MakeLabel(panel9, "Label5", BrightnessLabel, {12, 50, 6, 13});
-    TrackBar4 = MakeToneSlider(panel9, "TrackBar4", 50);
+    TrackBar4 = MakeToneSlider(panel9, "TrackBar4", "TrackBar4Value", 50);
     MakeLabel(panel9, "Label6", ContrastLabel, {11, 70, 6, 13});
-    TrackBar5 = MakeToneSlider(panel9, "TrackBar5", 68);
+    TrackBar5 = MakeToneSlider(panel9, "TrackBar5", "TrackBar5Value", 68);
 
-    ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", 2, 403, 859, 16);
+    // Under Process: Live. Under the YUV options: the picture size and the palette.
+    LiveCheckBox = Place(new QCheckBox(QLatin1String(LiveCaption), client), "LiveCheckBox", 8, 348, 64, 17);
+    PictureSize = new PictureSizeControl(client);
+    PictureSize->setGeometry(207, 360, 155, 20);
+    PictureSize->setEnabled(false);
+    // Under the picture size: the palette, in the order of PaletteChoice.
+    ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 382, 155, 20);
+    for (const char* name : PaletteCaptions) ComboBox1->addItem(QLatin1String(name));
+
+    ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", 2, 403, 856, 16);
     ProgressBar1->setRange(0, ProgressRange);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
@@ -230,6 +274,34 @@ void TForm1::CreateControls() {
     StatusPanel = new QLabel(StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(StatusPanel, 1);
+    CommandLinePanel = new QLabel(StatusBar1);
+    CommandLinePanel->setObjectName(QStringLiteral("CommandLinePanel"));
+    CommandLinePanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CommandLinePanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar1->addPermanentWidget(CommandLinePanel, 1);
+
+    // How each control follows the pictures when they grow (ArrangeControls).
+    for (QObject* child : client->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control && control != titlelogo) placements_.push_back({control, control->geometry(), 0, 0, true, false});
+    }
+    const auto placement = [this](QWidget* control) -> Placement& {
+        return *std::find_if(placements_.begin(), placements_.end(),
+                             [control](const Placement& each) { return each.Control == control; });
+    };
+    for (int column = 0; column < 5; ++column) {
+        Placement& panel = placement(panels[column]);
+        panel = {panels[column], panel.Place, 2 * column, 1, false, true};
+        if (column > 0) placement(labels[column - 1]).ShiftHalves = 2 * column + 1; // centred under it
+    }
+    placement(ScrollBar1).Widen = 1;
+    placement(ScrollBar2) = {ScrollBar2, ScrollBar2->geometry(), 2, 0, false, true};
+    placement(ProgressBar1).Widen = 5;
+    placement(StatusBar1).Widen = 5;
+
+    new CropGestures(Image1, [this](QPoint moved) { DragCrop(moved); },
+                     [this](int steps) { PictureSize->Step(steps); });
+    live_ = new LiveProcess([this] { RunCommand(&TForm1::Button1Click); }, this);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -260,8 +332,40 @@ void TForm1::CreateMenu() {
     SavePrg1 = item(file->addAction(QLatin1String(SavePrgMenuCaption)), "SavePrg1");
     SavePackedPrg1 = item(file->addAction(QLatin1String(SavePackedPrgMenuCaption)), "SavePackedPrg1");
     SaveRaw1 = item(file->addAction(QLatin1String(SaveRawMenuCaption)), "SaveRaw1");
+    QMenu* exportPng = file->addMenu(QLatin1String(ExportPngMenuCaption));
+    exportPng->setObjectName(QStringLiteral("ExportPng1"));
+    for (int scale = MinimumPngScale; scale <= MaximumPngScale; ++scale) {
+        QAction* action = exportPng->addAction(QStringLiteral("&%1").arg(scale) + QLatin1String(ExportPngScaleSuffix));
+        action->setObjectName(QStringLiteral("ExportPng%1x").arg(scale));
+        connect(action, &QAction::triggered, this, [this, scale] { RunCommand([this, scale] { ExportPngClick(scale); }); });
+    }
+    file->addSeparator();
+    Process1 = item(file->addAction(QLatin1String(ProcessMenuCaption)), "Process1");
+    file->addSeparator();
     Exit1 = item(file->addAction(QLatin1String(ExitMenuCaption)), "Exit1");
+
+    QMenu* view = mainMenu->addMenu(QLatin1String(ViewMenuCaption));
+    view->setObjectName(QStringLiteral("View1"));
+    ZoomGroup = new QActionGroup(this);
+    const char* zoomCaptions[] = {Zoom1MenuCaption, Zoom2MenuCaption, Zoom3MenuCaption};
+    for (int zoom = 1; zoom <= MaximumZoom; ++zoom) {
+        QAction* action = item(view->addAction(QLatin1String(zoomCaptions[zoom - 1])),
+                               QStringLiteral("Zoom%1x").arg(zoom).toLatin1().constData());
+        action->setCheckable(true);
+        action->setChecked(zoom == 1);
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom)));
+        ZoomGroup->addAction(action);
+        ZoomActions[static_cast<std::size_t>(zoom - 1)] = action;
+        connect(action, &QAction::triggered, this, [this, zoom] { SetZoom(zoom); });
+    }
     About1 = item(mainMenu->addAction(QLatin1String(AboutMenuCaption)), "About1");
+
+    // The desktop's usual keys, shown in the menu.
+    Open1->setShortcut(QKeySequence::Open);
+    SavePrg1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveRaw1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Process1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::Key_F5)});
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void TForm1::ConnectHandlers() {
@@ -278,12 +382,37 @@ void TForm1::ConnectHandlers() {
     connect(ScrollBar2, &QScrollBar::valueChanged, this, command(&TForm1::ScrollBar2Change));
     connect(Button1, &QPushButton::clicked, this, command(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, command(&TForm1::Button2Click));
+    connect(Process1, &QAction::triggered, this, command(&TForm1::Button1Click));
+    connect(PictureSize, &PictureSizeControl::Changed, this, command(&TForm1::PictureSizeChange));
+
+    // Every setting that changes the conversion: Live processes it, else the status line says that
+    // the previews are older.
+    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5})
+        connect(slider, &QSlider::valueChanged, this, &TForm1::ControlsChanged);
+    for (QAbstractButton* option : {static_cast<QAbstractButton*>(RadioButton1), static_cast<QAbstractButton*>(RadioButton2),
+                                    static_cast<QAbstractButton*>(RadioButton3), static_cast<QAbstractButton*>(RadioButton4),
+                                    static_cast<QAbstractButton*>(RadioButton5), static_cast<QAbstractButton*>(CheckBox2),
+                                    static_cast<QAbstractButton*>(CheckBox3), static_cast<QAbstractButton*>(CheckBox4)})
+        connect(option, &QAbstractButton::toggled, this, &TForm1::ControlsChanged);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ControlsChanged);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
+    connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
+    connect(LiveCheckBox, &QCheckBox::toggled, this, [this](bool live) {
+        if (live)
+            ControlsChanged();
+        else
+            live_->Cancel();
+    });
 }
 
 // An error ends the command that raised it; the user sees its message and the window goes on.
 void TForm1::RunCommand(void (TForm1::*handler)()) {
+    RunCommand([this, handler] { (this->*handler)(); });
+}
+
+template <class Handler> void TForm1::RunCommand(Handler handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         FlushRepaints();
         dialogs_.ShowErrorBox(this, QString::fromUtf8(error.what()));
@@ -318,26 +447,155 @@ ConversionOptions TForm1::OptionsFromControls() const {
 }
 
 void TForm1::Open1Click() {
+    if (const QString folder = LastFolder(DialogFolder::Open); !folder.isEmpty()) OpenDialog1->setDirectory(folder);
     OpenDialog1->selectFile(QLatin1String(OpenFileNamePreset));
     // A typed name without an extension gets ".jpg". The extension is meant as "jpg;bmp", but Qt
     // appends the suffix whole ("photo.jpg;bmp"); a Windows dialog takes its first three letters.
     OpenDialog1->setDefaultSuffix(QLatin1String(OpenDefaultSuffix));
     const std::optional<QString> path = dialogs_.RunFileDialog(*OpenDialog1);
     if (!path) return;
+    RememberFolder(DialogFolder::Open, *path);
+    OpenFile(*path);
+}
 
+void TForm1::OpenFile(const QString& path) {
     const Result<OpenedPicture> opened =
-        OpenPicture(*state_, LocalPath(*path), PictureTypeTest::Window, *this, *this);
+        OpenPicture(*state_, LocalPath(path), PictureTypeTest::Window, *this, *this);
     if (!opened) {
         FlushRepaints();
         dialogs_.ShowErrorBox(this, QString::fromStdString(opened.error()));
         return;
     }
     if (opened->Outcome == LoadOutcome::Ignored) return;
+    openedPath_ = path;
+    previewsShowProcess_ = false;
+    sized_->Loaded(LocalPath(path));
     ShowSourceCrop();
+    settingCrop_ = true;
     ResetCropScrollBar(*ScrollBar1, HorizontalScrollMinimum(state_->PictureWidth));
     ResetCropScrollBar(*ScrollBar2, VerticalScrollMinimum(state_->PictureHeight));
+    settingCrop_ = false;
     Button1->setEnabled(state_->ProcessEnabled);
+    PictureSize->setEnabled(true);
+    // A chosen picture size holds for the next picture too, with the crop in its middle, as vexlo
+    // places it with --fit.
+    if (const std::optional<int> percent = PictureSize->Percent()) {
+        const Result<void> sized = sized_->Apply(*state_, percent, true);
+        if (!sized) {
+            PictureSize->SetPercent(std::nullopt);
+            FlushRepaints();
+            dialogs_.ShowErrorBox(this, QString::fromStdString(sized.error()));
+        }
+        ShowCropScrollBars();
+        ShowSourceCrop();
+    }
     FlushRepaints();
+    ControlsChanged();
+}
+
+std::optional<int> TForm1::PictureSizePercent() const {
+    return PictureSize->Percent();
+}
+
+void TForm1::SetPictureSizePercent(std::optional<int> percent) {
+    PictureSize->SetPercent(percent);
+}
+
+// The scroll bars after a change of the picture under the crop: its ranges and the crop's place.
+void TForm1::ShowCropScrollBars() {
+    settingCrop_ = true;
+    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) bar->blockSignals(true);
+    ScrollBar1->setRange(HorizontalScrollMinimum(state_->PictureWidth), 0);
+    ScrollBar2->setRange(VerticalScrollMinimum(state_->PictureHeight), 0);
+    ScrollBar1->setValue(state_->CropX);
+    ScrollBar2->setValue(state_->CropY);
+    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) bar->blockSignals(false);
+    settingCrop_ = false;
+}
+
+void TForm1::PictureSizeChange() {
+    const Result<void> sized = sized_->Apply(*state_, PictureSize->Percent());
+    if (!sized) {
+        PictureSize->SetPercent(sized_->Percent()); // back to the size still shown
+        throw std::runtime_error(sized.error());
+    }
+    ShowCropScrollBars();
+    ShowSourceCrop();
+    FlushRepaints();
+    ControlsChanged();
+}
+
+// Dragging moves the picture with the mouse: the crop goes the other way over the picture.
+void TForm1::DragCrop(QPoint moved) {
+    const QPoint total = dragRemainder_ + moved;
+    const QPoint pixels(total.x() / zoom_, total.y() / zoom_);
+    dragRemainder_ = total - pixels * zoom_;
+    if (pixels.x() != 0) ScrollBar1->setValue(ScrollBar1->value() + pixels.x());
+    if (pixels.y() != 0) ScrollBar2->setValue(ScrollBar2->value() + pixels.y());
+}
+
+void TForm1::ControlsChanged() {
+    ShowCommandLine();
+    if (settingCrop_ || !state_->ProcessEnabled) return;
+    if (LiveCheckBox->isChecked())
+        live_->Request();
+    else if (previewsShowProcess_)
+        SetStatusText(UnprocessedChangeStatus);
+}
+
+QString TForm1::CommandLine() const {
+    if (openedPath_.isEmpty()) return {};
+    return EquivalentCommandLine(
+        {openedPath_, sized_->Percent(), -state_->CropX, -state_->CropY, OptionsFromControls()});
+}
+
+void TForm1::ShowCommandLine() {
+    const QString line = CommandLine();
+    CommandLinePanel->setToolTip(line.isEmpty() ? QString() : QLatin1String(CommandLineToolTip) + QStringLiteral(":\n") + line);
+    CommandLinePanel->setText(CommandLinePanel->fontMetrics().elidedText(line, Qt::ElideMiddle,
+                                                                         std::max(0, CommandLinePanel->width() - 4)));
+    CommandLinePanel->setProperty("commandLine", line);
+}
+
+void TForm1::SetZoom(int zoom) {
+    zoom = std::clamp(zoom, 1, MaximumZoom);
+    ZoomActions[static_cast<std::size_t>(zoom - 1)]->setChecked(true);
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    dragRemainder_ = {};
+    ArrangeControls();
+}
+
+// The controls' places at the zoom: at 1 those of the table in CreateControls.
+void TForm1::ArrangeControls() {
+    const int wider = PictureColumns * (zoom_ - 1), taller = PictureRows * (zoom_ - 1);
+    for (PictureBox* image : {Image1, Image2, Image3, Image4, Image5})
+        image->SetZoom(zoom_);
+    for (const Placement& each : placements_) {
+        QRect place = each.Place;
+        place.translate(each.ShiftHalves * wider / 2, each.Down ? taller : 0);
+        place.setWidth(place.width() + each.Widen * wider);
+        if (each.Taller) place.setHeight(place.height() + taller);
+        each.Control->setGeometry(place);
+    }
+    client_->setFixedSize(ClientWidth + 5 * wider, ClientHeight + taller);
+    centralWidget()->setMinimumSize(client_->size());
+    layout()->activate();
+    resize(minimumSizeHint());
+    ShowCommandLine();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    RunCommand([this, &path] { OpenFile(path); });
 }
 
 // A scroll bar's position is CropX or CropY; the other coordinate stays where it is.
@@ -353,7 +611,9 @@ void TForm1::ScrollBar2Change() {
 
 void TForm1::Button1Click() {
     if (!state_->ProcessEnabled) return;
+    live_->Cancel(); // this run sees every change so far
     RunProcess(*state_, OptionsFromControls(), *this, *this);
+    previewsShowProcess_ = true;
     FlushRepaints();
 }
 
@@ -370,11 +630,18 @@ void TForm1::SaveRaw1Click() {
     SaveWith(QLatin1String(RawSaveFilter), OutputKind::Raw);
 }
 
+// The final picture as PNG, each pixel repeated scale x scale times: vexlo's --png-final --scale.
+void TForm1::ExportPngClick(int scale) {
+    SaveWith(QLatin1String(PngSaveFilter), OutputKind::PngFinal, OutputForm{.PngScale = scale});
+}
+
 void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
     if (state_->ConversionReady == 0) return;
     SaveDialog1->setNameFilter(filter);
+    if (const QString folder = LastFolder(DialogFolder::Save); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
+    RememberFolder(DialogFolder::Save, *path);
     const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path), form);
     if (!saved) dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
 }

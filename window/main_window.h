@@ -9,12 +9,17 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QProgressBar;
@@ -27,7 +32,10 @@ class QStatusBar;
 
 namespace vexlo {
 
+class LiveProcess;
 class PictureBox;
+class PictureSizeControl;
+class SizedPicture;
 class TForm2;
 class WindowDialogs;
 
@@ -46,6 +54,20 @@ public:
     // What Process reads from the option controls.
     ConversionOptions OptionsFromControls() const;
 
+    // Opens a picture file as Open does after its dialog: a file dropped on the window, or named
+    // on the command line.
+    void OpenFile(const QString& path);
+
+    // The picture size (nothing: the actual size) and the zoom of the five pictures (1 to 3).
+    std::optional<int> PictureSizePercent() const;
+    void SetPictureSizePercent(std::optional<int> percent);
+    int Zoom() const { return zoom_; }
+    void SetZoom(int zoom);
+
+    // The vexlo command line that converts as the window's current settings do; empty before a
+    // picture is loaded.
+    QString CommandLine() const;
+
     // Event handlers. An error that escapes one ends the command with an error box.
     void Open1Click();
     void ScrollBar1Change();
@@ -57,6 +79,8 @@ public:
     void Button2Click();
     void About1Click();
     void Exit1Click();
+    void PictureSizeChange();
+    void ExportPngClick(int scale);
 
     void SetStatusText(std::string_view text) override;
     void RefreshStatus() override;
@@ -75,11 +99,32 @@ signals:
     // Every status text, as it is set (the status line itself may be repainted later).
     void StatusTextChanged(const QString& text);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    // A control's place at zoom 1, and how it moves when the pictures grow: by half picture widths
+    // to the right, wider by whole picture widths, down under the pictures, taller with them.
+    struct Placement {
+        QWidget* Control;
+        QRect Place;
+        int ShiftHalves = 0;
+        int Widen = 0;
+        bool Down = false;
+        bool Taller = false;
+    };
+
     void CreateControls();
     void CreateMenu();
     void ConnectHandlers();
     void RunCommand(void (TForm1::*handler)());
+    template <class Handler> void RunCommand(Handler handler);
+    void ArrangeControls();
+    void ControlsChanged();
+    void ShowCommandLine();
+    void ShowCropScrollBars();
+    void DragCrop(QPoint moved);
 
     void ShowSourceCrop();
     void ShowPlane(const Plane& plane, PictureBox& image);
@@ -89,7 +134,16 @@ private:
 
     WindowDialogs& dialogs_;
     std::unique_ptr<ConverterState> state_;
+    std::unique_ptr<SizedPicture> sized_;
     TForm2* Form2 = nullptr;
+    LiveProcess* live_ = nullptr;
+    QString openedPath_;
+    bool previewsShowProcess_ = false; // a Process has run since the last Open
+    bool settingCrop_ = false;         // the window moves the scroll bars itself: no change of the user's
+    int zoom_ = 1;
+    QPoint dragRemainder_; // mouse movement short of a whole picture pixel at the zoom
+    QWidget* client_ = nullptr;
+    std::vector<Placement> placements_;
 
     // Repaints asked for "at once" are held back while the last one is younger than a frame of
     // the screen, and put out with the next one after that, at the end of a command, or when the
@@ -135,6 +189,13 @@ private:
     QAction* SaveRaw1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* About1 = nullptr;
+
+    PictureSizeControl* PictureSize = nullptr;
+    QCheckBox* LiveCheckBox = nullptr;
+    QLabel* CommandLinePanel = nullptr;
+    QAction* Process1 = nullptr;
+    QActionGroup* ZoomGroup = nullptr;
+    std::array<QAction*, 3> ZoomActions{};
 };
 
 } // namespace vexlo

@@ -41,15 +41,10 @@ Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) noexc
     return Caught<std::vector<std::uint8_t>>({}, [&] { return QtImaging().EncodePng(plane, scale); });
 }
 
-Result<Picture> Fit(const Picture& picture, FitMode mode) noexcept {
-    return Caught<Picture>({}, [&] { return QtImaging().Fit(picture, mode); });
-}
-
 } // namespace
 } // namespace vexlo
 
 extern "C" __attribute__((visibility("default"))) const vexlo::ImagingFunctions* vexlo_imaging_functions() {
-    static const vexlo::ImagingFunctions functions{&vexlo::DecodeFile, &vexlo::DecodeBytes, &vexlo::EncodePng,
-                                                   &vexlo::Fit};
+    static const vexlo::ImagingFunctions functions{&vexlo::DecodeFile, &vexlo::DecodeBytes, &vexlo::EncodePng};
     return &functions;
 }

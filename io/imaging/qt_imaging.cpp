@@ -9,7 +9,6 @@ const ImagingFunctions& QtImaging() {
         [](const Plane& plane, int scale) {
             return Result<std::vector<std::uint8_t>>(EncodePlanePngWithQt(plane, scale));
         },
-        &FitPictureWithQt,
     };
     return functions;
 }

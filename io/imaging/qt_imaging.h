@@ -1,7 +1,7 @@
 #pragma once
-// Qt's side of the picture work: QtGui's image reader for BMP and PNG, its PNG writer and its
-// smooth scaling, needing no application object. The window, the tests and the tools install this
-// table (InstallImaging); the command line's module wraps it.
+// Qt's side of the picture work: QtGui's image reader for BMP and PNG and its PNG writer, needing
+// no application object. The window, the tests and the tools install this table (InstallImaging);
+// the command line's module wraps it.
 
 #include "io/imaging_functions.h"
 
@@ -14,6 +14,5 @@ Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType 
 Result<DecodedPicture> DecodeQtPictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
                                             const std::string& name, std::int64_t byteLimit);
 std::vector<std::uint8_t> EncodePlanePngWithQt(const Plane& plane, int scale);
-Result<Picture> FitPictureWithQt(const Picture& picture, FitMode mode);
 
 } // namespace vexlo

@@ -6,6 +6,13 @@
 #include <QImage>
 
 namespace vexlo {
+namespace {
+
+// The resolution written into the file: Qt's default where no screen is known (100 dots per inch),
+// set here so that the bytes do not follow the screen of a program that has one (the window).
+constexpr int DotsPerMeter = 3937;
+
+} // namespace
 
 std::vector<std::uint8_t> EncodePlanePngWithQt(const Plane& plane, int scale) {
     QImage image(PictureColumns * scale, PictureRows * scale, QImage::Format_RGB32);
@@ -16,6 +23,8 @@ std::vector<std::uint8_t> EncodePlanePngWithQt(const Plane& plane, int scale) {
             line[x] =
                 0xFF000000u | (static_cast<std::uint32_t>(plane[PlaneIndex(x / scale, row)]) & 0xFFFFFFu);
     }
+    image.setDotsPerMeterX(DotsPerMeter);
+    image.setDotsPerMeterY(DotsPerMeter);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -101,5 +101,29 @@ TEST(CliJson, FitAndPreviewOnlyAreReported) {
     EXPECT_TRUE(objects[0]["total_error"].isNull());
 }
 
+TEST(CliJson, FitPercentageReportsItsSizesAndScale) {
+    const std::string photo = CorpusFile("photos/mate_dune_landscape_1680x1050.jpg").string();
+    for (const bool fullDecode : {false, true}) {
+        SCOPED_TRACE(fullDecode ? "--full-decode" : "reduced decode");
+        ScratchFolder scratch;
+        std::vector<std::string> arguments{"convert", photo, "--fit", "50%", "-o", scratch / "a.prg", "--json"};
+        if (fullDecode) arguments.push_back("--full-decode");
+        const CliRun run = RunVexlo(arguments);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<QJsonObject> objects = ParseLines(run);
+        ASSERT_EQ(objects.size(), 1u);
+        const QJsonObject fit = objects[0]["fit"].toObject();
+        EXPECT_EQ(fit["mode"].toString(), "50%");
+        EXPECT_EQ(fit["percent"].toInt(), 50);
+        EXPECT_EQ(fit["scaled"].toObject()["width"].toInt(), 206); // halfway from 144 x 90 to 268 x 168
+        EXPECT_EQ(fit["scaled"].toObject()["height"].toInt(), 129);
+        EXPECT_EQ(fit["width"].toInt(), 206); // centred on a canvas as high as the window
+        EXPECT_EQ(fit["height"].toInt(), 168);
+        EXPECT_EQ(fit["jpeg_scale"].toString(), fullDecode ? "8/8" : "4/8"); // 840 x 525 at 4/8
+        EXPECT_EQ(objects[0]["crop"].toObject()["x"].toInt(), 31);
+        EXPECT_EQ(objects[0]["crop"].toObject()["y"].toInt(), 0);
+    }
+}
+
 } // namespace
 } // namespace vexlo::testing

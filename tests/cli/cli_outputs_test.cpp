@@ -3,6 +3,8 @@
 
 #include "cli_support.h"
 
+#include "io/picture_loader.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +113,8 @@ TEST(CliOutputs, EquivalentCropsGiveTheSameFiles) {
          {"--crop", "801,499", "--full-decode"}},
         {"jpeg/progressive_coffee.jpg", {"--crop", "455,3"}, {"--crop", "455,3", "--full-decode"}},
         {"jpeg/cmyk_adobe_coffee.jpg", {"--crop", "center"}, {"--crop", "center", "--full-decode"}},
+        {"jpeg/baseline_jfif_420_coffee.jpg", {"--fit", "cover"}, {"--fit", "100%", "--crop", "54,0"}},
+        {"photos/horse_silhouette_1bit_400x328.bmp", {"--fit", "contain"}, {"--fit", "0", "--crop", "0,0"}},
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.Input);
@@ -126,6 +130,53 @@ TEST(CliOutputs, EquivalentCropsGiveTheSameFiles) {
         EXPECT_EQ(ReadBytes(scratch / "first.prg"), ReadBytes(scratch / "second.prg"));
         EXPECT_TRUE(SamePixels(scratch / "first.png", scratch / "second.png"));
     }
+}
+
+// --png-crop writes the 144 x 168 pixels that were converted: the picture's own at the crop, or
+// the fitted picture's, black where it does not reach.
+TEST(CliOutputs, PngCropIsTheCropThatWasConverted) {
+    ScratchFolder scratch;
+    const std::string photo = scratch / "coffee.jpg";
+    fs::copy_file(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), photo);
+    const CliRun run = RunVexlo({"convert", photo, "--crop", "100,50", "--preview-only", "--png-crop"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const QImage crop = ReadPicture(scratch / "coffee-crop.png");
+    ASSERT_EQ(crop.width(), 144);
+    ASSERT_EQ(crop.height(), 168);
+    const Picture picture = DecodeJpegFile(photo).value().Picture;
+    int differences = 0;
+    for (int y = 0; y < 168; ++y)
+        for (int x = 0; x < 144; ++x)
+            differences += (crop.pixel(x, y) & 0xFFFFFF) !=
+                           picture.Pixels[static_cast<std::size_t>(50 + y) * 600 + static_cast<std::size_t>(100 + x)];
+    EXPECT_EQ(differences, 0);
+
+    // Contain: the 600 x 400 picture is 144 x 96 on black, rows 36 to 131.
+    ASSERT_EQ(RunVexlo({"convert", photo, "--fit", "contain", "--png-crop", scratch / "contain.png"}).ExitCode, 0);
+    const QImage contained = ReadPicture(scratch / "contain.png");
+    for (const int y : {0, 35, 132, 167})
+        for (const int x : {0, 71, 143})
+            EXPECT_EQ(contained.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    EXPECT_NE(contained.pixel(71, 84) & 0xFFFFFF, 0u);
+}
+
+// --fit of a JPEG needs no Qt: a copy of vexlo without the picture module beside it converts one,
+// and only a BMP then needs the module it cannot find.
+TEST(CliOutputs, FitOfAJpegNeedsNoPictureModule) {
+    ScratchFolder scratch;
+    const fs::path alone = scratch.Path() / "bin" / "vexlo";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(VEXLO_CLI, alone);
+    const CliRun jpeg = RunVexlo(
+        {"convert", CorpusFile("jpeg/progressive_coffee.jpg").string(), "--fit", "60", "-o", scratch / "a.prg"}, {},
+        alone);
+    EXPECT_EQ(jpeg.ExitCode, 0) << jpeg.Err;
+    EXPECT_EQ(ReadBytes(scratch / "a.prg").size(), 30722u);
+    const CliRun bmp = RunVexlo({"convert", CorpusFile("photos/horse_silhouette_1bit_400x328.bmp").string(), "--fit",
+                                 "60", "-o", scratch / "b.prg"},
+                                {}, alone);
+    EXPECT_EQ(bmp.ExitCode, 1);
+    EXPECT_NE(bmp.Err.find("cannot load the picture module"), std::string::npos) << bmp.Err;
 }
 
 TEST(CliOutputs, VerboseQuietAndWarnings) {

@@ -37,15 +37,16 @@ struct CliRun {
     }
 };
 
-// Runs vexlo with the arguments (no shell) in `folder` when given; stdin is closed.
-inline CliRun RunVexlo(const std::vector<std::string>& arguments, const fs::path& folder = {}) {
+// Runs vexlo (or a copy of it) with the arguments (no shell) in `folder` when given; stdin is closed.
+inline CliRun RunVexlo(const std::vector<std::string>& arguments, const fs::path& folder = {},
+                       const fs::path& program = VEXLO_CLI) {
     QProcess process;
     QStringList list;
     for (const std::string& argument : arguments)
         list << QString::fromStdString(argument);
     if (!folder.empty()) process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(VEXLO_CLI), list);
+    process.start(QString::fromStdString(program.string()), list);
     CliRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "vexlo did not finish normally: " << process.errorString().toStdString();

@@ -28,6 +28,10 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         {{"convert", "PHOTO", "--dither", "floyd"}, 2, "--dither"},
         {{"convert", "PHOTO", "--crop", "10;20"}, 2, "--crop"},
         {{"convert", "PHOTO", "--fit", "stretch"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "101"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "-1"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "50.5"}, 2, "--fit"},
+        {{"convert", "PHOTO", "--fit", "%"}, 2, "--fit"},
         {{"convert", "PHOTO", "--scale", "9"}, 2, "--scale"},
         {{"convert", "PHOTO", "--jobs", "0"}, 2, "--jobs"},
         {{"convert", "PHOTO", "--no-such-option"}, 2, "--no-such-option"},
@@ -103,8 +107,8 @@ TEST(CliHelp, EveryCommandHasHelpWithExamples) {
     const CliRun convertHelp = RunVexlo({"convert", "--help"});
     for (const char* option :
          {"--crop", "--fit", "--dither", "--palette", "--rgb-distance", "--skip-yuv-reduction", "--red", "--contrast",
-          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-overlay [FILE]", "--out-dir", "--scale",
-          "--jobs", "--json", "--quiet", "--verbose"})
+          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-crop [FILE]", "--png-overlay [FILE]", "--out-dir",
+          "--scale", "--jobs", "--json", "--quiet", "--verbose"})
         EXPECT_NE(convertHelp.Out.find(option), std::string::npos) << option;
 }
 
@@ -116,6 +120,7 @@ TEST(CliHelp, OutputOptionsAndDerivedNamesFollowTheOutputKinds) {
     EXPECT_NE(run.Out.find("Output files (FILE optional, see below):\n"
                            "  -o,--prg [FILE]                 The .prg program (30722 bytes, runs on a PAL C64)\n"
                            "  --raw [FILE]                    The .raw video bank (16384 bytes)\n"
+                           "  --png-crop [FILE]               The 144 x 168 crop of the picture that was converted, as PNG\n"
                            "  --png-c64 [FILE]                The C64 colour picture as PNG\n"
                            "  --png-final [FILE]              The final hires FLI picture as PNG\n"
                            "  --png-hires [FILE]              The hires bitmap layer as PNG\n"
@@ -124,11 +129,12 @@ TEST(CliHelp, OutputOptionsAndDerivedNamesFollowTheOutputKinds) {
         << run.Out;
     EXPECT_NE(run.Out.find("Output files:\n"
                            "  Every output option takes an optional FILE. Without it the name comes from the\n"
-                           "  input: photo.jpg gives photo.prg, photo.raw, photo-c64.png, photo-final.png,\n"
-                           "  photo-hires.png, photo-overlay.png, beside the input or in --out-dir. With\n"
-                           "  several inputs the names always come from the inputs. With no output option at\n"
-                           "  all, NAME.prg is written. Write the inputs first (or use --raw=FILE): a bare\n"
-                           "  option directly before an input would take the input as its FILE.\n\nExamples:"),
+                           "  input: photo.jpg gives photo.prg, photo.raw, photo-crop.png, photo-c64.png,\n"
+                           "  photo-final.png, photo-hires.png, photo-overlay.png, beside the input or\n"
+                           "  in --out-dir. With several inputs the names always come from the inputs. With\n"
+                           "  no output option at all, NAME.prg is written. Write the inputs first (or\n"
+                           "  use --raw=FILE): a bare option directly before an input would take the input\n"
+                           "  as its FILE.\n\nExamples:"),
               std::string::npos)
         << run.Out;
 }

@@ -40,12 +40,7 @@ Result<std::vector<std::uint8_t>> RecordEncodePng(const Plane&, int scale) {
     return Result<std::vector<std::uint8_t>>::Failure("exception in the picture module: recorded");
 }
 
-Result<Picture> RecordFit(const Picture& picture, FitMode mode) {
-    calls.push_back("Fit " + std::to_string(picture.Width) + (mode == FitMode::Cover ? " cover" : " contain"));
-    return Result<Picture>::Failure("recorded");
-}
-
-constexpr ImagingFunctions Recording{&RecordDecodeFile, &RecordDecodeBytes, &RecordEncodePng, &RecordFit};
+constexpr ImagingFunctions Recording{&RecordDecodeFile, &RecordDecodeBytes, &RecordEncodePng};
 
 // The recording table for one test, then Qt's again, as the tests' main installs it.
 class RecordingInstalled {
@@ -57,7 +52,7 @@ class RecordingInstalled {
     ~RecordingInstalled() { InstallImaging(QtImaging()); }
 };
 
-TEST(ImagingFunctions, BmpPngAndScalingGoThroughTheTableAndJpegDoesNot) {
+TEST(ImagingFunctions, BmpAndPngGoThroughTheTableAndJpegAndScalingDoNot) {
     const RecordingInstalled recording;
     const std::vector<std::uint8_t> bytes(40, 0);
     Picture picture;
@@ -68,14 +63,13 @@ TEST(ImagingFunctions, BmpPngAndScalingGoThroughTheTableAndJpegDoesNot) {
     EXPECT_EQ(DecodePictureFile("a.bmp", PictureType::Bmp).error(), "a.bmp: recorded");
     EXPECT_EQ(DecodePictureFile("b.png", PictureType::Png).error(), "b.png: recorded");
     EXPECT_EQ(DecodePictureBytes(bytes, PictureType::Png, "c").error(), "c: recorded");
-    EXPECT_EQ(FitPicture(picture, FitMode::Contain).error(), "recorded");
+    EXPECT_TRUE(FitPicture(picture, 0).ok());
     const Result<DecodedPicture> jpeg =
         DecodePictureFile(std::string(VEXLO_FIXTURES) + "/corpus/jpeg/size_1x1.jpg", PictureType::Jpeg);
     EXPECT_TRUE(jpeg.ok()) << jpeg.error();
 
     EXPECT_EQ(calls, (std::vector<std::string>{"DecodeFile a.bmp BMP", "DecodeFile b.png PNG",
-                                               "DecodeBytes c PNG 40 " + std::to_string(PictureByteLimit),
-                                               "Fit 300 contain"}));
+                                               "DecodeBytes c PNG 40 " + std::to_string(PictureByteLimit)}));
 }
 
 // The command line's module returns an exception it caught as a failure; the PNG output throws it

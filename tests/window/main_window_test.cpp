@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
@@ -186,11 +187,18 @@ class MainWindowTest : public QObject {
     void displayOperationsPaintUnscaled();
     void errorInCommandShowsErrorBox();
     void exitEndsTheEventLoop(); // last: it ends the application's event loop
+
+  private:
+    QTemporaryDir settingsFolder_;
 };
 
 // Qt's picture functions, as the window's main installs them.
 void MainWindowTest::initTestCase() {
     vexlo::InstallImaging(vexlo::QtImaging());
+    // The dialogs' folders are remembered in the settings: a temporary place, not the user's.
+    QVERIFY(settingsFolder_.isValid());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder_.path());
 }
 
 void MainWindowTest::startUpState() {
@@ -278,7 +286,12 @@ void MainWindowTest::captions() {
         return;
     }
     QCOMPARE(control->property("text").toString(), caption);
-    if (auto* action = qobject_cast<QAction*>(control)) QVERIFY(action->shortcut().isEmpty());
+    // The desktop's usual keys; Save Packed Prg and About have none.
+    const QHash<QString, QKeySequence> shortcuts = {{QStringLiteral("Open1"), QKeySequence(QStringLiteral("Ctrl+O"))},
+                                                    {QStringLiteral("SavePrg1"), QKeySequence(QStringLiteral("Ctrl+S"))},
+                                                    {QStringLiteral("SaveRaw1"), QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+                                                    {QStringLiteral("Exit1"), QKeySequence(QStringLiteral("Ctrl+Q"))}};
+    if (auto* action = qobject_cast<QAction*>(control)) QCOMPARE(action->shortcut(), shortcuts.value(name));
 }
 
 void MainWindowTest::defaultsRestoreEveryOption() {

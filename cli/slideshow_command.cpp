@@ -1,0 +1,203 @@
+#include "cli/slideshow_command.h"
+
+#include "c64/slideshow_program.h"
+#include "cli/batch_pipeline.h"
+#include "cli/console.h"
+#include "cli/disk_output.h"
+#include "cli/exit_codes.h"
+#include "cli/reports.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+namespace vexlo::cli {
+
+namespace {
+
+constexpr char CommandName[] = "vexlo slideshow";
+constexpr char ProgramName[] = "slideshow"; // its name on the disk: SLIDESHOW, the first file
+constexpr int MaximumJobs = 256;
+
+constexpr char Footer[] =
+    R"(The disk's first program is the slideshow: LOAD"*",8 and RUN (or LOAD"*",8,1 and RUN)
+shows each picture for the seconds given or until a key is pressed, loads the next one from
+the same drive while the screen is black, and after the last starts again from the first.
+Every picture is converted as vexlo convert converts it and shown exactly as its .prg shows it.
+
+Examples:
+  vexlo slideshow shots/*.jpg --d64 shots.d64
+  vexlo slideshow a.jpg b.bmp --crop center --dither custom --seconds 15 --d64 show.d64 --disk-name "HOLIDAY"
+
+Exit codes: 0 all converted and the disk written, 1 a picture or the disk failed, 2 usage error.)";
+
+// The disk's names: the program's first, then one per input, unique among them all.
+Result<DiskPlan> PlanSlideshowDisk(const DiskRequest& request, const std::vector<std::string>& inputs) {
+    std::vector<std::string> files{ProgramName};
+    files.insert(files.end(), inputs.begin(), inputs.end());
+    return PlanDisk(request, files, true);
+}
+
+// The jobs' reports printed in input order, each with what became of its name on the disk; the
+// plain programs of the converted pictures kept, per input (empty where it failed).
+struct Converted {
+    std::vector<std::vector<std::uint8_t>> Programs;
+    bool AllSucceeded = false;
+};
+
+Converted ConvertAll(const ConvertSettings& settings, Console& console,
+                     const std::vector<ConversionJob>& jobs, const DiskPlan& disk) {
+    const ReportStyle style{settings.Json, settings.Quiet, jobs.size() > 1};
+    Converted converted;
+    converted.Programs.resize(jobs.size());
+    const auto print = [&](const ConversionJob& job, const ConversionReport& report) {
+        const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
+        converted.Programs[index] = report.DiskProgram;
+        ConversionReport shown = report;
+        if (const std::string& warning = disk.NameWarnings[index + 1]; !warning.empty())
+            shown.Warnings.push_back(warning);
+        PrintReport(console, style, job, shown);
+    };
+    if (jobs.size() == 1) {
+        const ConversionReport report = ConvertAndSave(console, jobs.front());
+        print(jobs.front(), report);
+        converted.AllSucceeded = report.Succeeded();
+    } else {
+        BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
+        converted.AllSucceeded = pipeline.Run(jobs, print);
+    }
+    return converted;
+}
+
+// The disk's files: the slideshow for the pictures that were converted, then their files.
+Result<DiskSummary> BuildAndSaveDisk(const DiskPlan& disk,
+                                     const std::vector<std::vector<std::uint8_t>>& plains, int seconds) {
+    using Outcome = Result<DiskSummary>;
+    std::vector<std::vector<std::uint8_t>> files(1 + plains.size());
+    std::vector<PetsciiName> shown;
+    const auto work = std::make_unique<PackedPrgWorkspace>();
+    const auto plain = std::make_unique<PrgFile>();
+    for (std::size_t i = 0; i < plains.size(); ++i) {
+        if (plains[i].size() != plain->size()) continue; // its input failed, and said so
+        std::copy(plains[i].begin(), plains[i].end(), plain->begin());
+        files[i + 1] = MakeSlideshowPicture(*plain, *work);
+        shown.push_back(disk.Names[i + 1]);
+    }
+    if (shown.empty()) return Outcome::Failure(disk.Path + ": not written: no picture was converted");
+    files[0] = MakeSlideshowProgram(shown, seconds);
+
+    std::vector<std::size_t> sizes;
+    for (const auto& file : files)
+        if (!file.empty()) sizes.push_back(file.size());
+    if (const DiskFit fit = FitOnDisk(sizes); !fit.AllFit)
+        return Outcome::Failure(disk.Path + ": not written: the slideshow of " +
+                                std::to_string(shown.size()) + " pictures does not fit on one disk (" +
+                                std::to_string(fit.BlocksNeeded) + " blocks of " +
+                                std::to_string(DiskBlocksForFiles) + "): the first " +
+                                std::to_string(std::max(0, fit.FilesThatFit - 1)) + " pictures fit");
+    return SaveDisk(disk, files);
+}
+
+} // namespace
+
+CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
+    ConvertSettings& conversion = settings.Conversion;
+    CLI::App* command = app.add_subcommand(
+        "slideshow",
+        "Convert pictures as convert does onto a 1541 disk image (.d64) whose first program shows "
+        "them one after the other on the C64.");
+    command->footer(Footer);
+    command
+        ->add_option("INPUT", conversion.Inputs,
+                     "Pictures to show, in this order, each converted from a fresh start")
+        ->required()
+        ->type_name("");
+    AddConversionOptions(command, conversion);
+    command->remove_option(command->get_option("--preview-only")); // a slideshow needs the whole picture
+
+    const std::string show = "The disk and the show";
+    conversion.DiskOption =
+        command->add_option("--d64", conversion.DiskPath, "The disk image to write, replacing the file there")
+            ->required()
+            ->type_name("FILE")
+            ->group(show);
+    conversion.DiskNameOption =
+        command
+            ->add_option("--disk-name", conversion.DiskName,
+                         "The disk's name, up to 16 characters (default: the disk file's)")
+            ->type_name("NAME")
+            ->group(show);
+    conversion.DiskId = DefaultDiskId;
+    command->add_option("--disk-id", conversion.DiskId, "The disk's id, two characters (default 00)")
+        ->type_name("ID")
+        ->group(show);
+    settings.Seconds = SlideshowDefaultSeconds;
+    command
+        ->add_option("--seconds", settings.Seconds,
+                     "Show each picture this long unless a key is pressed (default " +
+                         std::to_string(SlideshowDefaultSeconds) + ")")
+        ->check(CLI::Range(SlideshowMinSeconds, SlideshowMaxSeconds).description(""))
+        ->type_name(std::to_string(SlideshowMinSeconds) + ".." + std::to_string(SlideshowMaxSeconds))
+        ->group(show);
+
+    const std::string running = "Running and reporting";
+    conversion.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    command->add_option("--jobs", conversion.Jobs, "Pictures converted at once (default: number of cores)")
+        ->check(CLI::Range(1, MaximumJobs).description(""))
+        ->type_name("N")
+        ->group(running);
+    command->add_flag("--json", conversion.Json, "One JSON object per input on stdout, nothing else there")
+        ->group(running);
+    CLI::Option* quiet =
+        command
+            ->add_flag("-q,--quiet", conversion.Quiet, "No progress, warnings, overlay colour or disk lines")
+            ->group(running);
+    command->add_flag("-v,--verbose", conversion.Verbose, "Print every status text on stderr")
+        ->excludes(quiet)
+        ->group(running);
+    return command;
+}
+
+int RunSlideshowCommand(const SlideshowSettings& settings) {
+    const ConvertSettings& conversion = settings.Conversion;
+    JobRequest request = ConversionRequestOf(conversion);
+    request.Disk = DiskRequest{conversion.DiskPath, std::nullopt, conversion.DiskId};
+    if (conversion.DiskNameOption->count() > 0) request.Disk->Name = conversion.DiskName;
+    Result<JobPlan> plan = PlanJobs(request);
+    if (!plan) return ReportUsageError(CommandName, plan.error());
+    Result<DiskPlan> disk = PlanSlideshowDisk(*request.Disk, request.Inputs);
+    if (!disk) return ReportUsageError(CommandName, disk.error());
+    if (request.Inputs.size() > static_cast<std::size_t>(SlideshowMaxPictures)) {
+        std::fprintf(stderr, "vexlo: %s: not written: a slideshow disk holds %d pictures, not %zu\n",
+                     disk->Path.c_str(), SlideshowMaxPictures, request.Inputs.size());
+        return ExitFailed;
+    }
+    for (std::size_t i = 0; i < plan->Jobs.size(); ++i)
+        plan->Jobs[i].DiskName = disk->Names[i + 1]; // the plain program comes back in the report
+
+    const bool progressDisplay = !conversion.Quiet && !conversion.Json && isatty(STDERR_FILENO) == 1;
+    Console console(progressDisplay, conversion.Verbose, static_cast<int>(plan->Jobs.size()));
+    if (!conversion.Quiet)
+        for (const std::string& warning : disk->HeaderWarnings)
+            console.PrintMessage("vexlo: warning: " + warning);
+    const Converted converted = ConvertAll(conversion, console, plan->Jobs, *disk);
+
+    const Result<DiskSummary> saved = BuildAndSaveDisk(*disk, converted.Programs, settings.Seconds);
+    if (!saved) {
+        console.PrintMessage("vexlo: " + saved.error());
+        return ExitFailed;
+    }
+    if (!conversion.Json && !conversion.Quiet) {
+        const int pictures = saved->Programs - 1;
+        const std::size_t failed = plan->Jobs.size() - static_cast<std::size_t>(pictures);
+        console.PrintResult(disk->Path + ": slideshow of " + std::to_string(pictures) + " pictures" +
+                            (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
+                            ", " + std::to_string(settings.Seconds) + " seconds each, " +
+                            std::to_string(saved->BlocksFree) + " blocks free");
+    }
+    return converted.AllSucceeded ? ExitDone : ExitFailed;
+}
+
+} // namespace vexlo::cli

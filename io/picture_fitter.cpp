@@ -1,0 +1,129 @@
+#include "io/picture_fitter.h"
+
+#include "io/imaging_functions.h"
+#include "io/picture_size.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace vexlo {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+    using Outcome = Result<std::vector<std::uint8_t>>;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    try {
+        std::uint8_t buffer[65536];
+        while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get())) {
+            // No picture we take needs a file larger than its own 32-bit form.
+            if (static_cast<std::int64_t>(bytes.size() + count) > PictureByteLimit)
+                return Outcome::Failure(path + ": file too large (over " + PictureLimitText(PictureByteLimit) + ")");
+            bytes.insert(bytes.end(), buffer, buffer + count);
+        }
+    } catch (const std::bad_alloc&) {
+        return Outcome::Failure(path + ": not enough memory to read the file");
+    }
+    if (std::ferror(file.get())) return Outcome::Failure(path + ": cannot read: " + std::strerror(errno));
+    return bytes;
+}
+
+} // namespace
+
+int JpegScaleFor(int width, int height, FittedSize target) {
+    const auto enough = [](int decoded, int wanted) { return 2 * std::int64_t{decoded} >= 5 * std::int64_t{wanted}; };
+    for (const int eighths : {1, 2, 4})
+        if (enough(JpegScaledSide(width, eighths), target.Width) && enough(JpegScaledSide(height, eighths), target.Height))
+            return eighths;
+    return FullJpegScale;
+}
+
+PictureFitter::PictureFitter(std::string name, PictureType type, bool fromFile, std::vector<std::uint8_t> bytes)
+    : name_(std::move(name)), type_(type), fromFile_(fromFile), bytes_(std::move(bytes)) {}
+
+PictureFitter PictureFitter::ForFile(std::string path, PictureType type) {
+    return PictureFitter(std::move(path), type, true, {});
+}
+
+Result<PictureFitter> PictureFitter::ReadIntoMemory(std::string path, PictureType type) {
+    Result<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
+    if (!bytes) return Result<PictureFitter>::Failure(bytes.error());
+    return ForBytes(std::move(path), type, std::move(*bytes));
+}
+
+PictureFitter PictureFitter::ForBytes(std::string name, PictureType type, std::vector<std::uint8_t> bytes) {
+    return PictureFitter(std::move(name), type, false, std::move(bytes));
+}
+
+// The decode a size needs. The canvas is checked against the size limit first, so that a size
+// that cannot be had fails before a long decode.
+Result<int> PictureFitter::ScaleFor(int width, int height, int percent) const {
+    const FittedSize scaled = FitSize(width, height, percent);
+    if (const Result<void> fits = CheckScaledSize(scaled); !fits) return Result<int>::Failure(name_ + ": " + fits.error());
+    if (type_ != PictureType::Jpeg || decodeInFull_) return FullJpegScale;
+    return JpegScaleFor(width, height, scaled);
+}
+
+Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent) {
+    using Outcome = Result<const Decode*>;
+    if (pictureWidth_ > 0) {
+        const Result<int> eighths = ScaleFor(pictureWidth_, pictureHeight_, percent);
+        if (!eighths) return Outcome::Failure(eighths.error());
+        for (const Decode& decode : decodes_)
+            if (decode.ScaleEighths == *eighths) return &decode;
+    }
+
+    Decode decode;
+    if (type_ == PictureType::Jpeg) {
+        const JpegScaleChooser chooseScale = [&](int width, int height) { return ScaleFor(width, height, percent); };
+        Result<ScaledJpeg> scaled = fromFile_ ? DecodeScaledJpegFile(name_, chooseScale)
+                                              : DecodeScaledJpegBytes(bytes_, name_, chooseScale);
+        if (!scaled) return Outcome::Failure(scaled.error());
+        pictureWidth_ = scaled->PictureWidth;
+        pictureHeight_ = scaled->PictureHeight;
+        decode = {scaled->ScaleEighths, std::move(scaled->Decoded.Picture), std::move(scaled->Decoded.Warning)};
+    } else {
+        Result<DecodedPicture> decoded = fromFile_ ? DecodePictureFile(name_, type_)
+                                                   : DecodePictureBytes(bytes_, type_, name_);
+        if (!decoded) return Outcome::Failure(decoded.error());
+        pictureWidth_ = decoded->Picture.Width;
+        pictureHeight_ = decoded->Picture.Height;
+        const Result<int> eighths = ScaleFor(pictureWidth_, pictureHeight_, percent);
+        if (!eighths) return Outcome::Failure(eighths.error());
+        decode = {FullJpegScale, std::move(decoded->Picture), std::move(decoded->Warning)};
+    }
+    decodes_.push_back(std::move(decode));
+    return &decodes_.back();
+}
+
+Result<FittedPicture> PictureFitter::Fit(int percent) {
+    using Outcome = Result<FittedPicture>;
+    Result<const Decode*> decode = DecodeFor(percent);
+    if (!decode) return Outcome::Failure(decode.error());
+
+    FittedPicture fitted;
+    fitted.PictureWidth = pictureWidth_;
+    fitted.PictureHeight = pictureHeight_;
+    fitted.Scaled = FitSize(pictureWidth_, pictureHeight_, percent);
+    fitted.ScaleEighths = (*decode)->ScaleEighths;
+    fitted.Warning = (*decode)->Warning;
+    Result<Picture> scaled = ScaleReducedDecode((*decode)->Picture, fitted.ScaleEighths,
+                                                {pictureWidth_, pictureHeight_}, fitted.Scaled);
+    if (!scaled) return Outcome::Failure(name_ + ": " + scaled.error());
+    Result<Picture> canvas = PlaceOnCanvas(std::move(*scaled));
+    if (!canvas) return Outcome::Failure(name_ + ": " + canvas.error());
+    fitted.Picture = std::move(*canvas);
+    return fitted;
+}
+
+} // namespace vexlo

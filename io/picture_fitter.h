@@ -1,0 +1,79 @@
+#pragma once
+// One picture fitted at any picture size: the one scaler behind the command line's --fit and the
+// window's picture size. A JPEG is decoded at a reduced DCT scale where the size allows it
+// (JpegScaleFor: libjpeg-turbo decodes n/8 of each side straight from the coefficients; at 1/8 the
+// work is little more than reading the file), then averaged down to the exact size
+// (ScaleReducedDecode). A BMP or PNG is decoded in full and scaled the same way (ScalePicture). Each
+// decode is kept for the next size that needs the same one, so that changing the size again costs
+// only the scaling.
+
+#include "core/result.h"
+#include "io/picture_fit.h"
+#include "io/picture_loader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexlo {
+
+struct FittedPicture {
+    vexlo::Picture Picture; // the canvas the crop window goes on: CanvasSize(Scaled)
+    FittedSize Scaled;      // the scaled picture, centred on the canvas
+    int PictureWidth = 0;   // the picture's own size
+    int PictureHeight = 0;
+    int ScaleEighths = FullJpegScale; // the JPEG decode it was scaled from; BMP and PNG: in full
+    std::string Warning;              // damage the decoder got past; else empty
+};
+
+// The DCT scale n/8 to decode a width x height JPEG at for scaling it to `target`: the smallest of
+// 1/8, 2/8 and 4/8 that leaves at least 2.5 decoded pixels per target pixel on both sides, else
+// the full scale. At n = 1, 2 and 4 each decoded pixel is the mean of its 8/n x 8/n block of the
+// full decode (libjpeg-turbo's reduced inverse DCTs keep exactly the coefficients that such a mean
+// needs), so the area average is that of the full decode but for the target pixels' edges, where a
+// decoded pixel's mean stands for the part of its block inside; with 2.5 decoded pixels per
+// target pixel that part weighs little, and the crops stay within a level of the full decode's on
+// the corpus. Just the target size would not do: a decoded pixel could then make up half of a
+// target pixel. The other scales' inverse DCTs are no block means, and slower than 4/8.
+int JpegScaleFor(int width, int height, FittedSize target);
+
+class PictureFitter {
+public:
+    // Decodes from the file whenever a size needs a decode it does not have: the command line,
+    // which fits each picture once.
+    static PictureFitter ForFile(std::string path, PictureType type);
+    // Decodes from the file's bytes, read once now: the window, whose picture must not change when
+    // the file does after Open. Fails when the file cannot be read.
+    static Result<PictureFitter> ReadIntoMemory(std::string path, PictureType type);
+    static PictureFitter ForBytes(std::string name, PictureType type, std::vector<std::uint8_t> bytes);
+
+    // JPEGs decoded in full for every size: the plain way that the reduced decodes are measured
+    // against (vexlo's --full-decode).
+    void DecodeInFull() { decodeInFull_ = true; }
+
+    // The picture at `percent` (0..100) on its canvas. Errors start with the file's name; a scaled
+    // picture over the size limit fails before anything is decoded, when the size is known.
+    Result<FittedPicture> Fit(int percent);
+
+private:
+    struct Decode {
+        int ScaleEighths = FullJpegScale;
+        vexlo::Picture Picture;
+        std::string Warning;
+    };
+
+    PictureFitter(std::string name, PictureType type, bool fromFile, std::vector<std::uint8_t> bytes);
+    Result<int> ScaleFor(int width, int height, int percent) const;
+    Result<const Decode*> DecodeFor(int percent);
+
+    std::string name_;
+    PictureType type_;
+    bool fromFile_;
+    std::vector<std::uint8_t> bytes_;
+    bool decodeInFull_ = false;
+    int pictureWidth_ = 0; // known after the first decode
+    int pictureHeight_ = 0;
+    std::vector<Decode> decodes_;
+};
+
+} // namespace vexlo
