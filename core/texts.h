@@ -69,5 +69,12 @@ inline constexpr char AboutOkCaption[] = "OK";
 
 // The status line after a successful Open, followed by the file's path.
 inline constexpr char LoadedStatus[] = "Loaded ";
+// The status line after an Open of a file that is no picture: prefix, the file's path, suffix.
+inline constexpr char NotAPictureStatusPrefix[] = "Not loaded: ";
+inline constexpr char NotAPictureStatusSuffix[] = " is not a JPEG, BMP or PNG picture";
+// The status line after a save, followed by the file's path.
+inline constexpr char SavedStatus[] = "Saved ";
+// The status line when a save command finds no finished conversion.
+inline constexpr char NothingToSaveStatus[] = "Nothing to save yet: Process the picture first (without Preview Only)";
 
 } // namespace vexlo

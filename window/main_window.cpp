@@ -233,8 +233,7 @@ void TForm1::CreateControls() {
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog); // asks before replacing a file
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
 }
@@ -323,7 +322,10 @@ void TForm1::Open1Click() {
         dialogs_.ShowErrorBox(this, QString::fromStdString(opened.error()));
         return;
     }
-    if (opened->Outcome == LoadOutcome::Ignored) return;
+    if (opened->Outcome == LoadOutcome::Ignored) { // no picture: the status line says so
+        FlushRepaints();
+        return;
+    }
     ShowSourceCrop();
     ResetCropScrollBar(*ScrollBar1, HorizontalScrollMinimum(state_->PictureWidth));
     ResetCropScrollBar(*ScrollBar2, VerticalScrollMinimum(state_->PictureHeight));
@@ -361,13 +363,23 @@ void TForm1::SaveRaw1Click() {
     SaveWith(QLatin1String(RawSaveFilter), OutputKind::Raw);
 }
 
+// A file that holds a picture is refused (SaveOutput) with an error box that says why.
 void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
-    if (state_->ConversionReady == 0) return;
+    if (state_->ConversionReady == 0) {
+        SetStatusText(NothingToSaveStatus);
+        FlushRepaints();
+        return;
+    }
     SaveDialog1->setNameFilter(filter);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
     const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path), form);
-    if (!saved) dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
+    if (!saved) {
+        dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
+        return;
+    }
+    SetStatusText(SavedStatus + path->toStdString());
+    FlushRepaints();
 }
 
 void TForm1::Button2Click() {
