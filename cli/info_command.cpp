@@ -1,6 +1,7 @@
 #include "cli/info_command.h"
 
 #include "io/conversion_job.h"
+#include "io/exif_orientation.h"
 #include "io/picture_loader.h"
 #include "cli/exit_codes.h"
 
@@ -84,8 +85,10 @@ std::string WindowText(const FileInfo& info) {
 
 std::string OrientationText(const JpegOrientation& orientation) {
     if (orientation.ExifTag == 0) return "none";
-    return std::to_string(orientation.ExifTag) +
-           (orientation.Applied ? ", applied (turned upright)" : ", not applied (a JFIF file keeps its pixels as stored)");
+    const char* outcome = !orientation.Applied                      ? ", not applied (a JFIF file keeps its pixels as stored)"
+                          : orientation.ExifTag == UprightOrientation ? ", followed (stored upright)"
+                                                                      : ", applied (turned upright)";
+    return std::to_string(orientation.ExifTag) + outcome;
 }
 
 std::string TextReport(const std::string& path, const FileInfo& info) {

@@ -22,12 +22,24 @@ struct InfoCase {
     bool OrientationApplied = false;
 };
 
+// A JFIF file with an Exif block after its JFIF segment that asks for orientation 8.
+void WriteJfifWithOrientation8(const std::string& path) {
+    std::vector<std::uint8_t> jfif = ReadBytes(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"));
+    const std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0,
+                                            0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0};
+    const std::size_t afterApp0 = 4 + (std::size_t{jfif[4]} << 8 | jfif[5]);
+    jfif.insert(jfif.begin() + static_cast<std::ptrdiff_t>(afterApp0), app1.begin(), app1.end());
+    WriteBytes(path, jfif);
+}
+
 TEST(CliInfo, ReportsTypesSizeOrientationAndCropRange) {
     ScratchFolder scratch;
+    WriteJfifWithOrientation8(scratch / "jfif_turned.jpg");
     WriteBytes(scratch / "notes.jpg", {'D', 'e', 'a', 'r', ' ', 'd', 'i', 'a', 'r', 'y', '\n'});
     const InfoCase cases[] = {
         {CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
-        {CorpusFile("jpeg/jfif_plus_exif_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232, 1, false},
+        {CorpusFile("jpeg/jfif_plus_exif_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
+        {scratch / "jfif_turned.jpg", "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232, 8, false},
         {CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"), "JPEG", Window::Content, "JPEG", 600, 400, 456, 232, 1,
          true},
         {CorpusFile("jpeg/exif_orientation6_coffee.jpg"), "JPEG", Window::Content, "JPEG", 400, 600, 256, 432, 6, true},
@@ -75,11 +87,13 @@ TEST(CliInfo, TextFormForSeveralFiles) {
     ScratchFolder scratch;
     WriteBytes(scratch / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
     const std::string jpeg = CorpusFile("jpeg/exif_orientation6_coffee.jpg").string();
-    const std::string jfif = CorpusFile("jpeg/jfif_plus_exif_coffee.jpg").string();
+    const std::string jfif = scratch / "jfif_turned.jpg";
+    WriteJfifWithOrientation8(jfif);
+    const std::string camera = CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg").string();
     const std::string bmp = CorpusFile("photos/debian_emblem_red_flat_24bit_256x256.bmp").string();
     const std::string text = scratch / "notes.txt";
     const std::string missing = CorpusFile("no_such_file.jpg").string();
-    const CliRun run = RunVexlo({"info", jpeg, jfif, missing, bmp, text});
+    const CliRun run = RunVexlo({"info", jpeg, jfif, camera, missing, bmp, text});
     EXPECT_EQ(run.ExitCode, 1);
     const std::vector<std::string> expected{
         jpeg,
@@ -92,7 +106,13 @@ TEST(CliInfo, TextFormForSeveralFiles) {
         "  window test:  JPEG",
         "  content test: JPEG",
         "  size:         600 x 400 pixels",
-        "  orientation:  1, not applied (a JFIF file keeps its pixels as stored)",
+        "  orientation:  8, not applied (a JFIF file keeps its pixels as stored)",
+        "  crop range:   X 0..456, Y 0..232",
+        camera,
+        "  window test:  JPEG, by content (bytes 0 and 6 pass it over)",
+        "  content test: JPEG",
+        "  size:         600 x 400 pixels",
+        "  orientation:  1, followed (stored upright)",
         "  crop range:   X 0..456, Y 0..232",
         missing,
         bmp,
