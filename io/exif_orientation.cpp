@@ -92,13 +92,17 @@ Picture OrientUpright(const Picture& stored, int orientation) {
     upright.Width = SwapsSides(orientation) ? stored.Height : stored.Width;
     upright.Height = SwapsSides(orientation) ? stored.Width : stored.Height;
     upright.Pixels.resize(stored.Pixels.size());
+    const auto storedIndex = [&](int x, int y) {
+        const auto [storedX, storedY] = StoredPixel(orientation, x, y, stored.Width, stored.Height);
+        return static_cast<std::ptrdiff_t>(storedY) * stored.Width + storedX;
+    };
+    // Along an upright row the stored pixels lie at equal steps: along a stored row or column.
+    const std::ptrdiff_t step = upright.Width > 1 ? storedIndex(1, 0) - storedIndex(0, 0) : 0;
     for (int y = 0; y < upright.Height; ++y) {
         RGB24* row = &upright.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(upright.Width)];
-        for (int x = 0; x < upright.Width; ++x) {
-            const auto [storedX, storedY] = StoredPixel(orientation, x, y, stored.Width, stored.Height);
-            row[x] = stored.Pixels[static_cast<std::size_t>(storedY) * static_cast<std::size_t>(stored.Width) +
-                                   static_cast<std::size_t>(storedX)];
-        }
+        const std::ptrdiff_t first = storedIndex(0, y);
+        for (int x = 0; x < upright.Width; ++x)
+            row[x] = stored.Pixels[static_cast<std::size_t>(first + x * step)];
     }
     return upright;
 }
