@@ -1,6 +1,7 @@
 #include "cli/info_command.h"
 
 #include "io/conversion_job.h"
+#include "io/exif_orientation.h"
 #include "io/picture_loader.h"
 #include "cli/exit_codes.h"
 
@@ -17,8 +18,9 @@ constexpr char InfoFooter[] = R"(Examples:
   vexlo info photo.jpg
   vexlo info shots/* --json
 
-The window's test looks at bytes 0 and 6 only ('J' at 6: JPEG, else 'B' at 0: BMP, else
-the file is ignored); vexlo recognises JPEG, BMP and PNG by their signatures.
+The window's test looks at bytes 0 and 6 first ('J' at 6: JPEG, else 'B' at 0: BMP) and
+recognises the files these pass over by their signatures, as vexlo does: JPEG, BMP and PNG.
+A JPEG is turned upright by its Exif orientation unless 'J' at 6 claims it (a JFIF file).
 Exit codes: 0 every file decodes, 1 a file cannot be read or decoded, 2 usage error.)";
 
 const char* TypeName(PictureType type) {
@@ -37,21 +39,25 @@ const char* TypeName(PictureType type) {
 
 struct FileInfo {
     std::optional<PictureType> WindowType;  // unset when the file cannot be read
+    bool WindowByContent = false;           // the first bytes pass the file over, its signature does not
     std::optional<PictureType> ContentType; // unset when unreadable or of no known type
     int Width = 0;                          // 0 when it does not decode
     int Height = 0;
+    JpegOrientation Orientation;
     std::string Warning;
     std::string Error;
 };
 
 FileInfo Inspect(const std::string& path) {
     FileInfo info;
+    Result<PictureType> firstBytes = SniffPictureFile(path, PictureTypeTest::FirstBytes);
     Result<PictureType> window = SniffPictureFile(path, PictureTypeTest::Window);
-    if (!window) {
-        info.Error = window.error();
+    if (!firstBytes || !window) {
+        info.Error = !firstBytes ? firstBytes.error() : window.error();
         return info;
     }
     info.WindowType = *window;
+    info.WindowByContent = *firstBytes == PictureType::None && *window != PictureType::None;
     Result<PictureType> content = SniffPictureFile(path, PictureTypeTest::Content);
     if (!content) {
         info.Error = content.error();
@@ -65,8 +71,24 @@ FileInfo Inspect(const std::string& path) {
     }
     info.Width = decoded->Picture.Width;
     info.Height = decoded->Picture.Height;
+    info.Orientation = decoded->Orientation;
     info.Warning = decoded->Warning;
     return info;
+}
+
+std::string WindowText(const FileInfo& info) {
+    if (*info.WindowType == PictureType::None) return "none (the window loads nothing and says so)";
+    std::string text = TypeName(*info.WindowType);
+    if (info.WindowByContent) text += ", by content (bytes 0 and 6 pass it over)";
+    return text;
+}
+
+std::string OrientationText(const JpegOrientation& orientation) {
+    if (orientation.ExifTag == 0) return "none";
+    const char* outcome = !orientation.Applied                      ? ", not applied (a JFIF file keeps its pixels as stored)"
+                          : orientation.ExifTag == UprightOrientation ? ", followed (stored upright)"
+                                                                      : ", applied (turned upright)";
+    return std::to_string(orientation.ExifTag) + outcome;
 }
 
 std::string TextReport(const std::string& path, const FileInfo& info) {
@@ -74,13 +96,12 @@ std::string TextReport(const std::string& path, const FileInfo& info) {
     const auto line = [&text](const char* label, const std::string& value) {
         text += "  " + std::string(label) + value + "\n";
     };
-    if (info.WindowType)
-        line("window test:  ", *info.WindowType == PictureType::None ? "none (the window ignores the file)"
-                                                                     : TypeName(*info.WindowType));
+    if (info.WindowType) line("window test:  ", WindowText(info));
     if (info.WindowType)
         line("content test: ", info.ContentType ? TypeName(*info.ContentType) : "unsupported");
     if (info.Width > 0) {
         line("size:         ", std::to_string(info.Width) + " x " + std::to_string(info.Height) + " pixels");
+        if (info.ContentType == PictureType::Jpeg) line("orientation:  ", OrientationText(info.Orientation));
         line("crop range:   ", "X 0.." + std::to_string(MaximumCropLeft(info.Width)) + ", Y 0.." +
                                    std::to_string(MaximumCropTop(info.Height)));
     }
@@ -97,16 +118,23 @@ std::string JsonReport(const std::string& path, const FileInfo& info) {
         {"file", path},
         {"ok", info.Error.empty()},
         {"window_type", typeValue(info.WindowType)},
+        {"window_by_content", info.WindowByContent},
         {"content_type", typeValue(info.ContentType)},
         {"error", textOrNull(info.Error)},
         {"warning", textOrNull(info.Warning)},
         {"width", nullptr},
         {"height", nullptr},
         {"crop_range", nullptr},
+        {"exif_orientation", nullptr},
+        {"orientation_applied", nullptr},
     };
     if (info.Width > 0) {
         object["width"] = info.Width;
         object["height"] = info.Height;
+        if (info.Orientation.ExifTag != 0) {
+            object["exif_orientation"] = info.Orientation.ExifTag;
+            object["orientation_applied"] = info.Orientation.Applied;
+        }
         object["crop_range"] = {{"max_x", MaximumCropLeft(info.Width)}, {"max_y", MaximumCropTop(info.Height)}};
     }
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -117,7 +145,8 @@ std::string JsonReport(const std::string& path, const FileInfo& info) {
 CLI::App* AddInfoCommand(CLI::App& app, InfoSettings& settings) {
     CLI::App* command = app.add_subcommand(
         "info",
-        "Show how picture files are seen: type by the window's test and by content, size, crop range.");
+        "Show how picture files are seen: type by the window's test and by content, size, Exif orientation, "
+        "crop range.");
     command->footer(InfoFooter);
     command->add_option("FILE", settings.Files, "Files to inspect")->required()->type_name("");
     command->add_flag("--json", settings.Json, "One JSON object per file on stdout");

@@ -66,7 +66,7 @@ struct ConverterState {
     int PictureHeight = 0;
     int CropX = 0;           // never above 0: where the picture's top-left corner lands in the crop
     int CropY = 0;
-    CropPixels SourceCrop{}; // black at start, drawn over, never cleared
+    CropPixels SourceCrop{}; // black at start and after each load, drawn over
     bool ProcessEnabled = false;
 
     Plane RedPlane{};

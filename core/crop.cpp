@@ -35,6 +35,8 @@ void ApplyLoadedPicture(ConverterState& state, Picture picture) {
     assert(picture.Pixels.size() ==
            static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height));
     state.SourcePicture = std::move(picture);
+    // A picture smaller than the crop must not be converted together with the rest of the last one.
+    state.SourceCrop.fill(0);
     PlaceCrop(state, 0, 0);
     state.PictureWidth = state.SourcePicture.Width;
     state.PictureHeight = state.SourcePicture.Height;

@@ -10,7 +10,7 @@
 namespace vexlo {
 
 // Draws SourcePicture into SourceCrop with the picture's top-left corner at (CropX, CropY).
-// Crop pixels the picture does not cover keep their value: the crop is never cleared.
+// Crop pixels the picture does not cover keep their value (black since the load).
 void DrawCrop(ConverterState& state);
 
 // Moves the crop to picture column `left` and row `top` and draws it there: the one way the
@@ -34,8 +34,8 @@ constexpr int VerticalScrollMinimum(int pictureHeight) {
 }
 
 // The state changes of a successful load, shared by the window and the command line: the picture
-// and its size replace the old ones, the crop returns to (0, 0) and is drawn there (over what it
-// held) and Process becomes available. `picture` must hold Width * Height pixels.
+// and its size replace the old ones, the crop is cleared to black, returns to (0, 0) and is drawn
+// there, and Process becomes available. `picture` must hold Width * Height pixels.
 void ApplyLoadedPicture(ConverterState& state, Picture picture);
 
 } // namespace vexlo

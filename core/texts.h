@@ -74,6 +74,13 @@ inline constexpr char AboutOkCaption[] = "OK";
 
 // The status line after a successful Open, followed by the file's path.
 inline constexpr char LoadedStatus[] = "Loaded ";
+// The status line after an Open of a file that is no picture: prefix, the file's path, suffix.
+inline constexpr char NotAPictureStatusPrefix[] = "Not loaded: ";
+inline constexpr char NotAPictureStatusSuffix[] = " is not a JPEG, BMP or PNG picture";
+// The status line after a save, followed by the file's path.
+inline constexpr char SavedStatus[] = "Saved ";
+// The status line when a save command finds no finished conversion.
+inline constexpr char NothingToSaveStatus[] = "Nothing to save yet: Process the picture first (without Preview Only)";
 
 // The picture size beside the crop: the picture as it is, scaled to fill the crop window (cover),
 // scaled to show whole in it on black (contain), or a percentage of the way from whole to fill.

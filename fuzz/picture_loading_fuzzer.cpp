@@ -6,6 +6,7 @@
 // picture size and the scale, so seed pictures serve unchanged.
 
 #include "core/crop.h"
+#include "io/exif_orientation.h"
 #include "io/picture_fit.h"
 #include "io/picture_loader.h"
 #include "fuzz/fuzz_support.h"
@@ -108,16 +109,27 @@ void CheckScaledDecode(std::span<const std::uint8_t> input) {
         return;
     }
     const Picture& decoded = scaled->Decoded.Picture;
-    Require(decoded.Width == JpegScaledSide(scaled->PictureWidth, eighths) &&
-                decoded.Height == JpegScaledSide(scaled->PictureHeight, eighths),
+    // A reduced decode stays as stored; its Exif turn comes after the scaling.
+    const int turn = scaled->TurnUpright;
+    Require(turn == 0 || (eighths < FullJpegScale && scaled->Decoded.Orientation.Applied &&
+                          turn == scaled->Decoded.Orientation.ExifTag),
+            "only a reduced decode is left to turn, by the tag it followed");
+    const auto stored = [turn](FittedSize size) { return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size; };
+    const FittedSize storedPicture = stored({scaled->PictureWidth, scaled->PictureHeight});
+    Require(decoded.Width == JpegScaledSide(storedPicture.Width, eighths) &&
+                decoded.Height == JpegScaledSide(storedPicture.Height, eighths),
             "a scaled decode has each side at n/8, rounded up");
-    const FittedSize size = FitSize(scaled->PictureWidth, scaled->PictureHeight, percent);
+    const FittedSize size = stored(FitSize(scaled->PictureWidth, scaled->PictureHeight, percent));
     if (size.Width > decoded.Width || size.Height > decoded.Height || !CheckScaledSize(size)) return;
-    const Result<Picture> fitted =
-        ScaleReducedDecode(decoded, eighths, {scaled->PictureWidth, scaled->PictureHeight}, size);
+    const Result<Picture> fitted = ScaleReducedDecode(decoded, eighths, storedPicture, size);
     Require(fitted && fitted->Width == size.Width && fitted->Height == size.Height &&
                 fitted->Pixels.size() == static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height),
             "a reduced decode averages down to the size asked for");
+    if (turn != 0) {
+        const Picture upright = OrientUpright(*fitted, turn);
+        Require(upright.Width == (SwapsSides(turn) ? size.Height : size.Width) && upright.Pixels.size() == fitted->Pixels.size(),
+                "turning upright keeps every pixel");
+    }
     Require(std::all_of(fitted->Pixels.begin(), fitted->Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
             "averaged pixels are 0x00RRGGBB words");
 }
@@ -139,6 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TrailerReader sizes(input.first(8));
         CheckSizeLimit(static_cast<std::int32_t>(sizes.Long()), static_cast<std::int32_t>(sizes.Long()));
     }
+
+    // The Exif reader on any bytes as an APP1 segment's contents (the JPEG decoders give it real ones).
+    const int orientation = ExifOrientationOf(input);
+    Require(orientation >= 0 && orientation <= 8, "an orientation is 1..8 or none");
 
     if (byWindow != PictureType::None) CheckDecoded(input, byWindow);
     if (byContent != PictureType::None && byContent != byWindow) CheckDecoded(input, byContent);

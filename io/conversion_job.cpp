@@ -123,26 +123,6 @@ Result<void> RefuseOutput(const PendingOutput& output) {
 
 } // namespace
 
-Result<void> CheckOutputTarget(const std::string& path, bool pngOutput) {
-    // Saving renames a new file over the target: a device or pipe (say /dev/null) would be replaced
-    // by a regular file. Reading one to check for a picture could also block.
-    std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-        !std::filesystem::is_directory(status))
-        return Result<void>::Failure(path + ": not replaced: not a regular file");
-
-    // A mistyped option can put a photo's name where an output file belongs; never write over one,
-    // except a PNG output over a PNG file (e.g. the last run's preview).
-    const Result<PictureType> existing = SniffPictureFile(path, PictureTypeTest::Content);
-    if (!existing) return {}; // no such file, or none of ours to protect
-    if (*existing == PictureType::Png && pngOutput) return {};
-    const char* typeName = *existing == PictureType::Jpeg  ? "JPEG"
-                           : *existing == PictureType::Bmp ? "BMP"
-                                                           : "PNG";
-    return Result<void>::Failure(path + ": not replaced: the file holds a " + typeName + " picture");
-}
-
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
                             PreviewDisplay& display, OutputWorkspace& workspace,
                             std::vector<PendingOutput>& outputs) {

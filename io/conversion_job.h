@@ -10,6 +10,7 @@
 #include "io/outputs.h"
 #include "io/picture_fit.h"
 #include "io/picture_fitter.h"
+#include "io/save_commands.h"
 #include "io/save_file.h"
 
 #include <cstdint>
@@ -95,11 +96,6 @@ struct ConvertedJob {
     ConversionReport Report;
     std::vector<PendingOutput> Outputs;
 };
-
-// Fails when the file at path must not be replaced by an output: a device or pipe, or a JPEG, BMP
-// or PNG picture (a PNG only by an output that is not one), where a mistyped option put a photo's
-// name. The message names the path.
-Result<void> CheckOutputTarget(const std::string& path, bool pngOutput);
 
 // Saves the pending outputs of one or more converted jobs as one group of the saver (one sync per
 // file system for all of them), fills in each report's written files and errors in output order,

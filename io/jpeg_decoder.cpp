@@ -93,10 +93,12 @@ void AttachFileSource(jpeg_decompress_struct& info, FileSource& source, std::FIL
 }
 
 // The decoding itself, whatever the bytes come from. `attachSource` sets info.src inside the
-// guarded header read; `readError` points at the source's errno of a failed read (or is null).
+// guarded header read; `readError` points at the source's errno of a failed read (or is null);
+// `claimedByFirstBytes`: the file is JFIF to the first-bytes test and keeps its stored orientation.
 template <class AttachSource>
 Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, AttachSource&& attachSource,
-                              const int* readError, const JpegScaleChooser& chooseScale) {
+                              const int* readError, const JpegScaleChooser& chooseScale,
+                              bool claimedByFirstBytes) {
     using Outcome = Result<ScaledJpeg>;
     JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
@@ -113,8 +115,13 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
     if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height, byteLimit); !size)
         return Outcome::Failure(name + ": " + size.error());
     ScaledJpeg scaled;
-    scaled.PictureWidth = static_cast<int>(info.image_width);
-    scaled.PictureHeight = static_cast<int>(info.image_height);
+    const JpegOrientation orientation = jpeg.Orientation(claimedByFirstBytes);
+    const int turn = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
+    const int storedWidth = static_cast<int>(info.image_width);
+    const int storedHeight = static_cast<int>(info.image_height);
+    scaled.PictureWidth = SwapsSides(turn) ? storedHeight : storedWidth;
+    scaled.PictureHeight = SwapsSides(turn) ? storedWidth : storedHeight;
+    scaled.Decoded.Orientation = orientation;
     const Result<int> eighths = chooseScale(scaled.PictureWidth, scaled.PictureHeight);
     if (!eighths) return Outcome::Failure(eighths.error());
     scaled.ScaleEighths = *eighths;
@@ -131,8 +138,8 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
     // libjpeg takes its own buffers first (for progressive files, all coefficients, read from the
     // whole file), so a file over its cap fails before the picture's memory is taken.
     if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); })) return failure();
-    const int width = JpegScaledSide(scaled.PictureWidth, scaled.ScaleEighths);
-    const int height = JpegScaledSide(scaled.PictureHeight, scaled.ScaleEighths);
+    const int width = JpegScaledSide(storedWidth, scaled.ScaleEighths);
+    const int height = JpegScaledSide(storedHeight, scaled.ScaleEighths);
     if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height ||
         info.output_components != 4)
         return Outcome::Failure(name + ": unexpected decoder output layout");
@@ -171,6 +178,17 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
 
     if (!jpeg.Guarded([&] { jpeg_finish_decompress(&info); })) return failure();
     if (std::string warning = jpeg.WarningText(); !warning.empty()) scaled.Decoded.Warning = name + ": " + warning;
+    if (turn > UprightOrientation) {
+        if (scaled.ScaleEighths < FullJpegScale) {
+            scaled.TurnUpright = turn;
+        } else {
+            try {
+                picture = OrientUpright(picture, turn);
+            } catch (const std::bad_alloc&) {
+                return Outcome::Failure(name + ": not enough memory to turn the picture upright");
+            }
+        }
+    }
     return scaled;
 }
 
@@ -193,10 +211,11 @@ Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScale
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return Result<ScaledJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
     auto source = std::make_unique<FileSource>();
+    const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
     return DecodeJpeg(
         path, PictureByteLimit,
         [&](jpeg_decompress_struct& info) { AttachFileSource(info, *source, file.get()); },
-        &source->ReadError, chooseScale);
+        &source->ReadError, chooseScale, claimed);
 }
 
 Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
@@ -204,7 +223,7 @@ Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, co
     return DecodeJpeg(
         name, byteLimit,
         [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr,
-        chooseScale);
+        chooseScale, jpeg::FirstBytesClaimJpeg(bytes));
 }
 
 Result<DecodedPicture> DecodeJpegFile(const std::string& path) {

@@ -67,6 +67,7 @@ Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChoos
     cut.Region = *region;
     cut.DecodedInFull = true;
     cut.Decoded.Warning = std::move(full->Warning);
+    cut.Decoded.Orientation = full->Orientation;
     Picture& part = cut.Decoded.Picture;
     part.Width = region->Width;
     part.Height = region->Height;
@@ -86,6 +87,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
 
+    const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
     jpeg::JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
     if (!jpeg.Guarded([&] {
@@ -98,13 +100,18 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
         return Outcome::Failure(path + ": " + size.error());
     if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
 
-    const int pictureWidth = static_cast<int>(info.image_width);
-    const int pictureHeight = static_cast<int>(info.image_height);
+    // The region is chosen on the upright picture; the stored pixels under it are decoded and turned.
+    const JpegOrientation orientation = jpeg.Orientation(claimed);
+    const int turn = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
+    const int storedWidth = static_cast<int>(info.image_width);
+    const int storedHeight = static_cast<int>(info.image_height);
+    const int pictureWidth = SwapsSides(turn) ? storedHeight : storedWidth;
+    const int pictureHeight = SwapsSides(turn) ? storedWidth : storedHeight;
     Result<PictureRegion> chosen = chooseRegion(pictureWidth, pictureHeight);
     if (!chosen) return Outcome::Failure(chosen.error());
-    const PictureRegion region = *chosen;
-    if (!RegionInside(region, pictureWidth, pictureHeight))
+    if (!RegionInside(*chosen, pictureWidth, pictureHeight))
         return Outcome::Failure(path + ": region outside the picture");
+    const PictureRegion region = StoredRegionOf(*chosen, turn, storedWidth, storedHeight);
 
     const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
@@ -113,7 +120,8 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     JpegRegion result;
     result.PictureWidth = pictureWidth;
     result.PictureHeight = pictureHeight;
-    result.Region = region;
+    result.Region = *chosen;
+    result.Decoded.Orientation = orientation;
     Picture& picture = result.Decoded.Picture;
     picture.Width = region.Width;
     picture.Height = region.Height;
@@ -125,7 +133,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     const int margin = info.max_h_samp_factor * DCTSIZE;
     JDIMENSION firstColumn = static_cast<JDIMENSION>(std::max(0, region.Left - margin));
     JDIMENSION columnCount =
-        static_cast<JDIMENSION>(std::min(pictureWidth, region.Left + region.Width + margin)) - firstColumn;
+        static_cast<JDIMENSION>(std::min(storedWidth, region.Left + region.Width + margin)) - firstColumn;
     std::vector<RGB24> row;
     JDIMENSION skipped = 0;
     if (!jpeg.Guarded([&] {
@@ -159,6 +167,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     jpeg_abort_decompress(&info);
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;
+    if (turn > UprightOrientation) picture = OrientUpright(picture, turn);
     return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Decoding only the part of a JPEG file that the crop window shows: the rows above it are skipped
 // without the inverse DCT, the rows below it are never read, and only the columns around it are
-// upsampled and converted. The pixels are those of a full decode (DecodeJpegFile) at that place.
+// upsampled and converted. The pixels are those of a full decode (DecodeJpegFile) at that place,
+// in the picture turned upright as DecodeJpegFile turns it.
 
 #include "core/result.h"
 #include "io/picture_loader.h"

@@ -3,13 +3,16 @@
 // errors jump back to the guarded call and become messages, warnings are counted, nothing is
 // printed, and progressive files may not repeat their scans without end.
 
+#include "io/exif_orientation.h"
 #include "io/picture_loader.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -75,10 +78,26 @@ class JpegDecompression {
     jpeg_decompress_struct& Info() { return info_; }
 
     // Inside Guarded: creation can raise an error. The scan counter goes in after, since creation
-    // clears the struct.
+    // clears the struct. The APP1 segments are kept for their Exif block (libjpeg reads them in
+    // any case; kept, they take as much memory as the file gives them).
     void Create() {
         jpeg_create_decompress(&info_);
         info_.progress = &scanCounter_;
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
+    }
+
+    // After the header: the orientation from the first APP1 segment that holds an Exif block,
+    // followed unless the file's first bytes claim it as JFIF (`claimedByFirstBytes`).
+    JpegOrientation Orientation(bool claimedByFirstBytes) const {
+        JpegOrientation orientation;
+        for (jpeg_saved_marker_ptr marker = info_.marker_list; marker != nullptr; marker = marker->next) {
+            const std::span<const std::uint8_t> segment(marker->data, marker->data_length);
+            if (marker->marker != JPEG_APP0 + 1 || !HoldsExifBlock(segment)) continue;
+            orientation.ExifTag = ExifOrientationOf(segment);
+            break;
+        }
+        orientation.Applied = orientation.ExifTag != NoExifOrientation && !claimedByFirstBytes;
+        return orientation;
     }
 
     // Runs libjpeg calls; false if one of them raised an error. `calls` must hold nothing that
@@ -116,6 +135,19 @@ class JpegDecompression {
     JpegErrors errors_{};
     jpeg_progress_mgr scanCounter_{};
 };
+
+// Whether the first-bytes test claims the file as JPEG: reads the first 16 bytes and goes back to
+// the start. A file that cannot be read is not claimed (its decoding fails anyway).
+inline bool FirstBytesClaimJpeg(std::FILE* file) {
+    std::uint8_t firstBytes[SniffLength];
+    const std::size_t count = std::fread(firstBytes, 1, sizeof firstBytes, file);
+    std::rewind(file);
+    return SniffPictureType(std::span<const std::uint8_t>(firstBytes, count)) == PictureType::Jpeg;
+}
+
+inline bool FirstBytesClaimJpeg(std::span<const std::uint8_t> bytes) {
+    return SniffPictureType(bytes.first(std::min(bytes.size(), SniffLength))) == PictureType::Jpeg;
+}
 
 // libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
 inline constexpr J_COLOR_SPACE NativeXrgb = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;

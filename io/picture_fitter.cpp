@@ -1,5 +1,6 @@
 #include "io/picture_fitter.h"
 
+#include "io/exif_orientation.h"
 #include "io/imaging_functions.h"
 #include "io/picture_size.h"
 
@@ -91,7 +92,8 @@ Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent) {
         if (!scaled) return Outcome::Failure(scaled.error());
         pictureWidth_ = scaled->PictureWidth;
         pictureHeight_ = scaled->PictureHeight;
-        decode = {scaled->ScaleEighths, std::move(scaled->Decoded.Picture), std::move(scaled->Decoded.Warning)};
+        decode = {scaled->ScaleEighths, std::move(scaled->Decoded.Picture), std::move(scaled->Decoded.Warning),
+                  scaled->Decoded.Orientation, scaled->TurnUpright};
     } else {
         Result<DecodedPicture> decoded = fromFile_ ? DecodePictureFile(name_, type_)
                                                    : DecodePictureBytes(bytes_, type_, name_);
@@ -100,7 +102,7 @@ Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent) {
         pictureHeight_ = decoded->Picture.Height;
         const Result<int> eighths = ScaleFor(pictureWidth_, pictureHeight_, percent);
         if (!eighths) return Outcome::Failure(eighths.error());
-        decode = {FullJpegScale, std::move(decoded->Picture), std::move(decoded->Warning)};
+        decode = {FullJpegScale, std::move(decoded->Picture), std::move(decoded->Warning), {}, 0};
     }
     decodes_.push_back(std::move(decode));
     return &decodes_.back();
@@ -117,9 +119,23 @@ Result<FittedPicture> PictureFitter::Fit(int percent) {
     fitted.Scaled = FitSize(pictureWidth_, pictureHeight_, percent);
     fitted.ScaleEighths = (*decode)->ScaleEighths;
     fitted.Warning = (*decode)->Warning;
+    fitted.Orientation = (*decode)->Orientation;
+    // A reduced decode is scaled as stored and then turned: area averaging gives the same pixels
+    // either way, and only so does each decoded pixel stand for its own part of the picture.
+    const int turn = (*decode)->TurnUpright;
+    const auto stored = [turn](FittedSize size) {
+        return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size;
+    };
     Result<Picture> scaled = ScaleReducedDecode((*decode)->Picture, fitted.ScaleEighths,
-                                                {pictureWidth_, pictureHeight_}, fitted.Scaled);
+                                                stored({pictureWidth_, pictureHeight_}), stored(fitted.Scaled));
     if (!scaled) return Outcome::Failure(name_ + ": " + scaled.error());
+    if (turn > UprightOrientation) {
+        try {
+            *scaled = OrientUpright(*scaled, turn);
+        } catch (const std::bad_alloc&) {
+            return Outcome::Failure(name_ + ": not enough memory to turn the picture upright");
+        }
+    }
     Result<Picture> canvas = PlaceOnCanvas(std::move(*scaled));
     if (!canvas) return Outcome::Failure(name_ + ": " + canvas.error());
     fitted.Picture = std::move(*canvas);

@@ -24,6 +24,7 @@ struct FittedPicture {
     int PictureHeight = 0;
     int ScaleEighths = FullJpegScale; // the JPEG decode it was scaled from; BMP and PNG: in full
     std::string Warning;              // damage the decoder got past; else empty
+    JpegOrientation Orientation;      // a JPEG's Exif orientation, followed as the full decode follows it
 };
 
 // The DCT scale n/8 to decode a width x height JPEG at for scaling it to `target`: the smallest of
@@ -58,8 +59,10 @@ public:
 private:
     struct Decode {
         int ScaleEighths = FullJpegScale;
-        vexlo::Picture Picture;
+        vexlo::Picture Picture; // at a reduced scale as stored, turned upright after scaling
         std::string Warning;
+        JpegOrientation Orientation;
+        int TurnUpright = 0;
     };
 
     PictureFitter(std::string name, PictureType type, bool fromFile, std::vector<std::uint8_t> bytes);

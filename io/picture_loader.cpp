@@ -46,6 +46,11 @@ PictureType SniffPictureContent(std::span<const std::uint8_t> firstBytes) {
     return PictureType::None;
 }
 
+PictureType SniffWindowType(std::span<const std::uint8_t> firstBytes) {
+    const PictureType claimed = SniffPictureType(firstBytes);
+    return claimed != PictureType::None ? claimed : SniffPictureContent(firstBytes);
+}
+
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return Result<PictureType>::Failure(path + ": cannot open: " + std::strerror(errno));
@@ -55,7 +60,8 @@ Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest te
         return Result<PictureType>::Failure(path + ": cannot read: " + std::strerror(errno));
     const std::span<const std::uint8_t> bytes(firstBytes, count);
 
-    if (test == PictureTypeTest::Window) return SniffPictureType(bytes);
+    if (test == PictureTypeTest::FirstBytes) return SniffPictureType(bytes);
+    if (test == PictureTypeTest::Window) return SniffWindowType(bytes);
     const PictureType type = SniffPictureContent(bytes);
     if (type == PictureType::None) return Result<PictureType>::Failure(path + ": unsupported picture format");
     return type;
@@ -93,7 +99,10 @@ Result<OpenedPicture> OpenPicture(ConverterState& state, const std::string& path
     using Outcome = Result<OpenedPicture>;
     Result<PictureType> type = SniffPictureFile(path, test);
     if (!type) return Outcome::Failure(type.error());
-    if (*type == PictureType::None) return OpenedPicture{LoadOutcome::Ignored, {}};
+    if (*type == PictureType::None) {
+        reporter.SetStatusText(NotAPictureStatusPrefix + path + NotAPictureStatusSuffix);
+        return OpenedPicture{LoadOutcome::Ignored, {}};
+    }
 
     reporter.SetProgress(0);
     Result<DecodedPicture> decoded = DecodePictureFile(path, *type);

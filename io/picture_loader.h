@@ -18,26 +18,39 @@ enum class PictureType { None, Jpeg, Bmp, Png };
 
 // How a file's type is decided; the file name never plays a part.
 enum class PictureTypeTest {
-    Window,  // bytes 0 and 6 of the first 16: 'J' at 6 is JPEG, else 'B' at 0 is BMP, else ignored
-    Content, // signatures: FF D8 FF is JPEG, "BM" is BMP, the 8-byte PNG signature is PNG
+    FirstBytes, // bytes 0 and 6 of the first 16: 'J' at 6 is JPEG, else 'B' at 0 is BMP, else none
+    Content,    // signatures: FF D8 FF is JPEG, "BM" is BMP, the 8-byte PNG signature is PNG
+    Window,     // the window's Open: FirstBytes decides what it claims, Content the rest, else none
 };
 
 constexpr std::size_t SniffLength = 16;
 
-// The window's test on the bytes read from the start of a file (fewer than 16 for a short file;
+// The first-bytes test on the bytes read from the start of a file (fewer than 16 for a short file;
 // a byte the file does not have matches nothing). 'J' at 6 is the first letter of "JFIF".
 PictureType SniffPictureType(std::span<const std::uint8_t> firstBytes);
 
 // The signature test; None when no signature matches.
 PictureType SniffPictureContent(std::span<const std::uint8_t> firstBytes);
 
+// The window's test: what the first-bytes test claims, else what the signatures say.
+PictureType SniffWindowType(std::span<const std::uint8_t> firstBytes);
+
 // Reads up to 16 bytes from the start of the file and applies the test. Errors: the file cannot
 // be opened or read; with the content test also a file of no known type ("unsupported picture format").
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test);
 
+// A JPEG's Exif Orientation tag and what the decoder did with it. A JPEG that the first-bytes test
+// claims (a JFIF file) keeps its pixels as stored, as the window always showed them; any other is
+// turned upright by the tag.
+struct JpegOrientation {
+    int ExifTag = 0;      // 1..8, 0 when the file has none (or an invalid one)
+    bool Applied = false; // the tag was followed (nothing to turn for tag 1)
+};
+
 struct DecodedPicture {
     vexlo::Picture Picture;
     std::string Warning; // recoverable damage the decoder got past (e.g. a truncated JPEG); else empty
+    JpegOrientation Orientation; // JPEG only
 };
 
 // Whole-file decoders into 32 bits per pixel. Every error message starts with `path` as given.
@@ -65,14 +78,20 @@ constexpr int JpegScaledSide(int side, int eighths) {
     return static_cast<int>((static_cast<std::int64_t>(side) * eighths + FullJpegScale - 1) / FullJpegScale);
 }
 
+// At a reduced scale the pixels stay as stored and `TurnUpright` says how to turn them, which the
+// caller does after scaling them down: a side's last decoded pixel stands for the rest of the
+// picture, however little, and must stay last (turned, it would lie first). At the full scale the
+// picture is already upright and TurnUpright is 0.
 struct ScaledJpeg {
-    DecodedPicture Decoded; // JpegScaledSide of each side of the picture
-    int PictureWidth = 0;   // the whole picture, as the header declares it
+    DecodedPicture Decoded; // JpegScaledSide of each side of the stored picture
+    int PictureWidth = 0;   // the whole picture upright, from the header and the Exif tag
     int PictureHeight = 0;
     int ScaleEighths = FullJpegScale;
+    int TurnUpright = 0; // the orientation still to apply to Decoded.Picture (exif_orientation.h)
 };
 
-// The size limit and the memory cap are those of the full decode, for the whole picture.
+// `chooseScale` gets the upright size. The size limit and the memory cap are those of the full
+// decode, for the whole picture.
 Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScaleChooser& chooseScale);
 Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                          const JpegScaleChooser& chooseScale,
@@ -80,7 +99,7 @@ Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, co
 
 enum class LoadOutcome {
     Loaded,  // the picture is under the crop window
-    Ignored, // the window's test found no type: nothing changed, nothing to tell the user
+    Ignored, // the test found no type: nothing changed but the status line, which says so
 };
 
 struct OpenedPicture {
@@ -89,7 +108,8 @@ struct OpenedPicture {
 };
 
 // The Open command after the file has been chosen: decide the type, set the progress position to
-// 0, decode, then FinishLoad. A failure changes nothing but the progress position.
+// 0, decode, then FinishLoad. A failure changes nothing but the progress position. A file of no
+// type changes nothing but the status line, which names it and says that it is no picture.
 Result<OpenedPicture> OpenPicture(ConverterState& state, const std::string& path, PictureTypeTest test,
                                   ProgressReporter& reporter, PreviewDisplay& display);
 

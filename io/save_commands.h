@@ -15,9 +15,15 @@ enum class SaveOutcome {
     NothingToSave, // no finished conversion yet: nothing written, not an error
 };
 
+// Fails when the file at path must not be replaced by an output: a device or pipe, or a JPEG, BMP
+// or PNG picture (a PNG only by an output that is not one), where a mistyped name or option put a
+// photo's name. The message names the path and says why.
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput);
+
 // Writes the output's bytes (OutputBytes) to path: for Save Raw, RawBuffer, the video bank of the
 // last conversion (16384 bytes); for Save Prg, PrgBuffer, rebuilt as OutputBytes does (30722
-// bytes), or packed with form.PackPrg. A failure leaves an existing file of that name untouched.
+// bytes), or packed with form.PackPrg. A failure leaves an existing file of that name untouched;
+// a file CheckOutputTarget refuses is not written at all.
 // A save is a single file: packing takes its memory for the time of the call.
 Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std::string& path,
                                const OutputForm& form = {});

@@ -311,8 +311,7 @@ void TForm1::CreateControls() {
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog); // asks before replacing a file
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
 }
@@ -466,7 +465,10 @@ void TForm1::OpenFile(const QString& path) {
         dialogs_.ShowErrorBox(this, QString::fromStdString(opened.error()));
         return;
     }
-    if (opened->Outcome == LoadOutcome::Ignored) return;
+    if (opened->Outcome == LoadOutcome::Ignored) { // no picture: the status line says so
+        FlushRepaints();
+        return;
+    }
     openedPath_ = path;
     previewsShowProcess_ = false;
     sized_->Loaded(LocalPath(path));
@@ -635,15 +637,26 @@ void TForm1::ExportPngClick(int scale) {
     SaveWith(QLatin1String(PngSaveFilter), OutputKind::PngFinal, OutputForm{.PngScale = scale});
 }
 
+// A file that holds a picture is refused (SaveOutput) with an error box that says why; a PNG
+// export may replace a PNG.
 void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
-    if (state_->ConversionReady == 0) return;
+    if (state_->ConversionReady == 0) {
+        SetStatusText(NothingToSaveStatus);
+        FlushRepaints();
+        return;
+    }
     SaveDialog1->setNameFilter(filter);
     if (const QString folder = LastFolder(DialogFolder::Save); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
     RememberFolder(DialogFolder::Save, *path);
     const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path), form);
-    if (!saved) dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
+    if (!saved) {
+        dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
+        return;
+    }
+    SetStatusText(SavedStatus + path->toStdString());
+    FlushRepaints();
 }
 
 void TForm1::Button2Click() {

@@ -205,17 +205,30 @@ QImage::Format BmpReaderFormat(int bitsPerPixel) {
     return QImage::Format_RGB32;
 }
 
-// Copies rows into 0x00RRGGBB words. Colour is kept as stored and alpha dropped (a transparent
-// pixel keeps its own colour); other formats are converted a strip at a time to keep the peak low.
-// False when Qt could not allocate a strip.
-bool CopyPixels(const QImage& image, RGB24* out) {
+// A pixel of a picture with transparency put on black: each channel weighed by the alpha, rounded.
+RGB24 OverBlack(std::uint32_t argb) {
+    const std::uint32_t alpha = argb >> 24;
+    if (alpha == 0xFF) return argb & 0xFFFFFF;
+    const auto weighed = [alpha](std::uint32_t channel) { return static_cast<int>((channel * alpha + 127) / 255); };
+    return PackRgb(weighed((argb >> 16) & 0xFF), weighed((argb >> 8) & 0xFF), weighed(argb & 0xFF));
+}
+
+// Copies rows into 0x00RRGGBB words from non-premultiplied ARGB. A PNG's transparent pixels go on
+// black (`onBlack`); a BMP's colour is kept as stored and its alpha dropped, as the window always
+// showed it. Other formats are converted a strip at a time to keep the peak low. False when Qt
+// could not allocate a strip.
+bool CopyPixels(const QImage& image, RGB24* out, bool onBlack) {
     const int width = image.width();
     const auto copyRows = [&](const QImage& rows, int firstRow) {
         for (int y = 0; y < rows.height(); ++y) {
             const auto* in = reinterpret_cast<const std::uint32_t*>(rows.constScanLine(y));
             RGB24* row = out + static_cast<std::size_t>(firstRow + y) * width;
-            for (int x = 0; x < width; ++x)
-                row[x] = in[x] & 0xFFFFFF;
+            if (onBlack)
+                for (int x = 0; x < width; ++x)
+                    row[x] = OverBlack(in[x]);
+            else
+                for (int x = 0; x < width; ++x)
+                    row[x] = in[x] & 0xFFFFFF;
         }
     };
     if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
@@ -282,7 +295,7 @@ Result<DecodedPicture> DecodeQtPicture(QIODevice& device, std::int64_t size, Pic
     try {
         picture.Pixels.resize(static_cast<std::size_t>(image.width()) *
                               static_cast<std::size_t>(image.height()));
-        if (!CopyPixels(image, picture.Pixels.data())) throw std::bad_alloc();
+        if (!CopyPixels(image, picture.Pixels.data(), type == PictureType::Png)) throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
         return Outcome::Failure(OutOfMemory(name, image.width(), image.height()));
     }

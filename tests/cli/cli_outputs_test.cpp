@@ -160,6 +160,37 @@ TEST(CliOutputs, PngCropIsTheCropThatWasConverted) {
     EXPECT_NE(contained.pixel(71, 84) & 0xFFFFFF, 0u);
 }
 
+// The crop of a camera JPEG is taken from the picture turned upright by its Exif tag (the crop-only
+// decoder turns what it decodes), and a PNG's transparent pixels are converted as black.
+TEST(CliOutputs, CropsOfTurnedJpegsAndTransparentPngs) {
+    ScratchFolder scratch;
+    const std::string camera = CorpusFile("jpeg/exif_orientation6_coffee.jpg").string();
+    ASSERT_EQ(RunVexlo({"convert", camera, "--crop", "200,300", "--preview-only", "--png-crop", scratch / "turned.png"})
+                  .ExitCode,
+              0);
+    const QImage turned = ReadPicture(scratch / "turned.png");
+    const Picture upright = DecodeJpegFile(camera).value().Picture;
+    ASSERT_EQ(upright.Width, 400);
+    int differences = 0;
+    for (int y = 0; y < 168; ++y)
+        for (int x = 0; x < 144; ++x)
+            differences += (turned.pixel(x, y) & 0xFFFFFF) !=
+                           upright.Pixels[static_cast<std::size_t>(300 + y) * 400 + static_cast<std::size_t>(200 + x)];
+    EXPECT_EQ(differences, 0);
+
+    QImage glass(144, 168, QImage::Format_ARGB32);
+    glass.fill(qRgba(255, 255, 255, 0)); // white, but wholly transparent
+    glass.setPixel(5, 7, qRgba(200, 100, 50, 255));
+    ASSERT_TRUE(glass.save(QString::fromStdString(scratch / "glass.png")));
+    ASSERT_EQ(RunVexlo({"convert", scratch / "glass.png", "--preview-only", "--png-crop", scratch / "glass-crop.png"})
+                  .ExitCode,
+              0);
+    const QImage crop = ReadPicture(scratch / "glass-crop.png");
+    EXPECT_EQ(crop.pixel(0, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(crop.pixel(143, 167) & 0xFFFFFF, 0u);
+    EXPECT_EQ(crop.pixel(5, 7) & 0xFFFFFF, 0xC86432u);
+}
+
 // --fit of a JPEG needs no Qt: a copy of vexlo without the picture module beside it converts one,
 // and only a BMP then needs the module it cannot find.
 TEST(CliOutputs, FitOfAJpegNeedsNoPictureModule) {

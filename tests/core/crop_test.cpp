@@ -69,7 +69,9 @@ TEST(Crop, WidePictureAtTheFarLeftShowsItsLastColumns) {
             ASSERT_EQ(state->SourceCrop[PlaneIndex(x, y)], MarkedPixel(1, 156 + x, y)) << x << "," << y;
 }
 
-TEST(Crop, SmallPictureOverAScrolledLargeOneKeepsTheOldPixelsOutsideIt) {
+// A load clears the crop first: the old picture's pixels used to stay beside a smaller new one and
+// were converted along with it.
+TEST(Crop, SmallPictureOverAScrolledLargeOneIsOnBlack) {
     auto state = NewState();
     ApplyLoadedPicture(*state, MarkedPicture(1, 400, 300));
     PlaceCrop(*state, 200, 100);
@@ -81,8 +83,7 @@ TEST(Crop, SmallPictureOverAScrolledLargeOneKeepsTheOldPixelsOutsideIt) {
     EXPECT_EQ(VerticalScrollMinimum(state->PictureHeight), 0);
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
-            const RGB24 expected =
-                x < 100 && y < 80 ? MarkedPixel(2, x, y) : MarkedPixel(1, x + 200, y + 100);
+            const RGB24 expected = x < 100 && y < 80 ? MarkedPixel(2, x, y) : 0;
             ASSERT_EQ(state->SourceCrop[PlaneIndex(x, y)], expected) << x << "," << y;
         }
 }

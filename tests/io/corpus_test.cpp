@@ -78,9 +78,9 @@ void PrintTo(const ManifestEntry& entry, std::ostream* out) { *out << entry.File
 
 class CorpusPicture : public ::testing::TestWithParam<ManifestEntry> {};
 
-TEST_P(CorpusPicture, WindowTestGivesTheStatedType) {
+TEST_P(CorpusPicture, FirstBytesTestGivesTheStatedType) {
     const ManifestEntry& entry = GetParam();
-    const Result<PictureType> type = SniffPictureFile(CorpusFile(entry.File), PictureTypeTest::Window);
+    const Result<PictureType> type = SniffPictureFile(CorpusFile(entry.File), PictureTypeTest::FirstBytes);
     ASSERT_TRUE(type.ok()) << type.error();
     EXPECT_EQ(type.value(), entry.WindowTest);
 }
@@ -115,8 +115,12 @@ TEST_P(CorpusPicture, LoadedByContentGivesTheStatedOutcome) {
     }
 
     if (loaded) {
-        EXPECT_EQ(state->PictureWidth, entry.Width);
-        EXPECT_EQ(state->PictureHeight, entry.Height);
+        // The declared size is the stored one; a camera file may be turned upright by its tag.
+        const Result<DecodedPicture> decoded = DecodePictureFile(path, SniffPictureFile(path, PictureTypeTest::Content).value());
+        const JpegOrientation orientation = decoded ? decoded->Orientation : JpegOrientation{};
+        const bool turned = orientation.Applied && orientation.ExifTag >= 5;
+        EXPECT_EQ(state->PictureWidth, turned ? entry.Height : entry.Width);
+        EXPECT_EQ(state->PictureHeight, turned ? entry.Width : entry.Height);
         EXPECT_TRUE(state->ProcessEnabled);
         return;
     }

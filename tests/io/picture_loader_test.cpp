@@ -204,25 +204,37 @@ TEST(SniffPictureFile, DecidesByContentNotByName) {
     struct Case {
         const char* what;
         std::string path;
-        PictureType window;
+        PictureType firstBytes;
+        PictureType window;  // what the first bytes claim, else the signature
         PictureType content; // None: the content test reports "unsupported picture format"
     };
     const Case cases[] = {
         {"JFIF named .bmp", folder.Copy(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "coffee.bmp"),
-         PictureType::Jpeg, PictureType::Jpeg},
+         PictureType::Jpeg, PictureType::Jpeg, PictureType::Jpeg},
         {"BMP named .jpg",
          folder.Copy(CorpusFile("bmp/good/photo_24bit_bottomup_chelsea.bmp"), "chelsea.jpg"),
-         PictureType::Bmp, PictureType::Bmp},
+         PictureType::Bmp, PictureType::Bmp, PictureType::Bmp},
         {"Exif-first JPEG", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"), PictureType::None,
+         PictureType::Jpeg, PictureType::Jpeg},
+        {"Adobe CMYK JPEG", CorpusFile("jpeg/cmyk_adobe_coffee.jpg"), PictureType::None, PictureType::Jpeg,
          PictureType::Jpeg},
-        {"PNG named .jpg", CorpusFile("other/png_named_as.jpg"), PictureType::None, PictureType::Png},
-        {"empty file", folder.Write("empty.jpg", {}), PictureType::None, PictureType::None},
-        {"three bytes BM", folder.Write("three.bmp", {'B', 'M', 0}), PictureType::Bmp, PictureType::Bmp},
-        {"text starting with B", folder.Write("note.txt", BytesOf("Bananas are yellow.\n")), PictureType::Bmp,
+        {"PNG named .jpg", CorpusFile("other/png_named_as.jpg"), PictureType::None, PictureType::Png,
+         PictureType::Png},
+        {"empty file", folder.Write("empty.jpg", {}), PictureType::None, PictureType::None, PictureType::None},
+        {"text", folder.Write("apples.txt", BytesOf("Apples are red.\n")), PictureType::None, PictureType::None,
          PictureType::None},
+        {"three bytes BM", folder.Write("three.bmp", {'B', 'M', 0}), PictureType::Bmp, PictureType::Bmp,
+         PictureType::Bmp},
+        {"text starting with B", folder.Write("note.txt", BytesOf("Bananas are yellow.\n")), PictureType::Bmp,
+         PictureType::Bmp, PictureType::None},
+        {"BMP with J at byte 6", folder.Write("odd.bmp", BytesOf("BM\x01\x02\x03\x04J")), PictureType::Jpeg,
+         PictureType::Jpeg, PictureType::Bmp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const Result<PictureType> firstBytes = SniffPictureFile(c.path, PictureTypeTest::FirstBytes);
+        ASSERT_TRUE(firstBytes.ok()) << firstBytes.error();
+        EXPECT_EQ(firstBytes.value(), c.firstBytes);
         const Result<PictureType> window = SniffPictureFile(c.path, PictureTypeTest::Window);
         ASSERT_TRUE(window.ok()) << window.error();
         EXPECT_EQ(window.value(), c.window);
@@ -241,7 +253,7 @@ TEST(SniffPictureFile, FileThatCannotBeReadIsAnErrorWithItsReason) {
     ScratchFolder folder;
     const std::string missing = folder.PathOf("no such picture.jpg");
     const std::string folderPath = folder.PathOf("");
-    for (PictureTypeTest test : {PictureTypeTest::Window, PictureTypeTest::Content}) {
+    for (PictureTypeTest test : {PictureTypeTest::FirstBytes, PictureTypeTest::Window, PictureTypeTest::Content}) {
         const Result<PictureType> absent = SniffPictureFile(missing, test);
         ASSERT_FALSE(absent.ok());
         EXPECT_EQ(absent.error(), missing + ": cannot open: No such file or directory");
@@ -405,17 +417,35 @@ TEST(DecodeQtPictureFile, BmpRowsAndChannelsLandInPlace) {
     }
 }
 
-// Alpha is dropped and the stored colour kept, also where the pixel is fully transparent.
-TEST(DecodeQtPictureFile, PngKeepsTheStoredColourAndDropsAlpha) {
-    QImage image(3, 1, QImage::Format_ARGB32);
-    image.setPixel(0, 0, qRgba(255, 0, 0, 255));
-    image.setPixel(1, 0, qRgba(0, 255, 0, 128));
-    image.setPixel(2, 0, qRgba(10, 20, 30, 0));
+// Transparent pixels go on black: each channel weighed by the alpha and rounded. (They used to keep
+// their stored colour, so a fully transparent pixel showed whatever colour the writer left in it.)
+TEST(DecodeQtPictureFile, PngTransparencyIsPutOnBlack) {
+    QImage truecolour(5, 1, QImage::Format_ARGB32);
+    truecolour.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    truecolour.setPixel(1, 0, qRgba(0, 255, 0, 128)); // 255 * 128 / 255 = 128
+    truecolour.setPixel(2, 0, qRgba(10, 20, 30, 0));
+    truecolour.setPixel(3, 0, qRgba(255, 255, 255, 1));
+    truecolour.setPixel(4, 0, qRgba(200, 100, 51, 51)); // 40, 19.6 -> 20, 10.2 -> 10
+    QImage palette(3, 1, QImage::Format_Indexed8); // written with a tRNS chunk
+    palette.setColorTable({qRgba(255, 255, 255, 0), qRgba(90, 180, 255, 85), qRgba(1, 2, 3, 255)});
+    for (int x = 0; x < 3; ++x) palette.setPixel(x, 0, static_cast<uint>(x));
+    struct Case {
+        const char* what;
+        QImage image;
+        std::vector<RGB24> expected;
+    };
+    const Case cases[] = {
+        {"RGBA", truecolour, {0xFF0000, 0x008000, 0x000000, 0x010101, 0x28140A}},
+        {"palette with transparency", palette, {0x000000, 0x1E3C55, 0x010203}},
+    };
     ScratchFolder folder;
-    const std::string path = folder.Write("alpha.png", PngOf(image));
-    const Result<DecodedPicture> decoded = DecodePictureFile(path, PictureType::Png);
-    ASSERT_TRUE(decoded.ok()) << decoded.error();
-    EXPECT_EQ(Row(decoded.value().Picture, 0), (std::vector<RGB24>{0xFF0000, 0x00FF00, 0x0A141E}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("alpha.png", PngOf(c.image));
+        const Result<DecodedPicture> decoded = DecodePictureFile(path, PictureType::Png);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        EXPECT_EQ(Row(decoded.value().Picture, 0), c.expected);
+    }
 }
 
 // Formats that are not 32 bits per pixel are converted a strip of rows at a time.
@@ -575,7 +605,7 @@ Opened OutcomeOf(const Result<OpenedPicture>& opened) {
 
 TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
     ScratchFolder folder;
-    enum class Reached { Nothing, Decoder, Everything };
+    enum class Reached { Nothing, NotAPicture, Decoder, Everything };
     struct Case {
         const char* what;
         std::string path;
@@ -592,13 +622,19 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
          folder.Copy(CorpusFile("bmp/good/photo_24bit_bottomup_chelsea.bmp"), "chelsea.jpg"),
          PictureTypeTest::Window, Opened::Loaded, Reached::Everything, 451, 300},
         {"Exif-first JPEG by the window test", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"),
-         PictureTypeTest::Window, Opened::Ignored, Reached::Nothing},
+         PictureTypeTest::Window, Opened::Loaded, Reached::Everything, 600, 400},
+        {"Exif-first JPEG by the first bytes alone", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"),
+         PictureTypeTest::FirstBytes, Opened::Ignored, Reached::NotAPicture},
+        {"PNG by the window test", CorpusFile("other/png_named_as.jpg"), PictureTypeTest::Window,
+         Opened::Loaded, Reached::Everything, 400, 328},
         {"Exif-first JPEG by content", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"),
          PictureTypeTest::Content, Opened::Loaded, Reached::Everything, 600, 400},
         {"small picture by content", CorpusFile("bmp/good/pal4rle.bmp"), PictureTypeTest::Content,
          Opened::Loaded, Reached::Everything, 127, 64},
         {"empty file by the window test", folder.Write("empty.bmp", {}), PictureTypeTest::Window,
-         Opened::Ignored, Reached::Nothing},
+         Opened::Ignored, Reached::NotAPicture},
+        {"text by the window test", folder.Write("notes.jpg", BytesOf("Dear diary,\n")), PictureTypeTest::Window,
+         Opened::Ignored, Reached::NotAPicture},
         {"empty file by content", folder.Write("empty.jpg", {}), PictureTypeTest::Content, Opened::Failed,
          Reached::Nothing},
         {"text starting with B by the window test", CorpusFile("other/text_starts_with_B.txt"),
@@ -625,6 +661,10 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
         switch (c.reached) {
         case Reached::Nothing:
             EXPECT_TRUE(reporter.Lines.empty());
+            break;
+        case Reached::NotAPicture: // said so in a sentence naming the file, and nothing else
+            EXPECT_EQ(reporter.Lines, std::vector<std::string>{"SetStatusText \"Not loaded: " + c.path +
+                                                               " is not a JPEG, BMP or PNG picture\""});
             break;
         case Reached::Decoder:
             EXPECT_EQ(reporter.Lines, std::vector<std::string>{"SetProgress 0"});

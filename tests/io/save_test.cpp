@@ -363,6 +363,40 @@ TEST(SaveCommands, PackedPrgIsThePlainProgramPacked) {
     EXPECT_EQ(second, MakePackedPrg(MakePrgFile(other->Memory, 0x02)));
 }
 
+// The window's save commands refuse a picture as vexlo refuses one as an output: nothing written,
+// the old file whole, a message naming the file and saying why. A PNG output may replace a PNG.
+TEST(SaveCommands, NeverReplaceAPicture) {
+    TempFolder folder;
+    auto state = ConvertedState(0x05);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        OutputKind kind;
+        const char* refusal; // nullptr: replaced
+    } cases[] = {
+        {"photo.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x02}, OutputKind::Prg, "the file holds a JPEG picture"},
+        {"photo.bmp", {'B', 'M', 0, 0}, OutputKind::Raw, "the file holds a BMP picture"},
+        {"photo.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, OutputKind::Prg, "the file holds a PNG picture"},
+        {"crop.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, OutputKind::PngCrop, nullptr},
+        {"old.prg", {0x00, 0x08, 0x00}, OutputKind::Prg, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        WriteBytes(path, c.bytes);
+        const Result<SaveOutcome> saved = SaveOutput(*state, c.kind, path);
+        if (c.refusal) {
+            ASSERT_FALSE(saved.ok());
+            EXPECT_EQ(saved.error(), path + ": not replaced: " + c.refusal);
+            EXPECT_EQ(ReadBytes(path), c.bytes);
+        } else {
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            EXPECT_NE(ReadBytes(path), c.bytes);
+        }
+    }
+    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"photo.jpg", "photo.bmp", "photo.png", "crop.png", "old.prg"}));
+}
+
 TEST(SaveCommands, ReportAFailedWrite) {
     TempFolder folder;
     auto state = ConvertedState(0x03);

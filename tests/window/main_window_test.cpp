@@ -41,7 +41,7 @@ using vexlo::testing::ScriptedDialogs;
 
 namespace {
 
-enum class OpenOutcome { Loaded, Ignored, ErrorBox };
+enum class OpenOutcome { Loaded, NotAPicture, ErrorBox };
 
 QString Corpus(const QString& relative) {
     return QStringLiteral(VEXLO_FIXTURES "/corpus/") + relative;
@@ -54,6 +54,12 @@ const QString BrokenBmp = QStringLiteral("bmp/bad/not_bmp_text_starts_BM.bmp");
 
 const QString ProcessedText = QStringLiteral("Processed                  ");
 const QString PreviewOnlyText = QStringLiteral("C64 color conversion only  ");
+const QString NothingToSaveText =
+    QStringLiteral("Nothing to save yet: Process the picture first (without Preview Only)");
+
+QString NotAPictureText(const QString& path) {
+    return QStringLiteral("Not loaded: ") + path + QStringLiteral(" is not a JPEG, BMP or PNG picture");
+}
 
 bool IsBlack(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
@@ -176,13 +182,15 @@ class MainWindowTest : public QObject {
     void openPicture();
     void failedOrCancelledFirstOpen();
     void scrollBarsMoveTheCrop();
-    void smallerPictureKeepsTheRestOfTheCrop();
+    void smallerPictureStartsOnBlack();
     void fullProcessWithCustomDither();
     void fullProcessWithFittedDither();
     void screenIsUpToDateWhenProcessReturns();
     void previewOnlyAfterFullRun();
     void failedSaveShowsErrorBox();
     void savePackedPrg();
+    void saveCommandsSayWhatTheyDid();
+    void saveNeverReplacesAPicture();
     void displayOperationsPaintUnscaled_data();
     void displayOperationsPaintUnscaled();
     void errorInCommandShowsErrorBox();
@@ -233,13 +241,9 @@ void MainWindowTest::startUpState() {
         QVERIFY2(IsBlack(window.Preview(name)), name);
     }
 
-    // Nothing converted yet: no dialog, no file, no message; a disabled Process does nothing.
-    window.Trigger("SavePrg1");
-    window.Trigger("SavePackedPrg1");
-    window.Trigger("SaveRaw1");
+    // A disabled Process does nothing.
     window.Process();
     QVERIFY(window.Dialogs.Requests.empty());
-    QVERIFY(window.Dialogs.Errors.isEmpty());
     QCOMPARE(window.Status(), QString());
 }
 
@@ -412,13 +416,22 @@ void MainWindowTest::openPicture_data() {
     QTest::newRow("JFIF named .bmp") << Coffee << "coffee.bmp" << OpenOutcome::Loaded << QSize(600, 400);
     QTest::newRow("BMP named .jpg") << "bmp/good/photo_8bit_palette_chelsea.bmp"
                                     << "chelsea.jpg" << OpenOutcome::Loaded << QSize(451, 300);
+    // What the first bytes pass over is recognised by content (it used to be passed over silently).
     QTest::newRow("Exif-first JPEG") << "jpeg/exif_app1_first_camera_coffee.jpg" << QString()
-                                     << OpenOutcome::Ignored << QSize();
-    QTest::newRow("PNG named .jpg") << "other/png_named_as.jpg" << QString() << OpenOutcome::Ignored
-                                    << QSize();
+                                     << OpenOutcome::Loaded << QSize(600, 400);
+    QTest::newRow("Exif-first JPEG turned upright") << "jpeg/exif_orientation6_coffee.jpg" << QString()
+                                                    << OpenOutcome::Loaded << QSize(400, 600);
+    QTest::newRow("Adobe CMYK JPEG") << "jpeg/cmyk_adobe_coffee.jpg" << QString() << OpenOutcome::Loaded
+                                     << QSize(600, 400);
+    QTest::newRow("greyscale JPEG") << "jpeg/greyscale_coffee.jpg" << QString() << OpenOutcome::Loaded
+                                    << QSize(600, 400);
+    QTest::newRow("PNG named .jpg") << "other/png_named_as.jpg" << QString() << OpenOutcome::Loaded
+                                    << QSize(400, 328);
     QTest::newRow("broken BMP") << BrokenBmp << QString() << OpenOutcome::ErrorBox << QSize();
     QTest::newRow("text starting with B")
         << "other/text_starts_with_B.txt" << QString() << OpenOutcome::ErrorBox << QSize();
+    QTest::newRow("empty file") << "other/empty.jpg" << QString() << OpenOutcome::NotAPicture << QSize();
+    QTest::newRow("text file") << "" << "notes.jpg" << OpenOutcome::NotAPicture << QSize();
 }
 
 void MainWindowTest::openPicture() {
@@ -428,7 +441,12 @@ void MainWindowTest::openPicture() {
     QFETCH(QSize, size);
     QTemporaryDir folder;
     QString path = Corpus(file);
-    if (!copyAs.isEmpty()) {
+    if (file.isEmpty()) { // a text file of its own
+        QFile text(folder.filePath(copyAs));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Dear diary,\n");
+        path = text.fileName();
+    } else if (!copyAs.isEmpty()) {
         QVERIFY(QFile::copy(path, folder.filePath(copyAs)));
         path = folder.filePath(copyAs);
     }
@@ -445,10 +463,14 @@ void MainWindowTest::openPicture() {
     window.Open(path);
 
     switch (outcome) {
-    case OpenOutcome::Ignored:
+    case OpenOutcome::NotAPicture: { // nothing changes but the status line, which says so
         QVERIFY(window.Dialogs.Errors.isEmpty());
-        QVERIFY(WindowSnapshot(window) == before);
+        QCOMPARE(window.Status(), NotAPictureText(path));
+        WindowSnapshot after(window);
+        after.Status = before.Status;
+        QVERIFY(after == before);
         break;
+    }
     case OpenOutcome::ErrorBox:
         QCOMPARE(window.Dialogs.Errors.size(), 1);
         QVERIFY2(window.Dialogs.Errors.first().startsWith(path), qPrintable(window.Dialogs.Errors.first()));
@@ -533,12 +555,14 @@ void MainWindowTest::scrollBarsMoveTheCrop() {
     QVERIFY(cropShows(0, 0));
 }
 
-void MainWindowTest::smallerPictureKeepsTheRestOfTheCrop() {
+// Open clears the crop first: the rest of the previous picture used to stay beside a smaller one
+// and be converted with it.
+void MainWindowTest::smallerPictureStartsOnBlack() {
     Window window;
     window.Open(Corpus(Coffee));
     window.HorizontalBar()->setValue(-200);
     window.VerticalBar()->setValue(-100);
-    const QImage before = window.Preview("Image1");
+    QVERIFY(!IsBlack(window.Preview("Image1")));
 
     const QString small = Corpus(QStringLiteral("bmp/good/pal4rle.bmp")); // 127 x 64
     window.Open(small);
@@ -552,9 +576,16 @@ void MainWindowTest::smallerPictureKeepsTheRestOfTheCrop() {
     const QImage crop = window.Preview("Image1");
     for (int y = 0; y < 168; ++y)
         for (int x = 0; x < 144; ++x) {
-            const QRgb expected = x < 127 && y < 64 ? PixelOf(picture, x, y) : before.pixel(x, y);
+            const QRgb expected = x < 127 && y < 64 ? PixelOf(picture, x, y) : 0xFF000000u;
             if (crop.pixel(x, y) != expected) QFAIL(qPrintable(QStringLiteral("crop %1,%2").arg(x).arg(y)));
         }
+
+    // So it converts as in a window that opened it first (and as vexlo converts it).
+    window.Process();
+    Window fresh;
+    fresh.Open(small);
+    fresh.Process();
+    QVERIFY(window.Form.State().RawBuffer == fresh.Form.State().RawBuffer);
 }
 
 void MainWindowTest::fullProcessWithCustomDither() {
@@ -635,7 +666,7 @@ void MainWindowTest::previewOnlyAfterFullRun() {
     for (const char* name : {"Image3", "Image4", "Image5"})
         QVERIFY2(IsBlack(window.Preview(name)), name);
 
-    // Names are used as typed: no extension added, an existing file replaced without a question.
+    // Names are used as typed: no extension added; the dialog asks before it replaces a file.
     const QString rawPath = folder.filePath(QStringLiteral("again"));
     const QString prgPath = folder.filePath(QStringLiteral("full.raw"));
     window.Dialogs.Answer(rawPath);
@@ -658,8 +689,9 @@ void MainWindowTest::previewOnlyAfterFullRun() {
         QCOMPARE(request.Mode, QFileDialog::AcceptSave);
         QCOMPARE(request.NameFilters, filters[i]);
         QCOMPARE(request.DefaultSuffix, QString());
-        QVERIFY(!request.ConfirmsOverwrite);
+        QVERIFY(request.ConfirmsOverwrite);
     }
+    QCOMPARE(window.Status(), QStringLiteral("Saved ") + prgPath);
 }
 
 void MainWindowTest::failedSaveShowsErrorBox() {
@@ -711,8 +743,83 @@ void MainWindowTest::savePackedPrg() {
     QCOMPARE(request.Mode, QFileDialog::AcceptSave);
     QCOMPARE(request.NameFilters, QStringList{QStringLiteral("Packed C64 prg file (*.prg)")});
     QCOMPARE(request.DefaultSuffix, QString());
-    QVERIFY(!request.ConfirmsOverwrite);
-    QCOMPARE(window.Status(), ProcessedText);
+    QVERIFY(request.ConfirmsOverwrite);
+    QCOMPARE(window.Status(), QStringLiteral("Saved ") + packedPath);
+}
+
+// Each save command says what it did: the file it saved, or that there is nothing to save yet
+// (before a full Process they used to do nothing at all, and a save said nothing either).
+void MainWindowTest::saveCommandsSayWhatTheyDid() {
+    QTemporaryDir folder;
+    Window window;
+    for (const char* save : {"SavePrg1", "SavePackedPrg1", "SaveRaw1"}) {
+        window.Form.SetStatusText("before");
+        window.Trigger(save);
+        QCOMPARE(window.Status(), NothingToSaveText);
+    }
+    window.Open(Corpus(Emblem));
+    window.Click("CheckBox3"); // Preview Only: still nothing to save
+    window.Process();
+    window.Trigger("SaveRaw1");
+    QCOMPARE(window.Status(), NothingToSaveText);
+    QCOMPARE(window.Dialogs.Requests.size(), std::size_t{1}); // the Open: no save dialog yet
+    QVERIFY(window.Dialogs.Errors.isEmpty());
+
+    window.Click("CheckBox3");
+    window.Process();
+    const struct {
+        const char* action;
+        const char* name;
+    } saves[] = {{"SavePrg1", "a.prg"}, {"SavePackedPrg1", "b.prg"}, {"SaveRaw1", "c"}};
+    for (const auto& save : saves) {
+        const QString path = folder.filePath(QLatin1String(save.name));
+        window.Dialogs.Answer(path);
+        window.Trigger(save.action);
+        QCOMPARE(window.Status(), QStringLiteral("Saved ") + path);
+        QVERIFY(QFile::exists(path));
+    }
+    QVERIFY(window.Dialogs.Errors.isEmpty());
+}
+
+// A file that holds a picture is never replaced, whatever the dialog's answer to its question: an
+// error box says why and nothing is written (the check vexlo makes of its outputs). Other files are.
+void MainWindowTest::saveNeverReplacesAPicture() {
+    QTemporaryDir folder;
+    Window window;
+    window.Open(Corpus(Astronaut));
+    window.Process();
+    const struct {
+        const char* action;
+        QString original; // copied into the folder as the target
+        const char* kind;
+    } cases[] = {{"SavePrg1", Astronaut, "JPEG"},
+                 {"SavePackedPrg1", QStringLiteral("other/png_named_as.jpg"), "PNG"},
+                 {"SaveRaw1", Emblem, "BMP"},
+                 {"SavePrg1", QStringLiteral("jpeg/exif_app1_first_camera_coffee.jpg"), "JPEG"}};
+    for (const auto& c : cases) {
+        const QString target = folder.filePath(QStringLiteral("photo.prg"));
+        QFile::remove(target);
+        QVERIFY(QFile::copy(Corpus(c.original), target));
+        const QByteArray before = FileBytes(target);
+        window.Dialogs.Errors.clear();
+        window.Dialogs.Answer(target);
+        window.Trigger(c.action);
+        QCOMPARE(window.Dialogs.Errors,
+                 QStringList{target + QStringLiteral(": not replaced: the file holds a %1 picture").arg(QLatin1String(c.kind))});
+        QCOMPARE(FileBytes(target), before);
+        QCOMPARE(window.Status(), ProcessedText);
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("photo.prg")});
+
+    const QString notes = folder.filePath(QStringLiteral("notes.raw"));
+    QFile text(notes);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture\n");
+    text.close();
+    window.Dialogs.Answer(notes);
+    window.Trigger("SaveRaw1");
+    QCOMPARE(FileBytes(notes).size(), 16384);
+    QCOMPARE(window.Status(), QStringLiteral("Saved ") + notes);
 }
 
 void MainWindowTest::displayOperationsPaintUnscaled_data() {
