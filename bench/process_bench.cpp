@@ -1,5 +1,6 @@
-// Speed of the conversion: the colour stages per dither mode, the whole Process, the plain
-// transcription of the hires FLI conversion, picture loading and picture size changes.
+// Speed of the conversion: the colour stages per dither mode, the whole Process (also fitted, and
+// in the other palettes), the plain transcriptions of the hires FLI conversion and of the fitted
+// dither, picture loading and picture size changes.
 //   vexlo_bench                                  all benchmarks on a corpus photo crop
 //   VEXLO_BENCH_JPEG=big.jpg vexlo_bench --benchmark_filter=Load   loading a large JPEG
 //   VEXLO_BENCH_JPEG=big.jpg vexlo_bench --benchmark_filter='Fit|Eighth|PictureSize'   (bench/fit.sh)
@@ -10,6 +11,7 @@
 #include "io/picture_loader.h"
 #include "hifli/hifli.h"
 #ifdef VEXLO_HAVE_REFERENCE
+#include "reference/fitted_reference.h"
 #include "reference/reference_conversion.h"
 #endif
 
@@ -62,6 +64,27 @@ void FullProcess(benchmark::State& run) {
 }
 BENCHMARK(FullProcess)->Unit(benchmark::kMillisecond);
 
+void FullProcessIn(benchmark::State& run, DitherMode dither, PaletteChoice palette) {
+    auto state = PhotoCrop();
+    ConversionOptions options;
+    options.DitherMode = dither;
+    options.Palette = palette;
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    for (auto _ : run) {
+        RunProcess(*state, options, quiet, noDisplay);
+        benchmark::DoNotOptimize(state->RawBuffer[0]);
+    }
+}
+BENCHMARK_CAPTURE(FullProcessIn, ordered2_colodore, DitherMode::Ordered2, PaletteChoice::Colodore)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FullProcessIn, custom_colodore, DitherMode::Custom, PaletteChoice::Colodore)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FullProcessIn, fitted_colodore, DitherMode::Fitted, PaletteChoice::Colodore)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FullProcessIn, fitted_classic, DitherMode::Fitted, PaletteChoice::Classic)
+    ->Unit(benchmark::kMillisecond);
+
 // The crop after the colour stages, ready for the hires FLI conversion alone.
 std::unique_ptr<ConverterState> ColourReducedCrop() {
     auto state = PhotoCrop();
@@ -83,7 +106,8 @@ void ConvertHiFliFast(benchmark::State& run) {
     NullPreviewDisplay noDisplay;
     for (auto _ : run)
         benchmark::DoNotOptimize(
-            ConvertHiFli(state->C64ColourPlane, true, PictureOf(*state), state->HiFli, quiet, noDisplay));
+            ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic, PictureOf(*state), state->HiFli, quiet,
+                         noDisplay));
 }
 BENCHMARK(ConvertHiFliFast)->Unit(benchmark::kMillisecond);
 
@@ -94,9 +118,26 @@ void ConvertHiFliPlain(benchmark::State& run) {
     NullPreviewDisplay noDisplay;
     for (auto _ : run)
         benchmark::DoNotOptimize(
-            reference::ConvertHiFli(state->C64ColourPlane, true, PictureOf(*state), quiet, noDisplay));
+            reference::ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic, PictureOf(*state), quiet,
+                                    noDisplay));
 }
 BENCHMARK(ConvertHiFliPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void FittedDitherPlain(benchmark::State& run) {
+    auto state = PhotoCrop();
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    ConversionOptions options;
+    options.DitherMode = DitherMode::None;
+    options.PreviewOnly = true;
+    RunProcess(*state, options, quiet, noDisplay); // the channel planes
+    for (auto _ : run) {
+        const auto picture = reference::FitHiFli(state->RedPlane, state->GreenPlane, state->BluePlane,
+                                                 PaletteChoice::Colodore);
+        benchmark::DoNotOptimize(picture.Codes[0]);
+    }
+}
+BENCHMARK(FittedDitherPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 void LoadJpeg(benchmark::State& run) {

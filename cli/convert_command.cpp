@@ -84,14 +84,6 @@ std::string ConvertFooter() {
     return "Output files:\n" + WrappedParagraph(outputs, FooterWidth) + "\n\n" + FooterExamples;
 }
 
-template <class Value, std::size_t Count>
-std::map<std::string, Value> NameMap(const std::pair<std::string_view, Value> (&names)[Count]) {
-    std::map<std::string, Value> map;
-    for (const auto& [name, value] : names)
-        map.emplace(name, value);
-    return map;
-}
-
 // The parsed command line as the planner takes it.
 JobRequest RequestOf(const ConvertSettings& settings) {
     JobRequest request = ConversionRequestOf(settings);
@@ -209,7 +201,13 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     const std::string conversion = "Conversion";
     command->add_option("--dither", settings.Options.DitherMode, "Dither mode (default ordered2)")
         ->transform(CLI::CheckedTransformer(NameMap(DitherNames), CLI::ignore_case).description(""))
-        ->type_name("custom|ordered1|ordered2|none")
+        ->type_name("custom|ordered1|ordered2|none|fitted")
+        ->group(conversion);
+    command
+        ->add_option("--palette", settings.Options.Palette,
+                     "C64 colours to work in and show (default classic; the files hold colour codes)")
+        ->transform(CLI::CheckedTransformer(NameMap(PaletteNames), CLI::ignore_case).description(""))
+        ->type_name("classic|colodore|pepto")
         ->group(conversion);
     command
         ->add_flag("--rgb-distance", settings.RgbDistance, "Compare colours by RGB instead of YUV distance")

@@ -1,5 +1,6 @@
 // vexlo: the converter on the command line.
 
+#include "cli/compare_command.h"
 #include "cli/convert_command.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
@@ -26,6 +27,7 @@ constexpr char MainFooter[] = R"(Examples:
   vexlo convert shots/*.jpg --out-dir c64 --jobs 2
   vexlo slideshow shots/*.jpg --d64 shots.d64   a disk that shows every picture in turn
   vexlo info photo.jpg
+  vexlo compare photo.jpg final.png --crop 100,120
   vexlo convert --help                         every option of a command
 
 Exit codes: 0 done, 1 a picture or file failed, 2 usage error.)";
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
     CLI::App* info = vexlo::cli::AddInfoCommand(app, infoSettings);
     vexlo::cli::SlideshowSettings slideshowSettings;
     CLI::App* slideshow = vexlo::cli::AddSlideshowCommand(app, slideshowSettings);
+    vexlo::cli::CompareSettings compareSettings;
+    CLI::App* compare = vexlo::cli::AddCompareCommand(app, compareSettings);
 
     try {
         app.parse(argc, argv);
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
         if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
         if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
         if (slideshow->parsed()) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
+        if (compare->parsed()) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
         std::fprintf(stderr, "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;

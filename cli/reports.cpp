@@ -15,6 +15,7 @@ using nlohmann::json;
 json OptionsJson(const ConversionOptions& options) {
     return {
         {"dither", NameOf(DitherNames, options.DitherMode)},
+        {"palette", NameOf(PaletteNames, options.Palette)},
         {"yuv_distance", options.YuvDistance},
         {"skip_yuv_reduction", options.SkipYuvColourReduction},
         {"preview_only", options.PreviewOnly},

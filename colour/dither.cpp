@@ -33,22 +33,30 @@ inline void DiffuseErrorAt(ChannelPlanes planes, int x, int y, RGB24 chosen, RGB
 // so the chain from pixel to pixel stays short. The planes never overlap (__restrict): without that
 // promise every store to one channel would force the others to be read again.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void
-DiffuseRow(Plane& __restrict red, Plane& __restrict green, Plane& __restrict blue, int y, bool useYuv) {
+DiffuseRow(Plane& __restrict red, Plane& __restrict green, Plane& __restrict blue, int y, bool useYuv,
+           PaletteChoice palette) {
     const ChannelPlanes planes{red, green, blue};
+    const palette_search::SearchLanes lanes =
+        palette_search::LoadSearchLanes(palette_search::ColumnsOf(palette), useYuv);
+    const PaletteColours& colours = ColoursOf(palette);
     for (int x = 0; x < PictureColumns; ++x) {
         const RGB24 current = PlaneColour(red, green, blue, PlaneIndex(x, y));
-        DiffuseErrorAt(planes, x, y, C64Palette[palette_search::FindNearestPaletteIndex(current, useYuv)],
+        DiffuseErrorAt(planes, x, y, colours[palette_search::FindNearestPaletteIndex(current, useYuv, lanes)],
                        current);
     }
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void
-MapRow(const Plane& red, const Plane& green, const Plane& blue, Plane& c64Colours, int y, bool useYuv) {
+MapRow(const Plane& red, const Plane& green, const Plane& blue, Plane& c64Colours, int y, bool useYuv,
+       PaletteChoice palette) {
+    const palette_search::SearchLanes lanes =
+        palette_search::LoadSearchLanes(palette_search::ColumnsOf(palette), useYuv);
+    const PaletteColours& colours = ColoursOf(palette);
     for (int x = 0; x < PictureColumns; ++x) {
         const int i = PlaneIndex(x, y);
         const RGB24 colour = PlaneColour(red, green, blue, i);
         c64Colours[i] =
-            static_cast<std::int32_t>(C64Palette[palette_search::FindNearestPaletteIndex(colour, useYuv)]);
+            static_cast<std::int32_t>(colours[palette_search::FindNearestPaletteIndex(colour, useYuv, lanes)]);
     }
 }
 
@@ -73,11 +81,11 @@ void DiffuseError(ChannelPlanes planes, int x, int y, RGB24 chosen, RGB24 curren
     DiffuseErrorAt(planes, x, y, chosen, current);
 }
 
-void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, ProgressReporter& reporter) {
+void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palette, ProgressReporter& reporter) {
     reporter.SetStatusText(ErrorDiffusionStatusText);
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);
-        DiffuseRow(planes.Red, planes.Green, planes.Blue, y, useYuv);
+        DiffuseRow(planes.Red, planes.Green, planes.Blue, y, useYuv, palette);
     }
     reporter.SetProgress(0);
 }
@@ -96,11 +104,11 @@ void OrderedDither(ChannelPlanes planes, int strength, ProgressReporter& reporte
 }
 
 void MapToC64Colours(const Plane& red, const Plane& green, const Plane& blue, Plane& c64Colours, bool useYuv,
-                     ProgressReporter& reporter) {
+                     PaletteChoice palette, ProgressReporter& reporter) {
     reporter.SetStatusText(MappingStatusText);
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);
-        MapRow(red, green, blue, c64Colours, y, useYuv);
+        MapRow(red, green, blue, c64Colours, y, useYuv, palette);
     }
     reporter.SetProgress(0);
 }

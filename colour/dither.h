@@ -1,6 +1,7 @@
 #pragma once
 // The dithers and the mapping of every pixel to its nearest C64 colour.
 
+#include "colour/palettes.h"
 #include "colour/planes.h"
 #include "colour/reporting.h"
 
@@ -21,14 +22,14 @@ inline constexpr std::array<std::array<std::int32_t, 4>, 4> BayerMatrix = {{
 // pixels still to come: red two to the right, green and blue one to the right, below, below left.
 // The offsets run over the row ends on purpose; the planes' tail catches the last row's spill.
 void DiffuseError(ChannelPlanes planes, int x, int y, RGB24 chosen, RGB24 current);
-void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, ProgressReporter& reporter);
+void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palette, ProgressReporter& reporter);
 
 // Darkens pixel (x, y) by strength times its Bayer threshold, not below 0.
 void OrderedDitherPixel(ChannelPlanes planes, int x, int y, int strength);
 void OrderedDither(ChannelPlanes planes, int strength, ProgressReporter& reporter);
 
-// Every pixel of the three planes to its nearest palette colour, into c64Colours.
+// Every pixel of the three planes to its nearest colour of the palette, into c64Colours.
 void MapToC64Colours(const Plane& red, const Plane& green, const Plane& blue, Plane& c64Colours, bool useYuv,
-                     ProgressReporter& reporter);
+                     PaletteChoice palette, ProgressReporter& reporter);
 
 } // namespace vexlo

@@ -1,8 +1,9 @@
 #pragma once
 // The nearest palette entry as 16-lane vector code, for the colour stages to inline into their
-// loops (palette.cpp and dither.cpp only).
+// loops (palette.cpp, palettes.cpp and dither.cpp only).
 
 #include "colour/palette.h"
+#include "colour/palettes.h"
 
 #include <array>
 #include <cstdint>
@@ -21,35 +22,71 @@ template <class Channel> constexpr PaletteColumn MakeColumn(Channel channel) {
     return column;
 }
 
-alignas(64) constexpr PaletteColumn PaletteYColumn = MakeColumn([](int i) { return C64PaletteYuv[i].Y; });
-alignas(64) constexpr PaletteColumn PaletteUColumn = MakeColumn([](int i) { return C64PaletteYuv[i].U; });
-alignas(64) constexpr PaletteColumn PaletteVColumn = MakeColumn([](int i) { return C64PaletteYuv[i].V; });
-alignas(64) constexpr PaletteColumn PaletteRedColumn = MakeColumn([](int i) { return RedOf(C64Palette[i]); });
-alignas(64) constexpr PaletteColumn PaletteGreenColumn = MakeColumn([](int i) { return GreenOf(C64Palette[i]); });
-alignas(64) constexpr PaletteColumn PaletteBlueColumn = MakeColumn([](int i) { return BlueOf(C64Palette[i]); });
+// The six channels of one palette, one lane per entry.
+struct PaletteColumns {
+    alignas(64) PaletteColumn Y;
+    alignas(64) PaletteColumn U;
+    alignas(64) PaletteColumn V;
+    alignas(64) PaletteColumn Red;
+    alignas(64) PaletteColumn Green;
+    alignas(64) PaletteColumn Blue;
+};
+
+constexpr PaletteColumns MakePaletteColumns(const std::array<RGB24, 16>& palette) {
+    return {MakeColumn([&](int i) { return RgbToYuv(palette[i]).Y; }),
+            MakeColumn([&](int i) { return RgbToYuv(palette[i]).U; }),
+            MakeColumn([&](int i) { return RgbToYuv(palette[i]).V; }),
+            MakeColumn([&](int i) { return RedOf(palette[i]); }),
+            MakeColumn([&](int i) { return GreenOf(palette[i]); }),
+            MakeColumn([&](int i) { return BlueOf(palette[i]); })};
+}
+
+inline constexpr PaletteColumns ClassicColumns = MakePaletteColumns(C64Palette);
+inline constexpr PaletteColumns ColodoreColumns = MakePaletteColumns(ColodorePalette);
+inline constexpr PaletteColumns PeptoColumns = MakePaletteColumns(PeptoPalette);
+
+constexpr const PaletteColumns& ColumnsOf(PaletteChoice palette) {
+    switch (palette) {
+    case PaletteChoice::Colodore:
+        return ColodoreColumns;
+    case PaletteChoice::Pepto:
+        return PeptoColumns;
+    case PaletteChoice::Classic:
+        break;
+    }
+    return ClassicColumns;
+}
 alignas(64) constexpr PaletteColumn LaneIndexColumn = MakeColumn([](int i) { return i; });
+
+// The three columns a search by one distance compares with, loaded once per row into registers.
+struct SearchLanes {
+    PaletteLanes First, Second, Third;
+};
+
+inline __attribute__((always_inline)) SearchLanes LoadSearchLanes(const PaletteColumns& columns, bool useYuv) {
+    SearchLanes lanes;
+    std::memcpy(&lanes.First, (useYuv ? columns.Y : columns.Red).data(), sizeof lanes.First);
+    std::memcpy(&lanes.Second, (useYuv ? columns.U : columns.Green).data(), sizeof lanes.Second);
+    std::memcpy(&lanes.Third, (useYuv ? columns.V : columns.Blue).data(), sizeof lanes.Third);
+    return lanes;
+}
 
 // All 16 distances at once, then the first lane holding the smallest. Always inlined into a caller
 // built for the vector width at hand: a vector passed to or from a function built for another
-// instruction set goes through memory.
-inline __attribute__((always_inline)) int FindNearestPaletteIndex(RGB24 colour, bool useYuv) {
+// instruction set goes through memory. `palette` comes from LoadSearchLanes with the same useYuv.
+inline __attribute__((always_inline)) int FindNearestPaletteIndex(RGB24 colour, bool useYuv,
+                                                                  const SearchLanes& palette) {
     PaletteLanes first, second, third;
     if (useYuv) {
         const Yuv yuv = RgbToYuv(colour);
-        std::memcpy(&first, PaletteYColumn.data(), sizeof first);
-        std::memcpy(&second, PaletteUColumn.data(), sizeof second);
-        std::memcpy(&third, PaletteVColumn.data(), sizeof third);
-        first = yuv.Y - first;
-        second = yuv.U - second;
-        third = yuv.V - third;
+        first = yuv.Y - palette.First;
+        second = yuv.U - palette.Second;
+        third = yuv.V - palette.Third;
         first = 2 * (first * first + second * second + third * third);
     } else {
-        std::memcpy(&first, PaletteRedColumn.data(), sizeof first);
-        std::memcpy(&second, PaletteGreenColumn.data(), sizeof second);
-        std::memcpy(&third, PaletteBlueColumn.data(), sizeof third);
-        first = RedOf(colour) - first;
-        second = GreenOf(colour) - second;
-        third = BlueOf(colour) - third;
+        first = RedOf(colour) - palette.First;
+        second = GreenOf(colour) - palette.Second;
+        third = BlueOf(colour) - palette.Third;
         first = (first < 0 ? -first : first) + (second < 0 ? -second : second) + (third < 0 ? -third : third);
     }
     // Distance and lane in one key (distances stay below 2^20): the smallest key is the smallest

@@ -4,6 +4,7 @@
 
 #include "core/picture_allocator.h"
 #include "c64/memory_map.h"
+#include "colour/palettes.h"
 #include "colour/planes.h"
 #include "colour/reporting.h"
 #include "hifli/hifli_scratch.h"
@@ -14,7 +15,9 @@
 
 namespace vexlo {
 
-enum class DitherMode { Custom, Ordered1, Ordered2, None };
+// Fitted: the hires FLI picture fitted directly to the crop (hifli/fitted_dither.h), no colour
+// reduction of its own.
+enum class DitherMode { Custom, Ordered1, Ordered2, None, Fitted };
 
 constexpr int ToneMinimum = -256;
 constexpr int ToneMaximum = 256;
@@ -29,6 +32,7 @@ struct ConversionOptions {
     int BlueOffset = 0;
     int Brightness = 0;
     int Contrast = 0;
+    PaletteChoice Palette = PaletteChoice::Classic; // the colours the stages work in and the previews show
 
     friend bool operator==(const ConversionOptions&, const ConversionOptions&) = default;
 };
@@ -48,7 +52,8 @@ struct Picture {
 
 constexpr std::uint8_t InitialTemplateOverlayColour = 0x0A;
 
-// All lasting state. It is about 1.5 MB: create it once (on the heap) and keep it.
+// All lasting state. It is about 4 MB (2.5 MB of it only a fitted run touches): create it once (on
+// the heap) and keep it.
 struct ConverterState {
     ConverterState();
 

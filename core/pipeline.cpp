@@ -2,6 +2,7 @@
 #include "core/texts.h"
 #include "colour/dither.h"
 #include "colour/tone.h"
+#include "hifli/fitted_dither.h"
 #include "hifli/hifli.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
     SeparateChannels(state.SourceCrop, ToneOf(options), channels, reporter);
     switch (options.DitherMode) {
     case DitherMode::Custom:
-        ErrorDiffusionDither(channels, colourYuv, reporter);
+        ErrorDiffusionDither(channels, colourYuv, options.Palette, reporter);
         break;
     case DitherMode::Ordered1:
     case DitherMode::Ordered2:
@@ -36,9 +37,17 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         break;
     case DitherMode::None:
         break;
+    case DitherMode::Fitted:
+        // The fitted picture is its own C64 colour picture: no mapping. A full run shows each
+        // overlay colour's trial picture as the other modes' trial passes do.
+        fitted::FitPicture(state.RedPlane, state.GreenPlane, state.BluePlane, options.Palette, state.HiFli.Fitted,
+                           reporter, display, options.PreviewOnly ? nullptr : &state.FinalPlane);
+        fitted::DrawPicture(state.HiFli.Fitted.Best, options.Palette, state.C64ColourPlane);
+        break;
     }
-    MapToC64Colours(state.RedPlane, state.GreenPlane, state.BluePlane, state.C64ColourPlane, colourYuv,
-                    reporter);
+    if (options.DitherMode != DitherMode::Fitted)
+        MapToC64Colours(state.RedPlane, state.GreenPlane, state.BluePlane, state.C64ColourPlane, colourYuv,
+                        options.Palette, reporter);
     display.ShowC64Image(state.C64ColourPlane);
 
     if (options.PreviewOnly) {
@@ -47,10 +56,12 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         reporter.SetStatusText(PreviewOnlyStatusText);
         return;
     }
-    const int overlay =
-        ConvertHiFli(state.C64ColourPlane, options.YuvDistance,
-                     {state.FinalPlane, state.OverlayLayerPlane, state.HiresLayerPlane, state.Memory},
-                     state.HiFli, reporter, display);
+    const HiFliPicture picture{state.FinalPlane, state.OverlayLayerPlane, state.HiresLayerPlane, state.Memory};
+    const int overlay = options.DitherMode == DitherMode::Fitted
+                            ? RenderFittedHiFli(state.HiFli.Fitted.Best, options.Palette, picture, state.HiFli,
+                                                reporter, display)
+                            : ConvertHiFli(state.C64ColourPlane, options.YuvDistance, options.Palette, picture,
+                                           state.HiFli, reporter, display);
     // What Save Raw and Save Prg write from now on.
     state.TemplateOverlayColour = static_cast<std::uint8_t>(overlay);
     std::copy_n(state.Memory.begin() + VicBankStart, VicBankSize, state.RawBuffer.begin());

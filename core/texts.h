@@ -14,6 +14,9 @@ inline constexpr char MappingStatusText[] = "Mapping to closest c64 colors";
 // The two prefixes are followed by a colour code: the candidate, then the chosen overlay colour.
 inline constexpr char OverlayCheckStatusPrefix[] = "HIFLI Conversion overlay error check ";
 inline constexpr char RenderingStatusPrefix[] = "Rendering HiFli Image using Sprite overlay col ";
+// The fitted dither's two stages, followed by the overlay colour being tried, then the chosen one.
+inline constexpr char FittingStatusPrefix[] = "Fitting HiFli image to the photo, overlay col ";
+inline constexpr char RefiningStatusPrefix[] = "Refining HiFli image with overlay col ";
 inline constexpr char PreviewOnlyStatusText[] = "C64 color conversion only  ";
 inline constexpr char ProcessedStatusText[] = "Processed                  ";
 
@@ -38,6 +41,9 @@ inline constexpr char CustomDitherCaption[] = "Custom Dither";
 inline constexpr char OrderedDither1Caption[] = "Ordered Dither 1";
 inline constexpr char OrderedDither2Caption[] = "Ordered Dither 2";
 inline constexpr char NoDitherCaption[] = "None";
+inline constexpr char FittedDitherCaption[] = "Fitted";
+// The palette choice, in the order of PaletteChoice.
+inline constexpr const char* PaletteCaptions[] = {"Classic Palette", "Colodore Palette", "Pepto Palette"};
 inline constexpr char YuvDistanceCaption[] = "YUV Distance";
 inline constexpr char SkipYuvReductionCaption[] = "Skip YUV Color reduction";
 inline constexpr char PreviewOnlyCaption[] = "Preview Only";

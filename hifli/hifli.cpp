@@ -2,6 +2,8 @@
 
 #include "core/texts.h"
 #include "colour/palette.h"
+#include "colour/palettes.h"
+#include "hifli/fitted_dither.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,12 +29,12 @@ struct DistanceTables {
     std::array<std::array<std::array<std::uint8_t, 16>, 120>, 16> Rendered;    // colour a pixel takes
 };
 
-DistanceTables MakeDistanceTables(bool yuv) {
+DistanceTables MakeDistanceTables(bool yuv, const PaletteColours& palette) {
     DistanceTables tables{};
     for (int p = 0; p < 16; ++p)
         for (int c = 0; c < 16; ++c)
-            tables.Distance[p][c] = yuv ? YuvColourDistance(C64Palette[p], C64Palette[c])
-                                        : RgbColourDistance(C64Palette[p], C64Palette[c]);
+            tables.Distance[p][c] =
+                yuv ? YuvColourDistance(palette[p], palette[c]) : RgbColourDistance(palette[p], palette[c]);
     const auto pairs = MakeColourPairs();
     for (int p = 0; p < 16; ++p)
         for (int j = 0; j < 120; ++j)
@@ -48,22 +50,27 @@ DistanceTables MakeDistanceTables(bool yuv) {
 }
 
 // Each built once, on first use.
-const DistanceTables& YuvTables() {
-    static const DistanceTables tables = MakeDistanceTables(true);
+template <PaletteChoice Palette, bool Yuv> const DistanceTables& TablesOf() {
+    static const DistanceTables tables = MakeDistanceTables(Yuv, ColoursOf(Palette));
     return tables;
 }
 
-const DistanceTables& RgbTables() {
-    static const DistanceTables tables = MakeDistanceTables(false);
-    return tables;
+const DistanceTables& TablesFor(bool yuv, PaletteChoice palette) {
+    switch (palette) {
+    case PaletteChoice::Colodore:
+        return yuv ? TablesOf<PaletteChoice::Colodore, true>() : TablesOf<PaletteChoice::Colodore, false>();
+    case PaletteChoice::Pepto:
+        return yuv ? TablesOf<PaletteChoice::Pepto, true>() : TablesOf<PaletteChoice::Pepto, false>();
+    case PaletteChoice::Classic:
+        break;
+    }
+    return yuv ? TablesOf<PaletteChoice::Classic, true>() : TablesOf<PaletteChoice::Classic, false>();
 }
 
-const DistanceTables& TablesFor(bool yuv) { return yuv ? YuvTables() : RgbTables(); }
-
-int PaletteIndexOf(RGB24 colour) {
-    for (int c = 0; c < 16; ++c)
-        if (C64Palette[c] == colour) return c;
-    return NearestC64ColourIndex(colour, false); // not reached: the plane holds palette colours only
+int PaletteIndexOf(RGB24 colour, PaletteChoice palette) {
+    const int code = ColourCodeOf(colour, palette);
+    // Not below 0: the plane holds colours of the palette only.
+    return code >= 0 ? code : NearestPaletteIndex(colour, false, palette);
 }
 
 std::uint32_t DistanceBetween(bool yuv, RGB24 a, RGB24 b) {
@@ -152,16 +159,16 @@ const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables
 
 // The final picture of one cell as a trial pass renders it; the trial passes write nothing else that lasts.
 void RenderTrialCell(const HiFliScratch& scratch, Plane& finalPicture, const DistanceTables& tables,
-                     int pairIndex, int overlay, int x, int y) {
+                     const PaletteColours& colours, int pairIndex, int overlay, int x, int y) {
     const int start = PlaneIndex(x, y);
     for (int i = 0; i < 8; ++i) {
         const int colour = tables.Rendered[scratch.PixelColour[start + i]][pairIndex][overlay];
-        finalPicture[start + i] = static_cast<std::int32_t>(C64Palette[colour]);
+        finalPicture[start + i] = static_cast<std::int32_t>(colours[colour]);
     }
 }
 
-void PutOverlayPixel(const HiFliPicture& picture, int index, int overlay, RGB24 secondColour) {
-    picture.OverlayLayer[index] = static_cast<std::int32_t>(C64Palette[overlay]);
+void PutOverlayPixel(const HiFliPicture& picture, int index, RGB24 overlayColour, RGB24 secondColour) {
+    picture.OverlayLayer[index] = static_cast<std::int32_t>(overlayColour);
     picture.HiresLayer[index] = static_cast<std::int32_t>(secondColour);
 }
 
@@ -183,25 +190,26 @@ void PutScreenColours(C64Memory& memory, int x, int y, int a, int b) {
     memory[ScreenByteAddress(x, y)] = static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RenderCellWith(const Plane& c64Colours, const HiFliPicture& picture, const DistanceTables& tables, int a,
-                    int b, int overlay, int x, int y) {
+void RenderCellWith(const Plane& c64Colours, const HiFliPicture& picture, const DistanceTables& tables,
+                    PaletteChoice palette, int a, int b, int overlay, int x, int y) {
+    const PaletteColours& colours = ColoursOf(palette);
     for (int i = 0; i < 8; ++i) {
         const int index = PlaneIndex(x + i, y);
-        const auto& distance = tables.Distance[PaletteIndexOf(static_cast<RGB24>(c64Colours[index]))];
+        const auto& distance = tables.Distance[PaletteIndexOf(static_cast<RGB24>(c64Colours[index]), palette)];
         switch (DecidePixel(distance[a], distance[b], distance[overlay])) {
         case PixelOutcome::Overlay:
-            picture.Final[index] = static_cast<std::int32_t>(C64Palette[overlay]);
-            PutOverlayPixel(picture, index, overlay, C64Palette[b]);
+            picture.Final[index] = static_cast<std::int32_t>(colours[overlay]);
+            PutOverlayPixel(picture, index, colours[overlay], colours[b]);
             SetSpriteBit(picture.Memory, x, y, i);
             break;
         case PixelOutcome::FirstColour:
-            picture.Final[index] = static_cast<std::int32_t>(C64Palette[a]);
-            PutHiresPixel(picture, index, C64Palette[a]);
+            picture.Final[index] = static_cast<std::int32_t>(colours[a]);
+            PutHiresPixel(picture, index, colours[a]);
             SetBitmapBit(picture.Memory, x, y, i);
             break;
         case PixelOutcome::SecondColour:
-            picture.Final[index] = static_cast<std::int32_t>(C64Palette[b]);
-            PutHiresPixel(picture, index, C64Palette[b]);
+            picture.Final[index] = static_cast<std::int32_t>(colours[b]);
+            PutHiresPixel(picture, index, colours[b]);
             break;
         }
         PutScreenColours(picture.Memory, x, y, a, b);
@@ -221,22 +229,25 @@ void ReportPassStart(ProgressReporter& reporter, std::string_view prefix, int co
 
 const std::array<ColourPair, 120> ColourPairs = MakeColourPairs();
 
-std::uint32_t PaletteDistance(bool yuv, int p, int c) { return TablesFor(yuv).Distance[p][c]; }
+std::uint32_t PaletteDistance(bool yuv, int p, int c, PaletteChoice palette) {
+    return TablesFor(yuv, palette).Distance[p][c];
+}
 
-std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv) {
-    const DistanceTables& tables = TablesFor(yuv);
+std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv,
+                        PaletteChoice palette) {
+    const DistanceTables& tables = TablesFor(yuv, palette);
     std::uint32_t sum = 0;
     for (int i = 0; i < 8; ++i) {
         const auto& distance =
-            tables.Distance[PaletteIndexOf(static_cast<RGB24>(c64Colours[PlaneIndex(x + i, y)]))];
+            tables.Distance[PaletteIndexOf(static_cast<RGB24>(c64Colours[PlaneIndex(x + i, y)]), palette)];
         sum += std::min({distance[a], distance[b], distance[overlay]});
     }
     return sum;
 }
 
 void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int overlay, int x, int y,
-                bool yuv) {
-    RenderCellWith(c64Colours, picture, TablesFor(yuv), a, b, overlay, x, y);
+                bool yuv, PaletteChoice palette) {
+    RenderCellWith(c64Colours, picture, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
 }
 
 std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, bool yuv) {
@@ -246,16 +257,30 @@ std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, boo
     return total;
 }
 
+int RenderFittedHiFli(const fitted::FittedPicture& fitted, PaletteChoice palette, HiFliPicture picture,
+                      HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display) {
+    ReportPassStart(reporter, RenderingStatusPrefix, fitted.Overlay);
+    reporter.SetProgress(0);
+    fitted::RenderPicture(fitted, palette, picture.Final, picture.OverlayLayer, picture.HiresLayer, picture.Memory);
+    display.ShowFinalImage(picture.Final);
+    display.ShowOverlayLayer(picture.OverlayLayer);
+    display.ShowHiresLayer(picture.HiresLayer);
+    scratch.PassTotal.fill(0);
+    return fitted.Overlay;
+}
+
 std::uint32_t ConvertedImageError(const HiFliScratch& scratch, int overlay) {
     return scratch.PassTotal[overlay];
 }
 
-int ConvertHiFli(const Plane& c64Colours, bool yuv, HiFliPicture picture, HiFliScratch& scratch,
-                 ProgressReporter& reporter, PreviewDisplay& display) {
-    const DistanceTables& tables = TablesFor(yuv);
+int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFliPicture picture,
+                 HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display) {
+    const PaletteColours& colours = ColoursOf(palette);
+    const DistanceTables& tables = TablesFor(yuv, palette);
 
     for (int i = 0; i < PicturePixels; ++i)
-        scratch.PixelColour[i] = static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(c64Colours[i])));
+        scratch.PixelColour[i] =
+            static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(c64Colours[i]), palette));
     scratch.PassTotal.fill(0);
     scratch.FitCount = 0;
     if (++scratch.Run == 0) { // after 2^32 runs the stamps could repeat: start the cache afresh
@@ -281,8 +306,8 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, HiFliPicture picture, HiFliS
                         scratch.PassTotal[k] += fit.Error[k];
                     }
                 }
-                RenderTrialCell(scratch, picture.Final, tables, scratch.BestPair[overlay][cell], overlay,
-                                column * 8, y);
+                RenderTrialCell(scratch, picture.Final, tables, colours, scratch.BestPair[overlay][cell],
+                                overlay, column * 8, y);
             }
         }
         display.ShowFinalImage(picture.Final);
@@ -300,7 +325,7 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, HiFliPicture picture, HiFliS
     reporter.SetProgress(0);
 
     picture.Final.fill(0);
-    picture.OverlayLayer.fill(chosen == 0 ? static_cast<std::int32_t>(C64Palette[15]) : 0);
+    picture.OverlayLayer.fill(chosen == 0 ? static_cast<std::int32_t>(colours[15]) : 0);
     picture.HiresLayer.fill(0);
     picture.Memory.fill(0);
 
@@ -308,7 +333,7 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, HiFliPicture picture, HiFliS
         reporter.SetProgress(y);
         for (int column = 0; column < CellsPerRow; ++column) {
             const ColourPair pair = ColourPairs[scratch.BestPair[chosen][y * CellsPerRow + column]];
-            RenderCellWith(c64Colours, picture, tables, pair.First, pair.Second, chosen, column * 8, y);
+            RenderCellWith(c64Colours, picture, tables, palette, pair.First, pair.Second, chosen, column * 8, y);
         }
     }
 

@@ -3,6 +3,7 @@
 // colour for the whole picture is chosen by trying all 16.
 
 #include "c64/memory_map.h"
+#include "colour/palettes.h"
 #include "colour/planes.h"
 #include "colour/reporting.h"
 #include "hifli/hifli_scratch.h"
@@ -42,22 +43,31 @@ struct HiFliPicture {
 };
 
 // Distance between two palette entries, by YUV (true) or RGB (false).
-std::uint32_t PaletteDistance(bool yuv, int p, int c);
+std::uint32_t PaletteDistance(bool yuv, int p, int c, PaletteChoice palette = PaletteChoice::Classic);
 
-// Error of cell (x, y) of the C64 colour picture drawn with the pair (a, b) under the overlay colour.
-std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv);
+// Error of cell (x, y) of the C64 colour picture (colours of the palette) drawn with the pair (a, b)
+// under the overlay colour.
+std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv,
+                        PaletteChoice palette = PaletteChoice::Classic);
 
 // Draws cell (x, y) into the final picture, the two layer planes and the C64 memory image.
 void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int overlay, int x, int y,
-                bool yuv);
+                bool yuv, PaletteChoice palette = PaletteChoice::Classic);
 
 // Sum over the picture of the distance between the C64 colour picture and the final one.
 std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, bool yuv);
 
-// Fits the C64 colour picture (palette colours only) and draws it into cleared planes and a cleared
-// memory image with its sprite pointers set. Returns the chosen overlay colour.
-int ConvertHiFli(const Plane& c64Colours, bool yuv, HiFliPicture picture, HiFliScratch& scratch,
-                 ProgressReporter& reporter, PreviewDisplay& display);
+// Fits the C64 colour picture (colours of the palette only) and draws it in that palette into
+// cleared planes and a cleared memory image with its sprite pointers set. Returns the chosen overlay
+// colour.
+int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFliPicture picture,
+                 HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display);
+
+// In place of ConvertHiFli after the fitted dither (fitted_dither.h): draws its picture as the final
+// pass of ConvertHiFli draws one, with the status text and the three previews, and sets the pass
+// totals to 0 (the C64 colour picture is that picture itself). Returns its overlay colour.
+int RenderFittedHiFli(const fitted::FittedPicture& fitted, PaletteChoice palette, HiFliPicture picture,
+                      HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display);
 
 // ImageError of the picture the last ConvertHiFli made with this overlay colour, its choice, without
 // going over it again: every pixel took the nearest of its cell's three colours, so it is the pass's total.

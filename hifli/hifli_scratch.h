@@ -2,6 +2,7 @@
 // Working storage of one hires FLI conversion, part of the converter state so a run allocates nothing.
 
 #include "colour/planes.h"
+#include "hifli/fitted_dither.h"
 
 #include <array>
 #include <cstdint>
@@ -36,6 +37,7 @@ struct HiFliScratch {
     std::array<CellFit, CellCount> Fits{};
     int FitCount = 0;
     std::uint32_t Run = 0;
+    fitted::Scratch Fitted; // the fitted dither's; untouched by the other modes
 };
 
 } // namespace vexlo

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `man vexlo` and `vexlo --help` agree: the manual names every option the help texts list and no
-# other, and the same values of --dither and --fit.
+# other, and the same values of --dither, --fit and --palette.
 #   packaging/test_manual.sh VEXLO [MANUAL_PAGE]
 set -uo pipefail
 vexlo=${1:?usage: packaging/test_manual.sh VEXLO [MANUAL_PAGE]}
@@ -21,7 +21,10 @@ check() { # what, the help's words, the manual's words
 
 words_of() { tr ' ,|' '\n\n\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
 
-all_help() { "$vexlo" --help && "$vexlo" convert --help && "$vexlo" slideshow --help && "$vexlo" info --help; }
+all_help() {
+    "$vexlo" --help && "$vexlo" convert --help && "$vexlo" slideshow --help && "$vexlo" info --help &&
+        "$vexlo" compare --help
+}
 # The options of the help texts: the first word of each line that starts with two blanks and a dash.
 help_options() { all_help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | words_of; }
 # The named values; a number range (--fit's 0..100) is a placeholder in the manual (PERCENT).
@@ -43,7 +46,7 @@ for option in $(help_options | tr ' ' '\n' | grep -E '^-[a-z]$' | grep -vx -- -h
         check "short option $option" "$option" ""
     fi
 done
-for option in --dither --fit; do
+for option in --dither --fit --palette; do
     check "values of $option" "$(help_values "$option")" "$(manual_values "$option")"
 done
 

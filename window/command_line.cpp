@@ -31,8 +31,22 @@ const char* DitherName(DitherMode mode) {
         return "ordered2";
     case DitherMode::None:
         return "none";
+    case DitherMode::Fitted:
+        return "fitted";
     }
     return "ordered2";
+}
+
+const char* PaletteName(PaletteChoice palette) {
+    switch (palette) {
+    case PaletteChoice::Colodore:
+        return "colodore";
+    case PaletteChoice::Pepto:
+        return "pepto";
+    case PaletteChoice::Classic:
+        break;
+    }
+    return "classic";
 }
 
 QString FitArgument(int percent) {
@@ -52,6 +66,8 @@ QString EquivalentCommandLine(const WindowConversion& conversion) {
         words << QStringLiteral("--crop") << QStringLiteral("%1,%2").arg(conversion.CropLeft).arg(conversion.CropTop);
     if (options.DitherMode != defaults.DitherMode)
         words << QStringLiteral("--dither") << QLatin1String(DitherName(options.DitherMode));
+    if (options.Palette != defaults.Palette)
+        words << QStringLiteral("--palette") << QLatin1String(PaletteName(options.Palette));
     if (!options.YuvDistance) words << QStringLiteral("--rgb-distance");
     if (options.SkipYuvColourReduction) words << QStringLiteral("--skip-yuv-reduction");
     if (options.PreviewOnly) words << QStringLiteral("--preview-only");

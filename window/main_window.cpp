@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -219,11 +220,12 @@ void TForm1::CreateControls() {
     Button1 = Place(new QPushButton(QLatin1String(ProcessButtonCaption), client), "Button1", 8, 309, 64, 31);
     Button1->setEnabled(false);
 
-    auto* panel3 = MakePanel(client, "Panel3", {78, 309, 123, 72});
+    auto* panel3 = MakePanel(client, "Panel3", {78, 309, 123, 88});
     RadioButton1 = MakeOption<QRadioButton>(panel3, "RadioButton1", CustomDitherCaption, {4, 4, 101, 17});
     RadioButton2 = MakeOption<QRadioButton>(panel3, "RadioButton2", OrderedDither1Caption, {4, 19, 109, 17});
     RadioButton3 = MakeOption<QRadioButton>(panel3, "RadioButton3", OrderedDither2Caption, {4, 36, 109, 17});
     RadioButton4 = MakeOption<QRadioButton>(panel3, "RadioButton4", NoDitherCaption, {4, 52, 113, 17});
+    RadioButton5 = MakeOption<QRadioButton>(panel3, "RadioButton5", FittedDitherCaption, {4, 68, 113, 17});
     RadioButton3->setChecked(true);
 
     // Qt draws a check box's caption wider than it was laid out for: the two panels are wider and
@@ -253,11 +255,14 @@ void TForm1::CreateControls() {
     MakeLabel(panel9, "Label6", ContrastLabel, {11, 70, 6, 13});
     TrackBar5 = MakeToneSlider(panel9, "TrackBar5", "TrackBar5Value", 68);
 
-    // Under Process: Live. Under the YUV options: the picture size.
+    // Under Process: Live. Under the YUV options: the picture size and the palette.
     LiveCheckBox = Place(new QCheckBox(QLatin1String(LiveCaption), client), "LiveCheckBox", 8, 348, 64, 17);
     PictureSize = new PictureSizeControl(client);
     PictureSize->setGeometry(207, 360, 155, 20);
     PictureSize->setEnabled(false);
+    // Under the picture size: the palette, in the order of PaletteChoice.
+    ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 382, 155, 20);
+    for (const char* name : PaletteCaptions) ComboBox1->addItem(QLatin1String(name));
 
     ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", 2, 403, 856, 16);
     ProgressBar1->setRange(0, ProgressRange);
@@ -385,9 +390,10 @@ void TForm1::ConnectHandlers() {
         connect(slider, &QSlider::valueChanged, this, &TForm1::ControlsChanged);
     for (QAbstractButton* option : {static_cast<QAbstractButton*>(RadioButton1), static_cast<QAbstractButton*>(RadioButton2),
                                     static_cast<QAbstractButton*>(RadioButton3), static_cast<QAbstractButton*>(RadioButton4),
-                                    static_cast<QAbstractButton*>(CheckBox2), static_cast<QAbstractButton*>(CheckBox3),
-                                    static_cast<QAbstractButton*>(CheckBox4)})
+                                    static_cast<QAbstractButton*>(RadioButton5), static_cast<QAbstractButton*>(CheckBox2),
+                                    static_cast<QAbstractButton*>(CheckBox3), static_cast<QAbstractButton*>(CheckBox4)})
         connect(option, &QAbstractButton::toggled, this, &TForm1::ControlsChanged);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ControlsChanged);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
     connect(LiveCheckBox, &QCheckBox::toggled, this, [this](bool live) {
@@ -423,11 +429,14 @@ ConversionOptions TForm1::OptionsFromControls() const {
         options.DitherMode = DitherMode::Ordered1;
     else if (RadioButton4->isChecked())
         options.DitherMode = DitherMode::None;
+    else if (RadioButton5->isChecked())
+        options.DitherMode = DitherMode::Fitted;
     else
         options.DitherMode = DitherMode::Ordered2;
     options.YuvDistance = CheckBox2->isChecked();
     options.SkipYuvColourReduction = CheckBox4->isChecked();
     options.PreviewOnly = CheckBox3->isChecked();
+    options.Palette = static_cast<PaletteChoice>(ComboBox1->currentIndex());
     options.RedOffset = TrackBar1->value();
     options.GreenOffset = TrackBar2->value();
     options.BlueOffset = TrackBar3->value();
@@ -657,6 +666,7 @@ void TForm1::Button2Click() {
     CheckBox3->setChecked(false);
     CheckBox4->setChecked(false);
     RadioButton3->setChecked(true);
+    ComboBox1->setCurrentIndex(0);
 }
 
 void TForm1::About1Click() {

@@ -24,6 +24,7 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QComboBox;
 class QRadioButton;
 class QScrollBar;
 class QSlider;
@@ -167,6 +168,8 @@ private:
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;
     QRadioButton* RadioButton4 = nullptr;
+    QRadioButton* RadioButton5 = nullptr; // "Fitted"
+    QComboBox* ComboBox1 = nullptr;       // the palette
     QCheckBox* CheckBox2 = nullptr;
     QCheckBox* CheckBox3 = nullptr;
     QCheckBox* CheckBox4 = nullptr;

@@ -99,16 +99,16 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
 
 TEST(CliHelp, EveryCommandHasHelpWithExamples) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"convert", "--help"}, {"info", "--help"}}) {
+         {std::vector<std::string>{"--help"}, {"convert", "--help"}, {"info", "--help"}, {"compare", "--help"}}) {
         const CliRun run = RunVexlo(arguments);
         EXPECT_EQ(run.ExitCode, 0) << arguments.front();
         EXPECT_NE(run.Out.find("Examples:\n  vexlo "), std::string::npos) << run.Out;
     }
     const CliRun convertHelp = RunVexlo({"convert", "--help"});
     for (const char* option :
-         {"--crop", "--fit", "--dither", "--rgb-distance", "--skip-yuv-reduction", "--red", "--contrast",
-          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-crop [FILE]", "--png-overlay [FILE]", "--out-dir", "--scale",
-          "--jobs", "--json", "--quiet", "--verbose"})
+         {"--crop", "--fit", "--dither", "--palette", "--rgb-distance", "--skip-yuv-reduction", "--red", "--contrast",
+          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-crop [FILE]", "--png-overlay [FILE]", "--out-dir",
+          "--scale", "--jobs", "--json", "--quiet", "--verbose"})
         EXPECT_NE(convertHelp.Out.find(option), std::string::npos) << option;
 }
 

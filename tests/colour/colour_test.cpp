@@ -89,7 +89,7 @@ struct StageFixture : ::testing::Test {
     void SeparateCrop() { SeparateChannels(state->SourceCrop, tone, state->Channels(), reporter); }
     void MapPlanes() {
         MapToC64Colours(state->RedPlane, state->GreenPlane, state->BluePlane, state->C64ColourPlane, useYuv,
-                        reporter);
+                        PaletteChoice::Classic, reporter);
     }
     std::vector<std::string> ExpectedRows(const std::string& status) {
         std::vector<std::string> lines{"SetStatusText \"" + status + "\""};
@@ -178,7 +178,7 @@ TEST_F(StageFixture, ErrorDiffusionEdgesAndMapping) {
 
     reporter.Lines.clear();
     SeparateCrop();
-    ErrorDiffusionDither(state->Channels(), useYuv, reporter);
+    ErrorDiffusionDither(state->Channels(), useYuv, PaletteChoice::Classic, reporter);
     const Plane red = state->RedPlane, green = state->GreenPlane, blue = state->BluePlane;
     MapPlanes();
     for (int i = 0; i < PicturePixels; ++i) {
@@ -201,7 +201,7 @@ TEST_F(StageFixture, ErrorDiffusionEdgesAndMapping) {
 TEST_F(StageFixture, ErrorDiffusionLeavesOnePaletteColourAlone) {
     FillCrop(C64Palette[5]);
     SeparateCrop();
-    ErrorDiffusionDither(state->Channels(), useYuv, reporter);
+    ErrorDiffusionDither(state->Channels(), useYuv, PaletteChoice::Classic, reporter);
     MapPlanes();
     for (int i = 0; i < PicturePixels; ++i) ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[i]), C64Palette[5]);
     for (int i = PicturePixels; i < PlaneEntries; ++i) ASSERT_EQ(state->GreenPlane[i], 0);

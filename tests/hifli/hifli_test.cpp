@@ -36,7 +36,8 @@ std::unique_ptr<Conversion> StateWithPicture(const std::function<int(int, int)>&
 }
 
 int Convert(Conversion& state, bool yuv, ProgressReporter& reporter, PreviewDisplay& display) {
-    return ConvertHiFli(state.C64ColourPlane, yuv, state.Picture(), state.HiFli, reporter, display);
+    return ConvertHiFli(state.C64ColourPlane, yuv, PaletteChoice::Classic, state.Picture(), state.HiFli, reporter,
+                        display);
 }
 
 TEST(ColourPairs, LexicographicWithIndexRule) {
@@ -104,8 +105,8 @@ struct Outcome {
 void ExpectSameConversion(Conversion& fast, Conversion& plain, bool yuv) {
     Outcome fastOutcome, plainOutcome;
     const int fastOverlay = Convert(fast, yuv, fastOutcome.reporter, fastOutcome.display);
-    const int plainOverlay = reference::ConvertHiFli(plain.C64ColourPlane, yuv, plain.Picture(),
-                                                     plainOutcome.reporter, plainOutcome.display);
+    const int plainOverlay = reference::ConvertHiFli(plain.C64ColourPlane, yuv, PaletteChoice::Classic,
+                                                     plain.Picture(), plainOutcome.reporter, plainOutcome.display);
     EXPECT_EQ(fastOutcome.reporter.Lines, plainOutcome.reporter.Lines);
     EXPECT_EQ(fastOutcome.display.Calls, plainOutcome.display.Calls);
     EXPECT_EQ(fastOverlay, plainOverlay);

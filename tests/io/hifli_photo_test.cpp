@@ -1,5 +1,6 @@
 // The fast hires FLI conversion against the plain transcription on real photo crops, in every dither
-// mode and both distance modes: planes, memory image, overlay colour, status, progress and previews.
+// mode, both distance modes and every palette: planes, memory image, overlay colour, status,
+// progress and previews.
 
 #include "core/converter.h"
 #include "io/picture_loader.h"
@@ -23,6 +24,7 @@ struct PhotoCase {
     int CropLeft, CropTop;
     DitherMode Dither;
     bool Yuv;
+    PaletteChoice Palette = PaletteChoice::Classic;
 };
 
 const PhotoCase PhotoCases[] = {
@@ -34,6 +36,10 @@ const PhotoCase PhotoCases[] = {
     {"photos/cameraman_grey_512x512.jpg", 100, 200, DitherMode::None, false},
     {"photos/hubble_deep_field_1000x872.jpg", 400, 400, DitherMode::Ordered2, false},
     {"photos/pekka_tiles_pixelart_8bit_320x480.bmp", 0, 0, DitherMode::Ordered1, true},
+    {"photos/mate_dune_landscape_1680x1050.jpg", 600, 200, DitherMode::Custom, true, PaletteChoice::Colodore},
+    {"photos/astronaut_portrait_512x512.jpg", 180, 40, DitherMode::Ordered2, false, PaletteChoice::Pepto},
+    {"jpeg/baseline_jfif_420_coffee.jpg", 200, 100, DitherMode::None, true, PaletteChoice::Colodore},
+    {"bmp/good/photo_24bit_bottomup_chelsea.bmp", 150, 60, DitherMode::Custom, false, PaletteChoice::Pepto},
 };
 
 class FastEqualsPlain : public ::testing::TestWithParam<PhotoCase> {};
@@ -51,6 +57,7 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
     ConversionOptions options;
     options.DitherMode = photo.Dither;
     options.YuvDistance = photo.Yuv;
+    options.Palette = photo.Palette;
     options.PreviewOnly = true; // the colour stages only; the two conversions follow
     RunProcess(*fast, options, quiet, noDisplay);
     auto plain = std::make_unique<ConverterState>(*fast);
@@ -58,11 +65,11 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
     testing::RecordingReporter fastReporter, plainReporter;
     testing::RecordingDisplay fastDisplay, plainDisplay;
     const int fastOverlay =
-        ConvertHiFli(fast->C64ColourPlane, photo.Yuv,
+        ConvertHiFli(fast->C64ColourPlane, photo.Yuv, photo.Palette,
                      {fast->FinalPlane, fast->OverlayLayerPlane, fast->HiresLayerPlane, fast->Memory},
                      fast->HiFli, fastReporter, fastDisplay);
     const int plainOverlay = reference::ConvertHiFli(
-        plain->C64ColourPlane, photo.Yuv,
+        plain->C64ColourPlane, photo.Yuv, photo.Palette,
         {plain->FinalPlane, plain->OverlayLayerPlane, plain->HiresLayerPlane, plain->Memory}, plainReporter,
         plainDisplay);
     EXPECT_EQ(fastReporter.Lines, plainReporter.Lines);
@@ -88,17 +95,23 @@ const char* DitherName(DitherMode mode) {
         return "ordered2";
     case DitherMode::None:
         return "none";
+    case DitherMode::Fitted:
+        return "fitted";
     }
     return "unknown";
 }
 
-// "astronaut_portrait_512x512_ordered2_yuv": the file's name, the dither and the distance.
+// "astronaut_portrait_512x512_ordered2_yuv": the file's name, the dither and the distance, then the
+// palette unless it is classic ("_pepto").
 std::string PhotoCaseName(const ::testing::TestParamInfo<PhotoCase>& info) {
     const PhotoCase& photo = info.param;
     const std::string_view file = photo.File;
     const std::size_t start = file.rfind('/') + 1;
     return std::string(file.substr(start, file.rfind('.') - start)) + "_" + DitherName(photo.Dither) +
-           (photo.Yuv ? "_yuv" : "_rgb");
+           (photo.Yuv ? "_yuv" : "_rgb") +
+           (photo.Palette == PaletteChoice::Colodore ? "_colodore"
+            : photo.Palette == PaletteChoice::Pepto  ? "_pepto"
+                                                     : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, FastEqualsPlain, ::testing::ValuesIn(PhotoCases), PhotoCaseName);

@@ -2,6 +2,7 @@
 
 #include "c64/memory_map.h"
 #include "colour/palette.h"
+#include "colour/palettes.h"
 
 #include <string>
 
@@ -20,8 +21,8 @@ Pair PairAt(int j) {
     return {0, 1};
 }
 
-void PutOverlayPixel(HiFliPicture picture, int x, int y, int i, int overlay, RGB24 second) {
-    picture.OverlayLayer[y * 144 + x + i] = static_cast<std::int32_t>(C64Palette[overlay]);
+void PutOverlayPixel(HiFliPicture picture, int x, int y, int i, RGB24 overlay, RGB24 second) {
+    picture.OverlayLayer[y * 144 + x + i] = static_cast<std::int32_t>(overlay);
     picture.HiresLayer[y * 144 + x + i] = static_cast<std::int32_t>(second);
 }
 
@@ -45,7 +46,7 @@ void PutScreenColours(C64Memory& memory, int x, int y, int a, int b) {
         static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RunPass(const Plane& c64Colours, HiFliPicture picture, int overlay, bool yuv,
+void RunPass(const Plane& c64Colours, HiFliPicture picture, int overlay, bool yuv, const PaletteColours& palette,
              ProgressReporter& reporter) {
     for (int y = 0; y < 168; ++y) {
         reporter.SetProgress(y);
@@ -53,13 +54,13 @@ void RunPass(const Plane& c64Colours, HiFliPicture picture, int overlay, bool yu
             std::uint32_t errors[120];
             for (int j = 0; j < 120; ++j) {
                 const Pair pair = PairAt(j);
-                errors[j] = reference::CellError(c64Colours, pair.a, pair.b, overlay, x, y, yuv);
+                errors[j] = reference::CellError(c64Colours, pair.a, pair.b, overlay, x, y, yuv, palette);
             }
             int best = 0;
             for (int j = 1; j < 120; ++j)
                 if (errors[j] < errors[best]) best = j;
             const Pair pair = PairAt(best);
-            reference::RenderCell(c64Colours, picture, pair.a, pair.b, overlay, x, y, yuv);
+            reference::RenderCell(c64Colours, picture, pair.a, pair.b, overlay, x, y, yuv, palette);
         }
     }
 }
@@ -77,13 +78,14 @@ std::uint32_t Distance(bool yuv, RGB24 a, RGB24 b) {
                                       diff(BlueOf(a), BlueOf(b)));
 }
 
-std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv) {
+std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int x, int y, bool yuv,
+                        const PaletteColours& palette) {
     std::uint32_t sum = 0;
     for (int i = 0; i < 8; ++i) {
         const RGB24 p = static_cast<RGB24>(c64Colours[y * 144 + x + i]);
-        const std::uint32_t dA = Distance(yuv, p, C64Palette[a]);
-        const std::uint32_t dB = Distance(yuv, p, C64Palette[b]);
-        const std::uint32_t dO = Distance(yuv, p, C64Palette[overlay]);
+        const std::uint32_t dA = Distance(yuv, p, palette[a]);
+        const std::uint32_t dB = Distance(yuv, p, palette[b]);
+        const std::uint32_t dO = Distance(yuv, p, palette[overlay]);
         std::uint32_t smallest = dA;
         if (dB < smallest) smallest = dB;
         if (dO < smallest) smallest = dO;
@@ -93,13 +95,13 @@ std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int 
 }
 
 void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int overlay, int x, int y,
-                bool yuv) {
+                bool yuv, const PaletteColours& palette) {
     for (int i = 0; i < 8; ++i) {
         const int index = y * 144 + x + i;
         const RGB24 p = static_cast<RGB24>(c64Colours[index]);
-        const std::uint32_t dA = Distance(yuv, p, C64Palette[a]);
-        const std::uint32_t dB = Distance(yuv, p, C64Palette[b]);
-        const std::uint32_t dO = Distance(yuv, p, C64Palette[overlay]);
+        const std::uint32_t dA = Distance(yuv, p, palette[a]);
+        const std::uint32_t dB = Distance(yuv, p, palette[b]);
+        const std::uint32_t dO = Distance(yuv, p, palette[overlay]);
         bool overlayPixel = false, firstColour = false;
         if (dA < dB) {
             if (dO < dA) overlayPixel = true;
@@ -108,16 +110,16 @@ void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int
             overlayPixel = true;
         }
         if (overlayPixel) {
-            picture.Final[index] = static_cast<std::int32_t>(C64Palette[overlay]);
-            PutOverlayPixel(picture, x, y, i, overlay, C64Palette[b]);
+            picture.Final[index] = static_cast<std::int32_t>(palette[overlay]);
+            PutOverlayPixel(picture, x, y, i, palette[overlay], palette[b]);
             SetSpriteBit(picture.Memory, x, y, i);
         } else if (firstColour) {
-            picture.Final[index] = static_cast<std::int32_t>(C64Palette[a]);
-            PutHiresPixel(picture, x, y, i, C64Palette[a]);
+            picture.Final[index] = static_cast<std::int32_t>(palette[a]);
+            PutHiresPixel(picture, x, y, i, palette[a]);
             SetBitmapBit(picture.Memory, x, y, i);
         } else {
-            picture.Final[index] = static_cast<std::int32_t>(C64Palette[b]);
-            PutHiresPixel(picture, x, y, i, C64Palette[b]);
+            picture.Final[index] = static_cast<std::int32_t>(palette[b]);
+            PutHiresPixel(picture, x, y, i, palette[b]);
         }
         PutScreenColours(picture.Memory, x, y, a, b);
     }
@@ -132,15 +134,16 @@ std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, boo
     return total;
 }
 
-int ConvertHiFli(const Plane& c64Colours, bool yuv, HiFliPicture picture, ProgressReporter& reporter,
-                 PreviewDisplay& display) {
+int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice paletteChoice, HiFliPicture picture,
+                 ProgressReporter& reporter, PreviewDisplay& display) {
+    const PaletteColours& palette = ColoursOf(paletteChoice);
     std::uint32_t totals[16];
     for (int k = 0; k < 16; ++k) {
         reporter.SetProgress(0);
         reporter.SetStatusText("HIFLI Conversion overlay error check " + std::to_string(k));
         reporter.RefreshStatus();
         picture.Final.fill(0);
-        RunPass(c64Colours, picture, k, yuv, reporter);
+        RunPass(c64Colours, picture, k, yuv, palette, reporter);
         display.ShowFinalImage(picture.Final);
         totals[k] = ImageError(c64Colours, picture.Final, yuv);
     }
@@ -154,11 +157,11 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, HiFliPicture picture, Progre
     reporter.SetProgress(0);
     for (int i = 0; i < 32768; ++i) {
         picture.Final[i] = 0;
-        picture.OverlayLayer[i] = chosen == 0 ? static_cast<std::int32_t>(C64Palette[15]) : 0;
+        picture.OverlayLayer[i] = chosen == 0 ? static_cast<std::int32_t>(palette[15]) : 0;
         picture.HiresLayer[i] = 0;
     }
     picture.Memory.fill(0);
-    RunPass(c64Colours, picture, chosen, yuv, reporter);
+    RunPass(c64Colours, picture, chosen, yuv, palette, reporter);
     display.ShowFinalImage(picture.Final);
     reporter.SetProgress(0);
     display.ShowOverlayLayer(picture.OverlayLayer);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -33,6 +34,7 @@
 
 using vexlo::ConversionOptions;
 using vexlo::DitherMode;
+using vexlo::PaletteChoice;
 using vexlo::PictureBox;
 using vexlo::TForm1;
 using vexlo::testing::ScriptedDialogs;
@@ -174,6 +176,7 @@ class MainWindowTest : public QObject {
     void defaultsRestoreEveryOption();
     void ditherRadioGroup_data();
     void ditherRadioGroup();
+    void paletteChoice();
     void openDialogSetUp();
     void openPicture_data();
     void openPicture();
@@ -181,6 +184,7 @@ class MainWindowTest : public QObject {
     void scrollBarsMoveTheCrop();
     void smallerPictureStartsOnBlack();
     void fullProcessWithCustomDither();
+    void fullProcessWithFittedDither();
     void screenIsUpToDateWhenProcessReturns();
     void previewOnlyAfterFullRun();
     void failedSaveShowsErrorBox();
@@ -253,6 +257,7 @@ void MainWindowTest::captions_data() {
         {"RadioButton2", "Ordered Dither 1"},
         {"RadioButton3", "Ordered Dither 2"},
         {"RadioButton4", "None"},
+        {"RadioButton5", "Fitted"},
         {"CheckBox2", "YUV Distance"},
         {"CheckBox4", "Skip YUV Color reduction"},
         {"CheckBox3", "Preview Only"},
@@ -306,6 +311,7 @@ void MainWindowTest::defaultsRestoreEveryOption() {
     window.Click("CheckBox3");
     window.Click("CheckBox4");
     window.Click("RadioButton1");
+    window.Find<QComboBox>("ComboBox1")->setCurrentIndex(2);
     QVERIFY(window.Form.OptionsFromControls() != ConversionOptions{});
     const WindowSnapshot before(window);
 
@@ -316,6 +322,7 @@ void MainWindowTest::defaultsRestoreEveryOption() {
     QVERIFY(!window.Find<QCheckBox>("CheckBox3")->isChecked());
     QVERIFY(!window.Find<QCheckBox>("CheckBox4")->isChecked());
     QVERIFY(window.Find<QRadioButton>("RadioButton3")->isChecked());
+    QCOMPARE(window.Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("Classic Palette"));
     QVERIFY(WindowSnapshot(window) == before); // previews, status and crop untouched
     QCOMPARE(window.Form.State().ConversionReady, 1u);
 }
@@ -327,6 +334,7 @@ void MainWindowTest::ditherRadioGroup_data() {
     QTest::newRow("Ordered Dither 1") << "RadioButton2" << DitherMode::Ordered1;
     QTest::newRow("Ordered Dither 2") << "RadioButton3" << DitherMode::Ordered2;
     QTest::newRow("None") << "RadioButton4" << DitherMode::None;
+    QTest::newRow("Fitted") << "RadioButton5" << DitherMode::Fitted;
 }
 
 void MainWindowTest::ditherRadioGroup() {
@@ -336,9 +344,43 @@ void MainWindowTest::ditherRadioGroup() {
     // Start from a selection other than the one under test.
     window.Click(button == QLatin1String("RadioButton4") ? "RadioButton1" : "RadioButton4");
     window.Click(button.toLatin1().constData());
-    for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
+    for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4", "RadioButton5"})
         QCOMPARE(window.Find<QRadioButton>(name)->isChecked(), button == QLatin1String(name));
     QCOMPARE(window.Form.OptionsFromControls().DitherMode, mode);
+}
+
+void MainWindowTest::paletteChoice() {
+    Window window;
+    auto* palettes = window.Find<QComboBox>("ComboBox1");
+    const QStringList names = {QStringLiteral("Classic Palette"), QStringLiteral("Colodore Palette"),
+                               QStringLiteral("Pepto Palette")};
+    QCOMPARE(palettes->count(), names.size());
+    const PaletteChoice choices[] = {PaletteChoice::Classic, PaletteChoice::Colodore, PaletteChoice::Pepto};
+    for (int i = 0; i < palettes->count(); ++i) {
+        QCOMPARE(palettes->itemText(i), names[i]);
+        palettes->setCurrentIndex(i);
+        QCOMPARE(window.Form.OptionsFromControls().Palette, choices[i]);
+    }
+}
+
+// The fitted dither in colodore colours: every preview shows its plane, and the C64 colour picture
+// is the final picture, which is what the C64 shows.
+void MainWindowTest::fullProcessWithFittedDither() {
+    Window window;
+    window.Open(Corpus(Astronaut));
+    window.Click("RadioButton5");
+    window.Find<QComboBox>("ComboBox1")->setCurrentIndex(1);
+    window.Process();
+    const auto& state = window.Form.State();
+    QCOMPARE(window.Status(), ProcessedText);
+    QCOMPARE(state.ConversionReady, 1u);
+    QVERIFY(state.C64ColourPlane == state.FinalPlane);
+    QCOMPARE(FirstDifference(window.Preview("Image2"), state.C64ColourPlane), QString());
+    QCOMPARE(FirstDifference(window.Preview("Image3"), state.FinalPlane), QString());
+    QCOMPARE(FirstDifference(window.Preview("Image4"), state.HiresLayerPlane), QString());
+    QCOMPARE(FirstDifference(window.Preview("Image5"), state.OverlayLayerPlane), QString());
+    for (int i = 0; i < vexlo::PicturePixels; ++i)
+        QVERIFY(vexlo::ColourCodeOf(static_cast<vexlo::RGB24>(state.FinalPlane[i]), PaletteChoice::Colodore) >= 0);
 }
 
 void MainWindowTest::openDialogSetUp() {

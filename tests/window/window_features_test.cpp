@@ -479,6 +479,9 @@ void WindowFeaturesTest::commandLines_data() {
     flags.SkipYuvColourReduction = true;
     flags.PreviewOnly = true;
     flags.DitherMode = DitherMode::None;
+    ConversionOptions fitted;
+    fitted.DitherMode = DitherMode::Fitted;
+    fitted.Palette = vexlo::PaletteChoice::Colodore;
     QTest::newRow("defaults") << "photo.jpg" << -1 << QPoint(0, 0) << ConversionOptions{}
                               << "vexlo convert photo.jpg";
     QTest::newRow("crop") << "/p/photo.jpg" << -1 << QPoint(3, 40) << ConversionOptions{}
@@ -490,6 +493,8 @@ void WindowFeaturesTest::commandLines_data() {
     QTest::newRow("between, quoted name") << "my photo's.jpg" << 35 << QPoint(7, 0) << flags
                                           << "vexlo convert 'my photo'\\''s.jpg' --fit 35 --crop 7,0 --dither none "
                                              "--rgb-distance --skip-yuv-reduction --preview-only";
+    QTest::newRow("fitted in colodore colours") << "a.jpg" << -1 << QPoint(0, 0) << fitted
+                                                << "vexlo convert a.jpg --dither fitted --palette colodore";
 }
 
 void WindowFeaturesTest::commandLines() {

@@ -1,0 +1,197 @@
+#include "cli/compare_command.h"
+
+#include "cli/exit_codes.h"
+#include "cli/job_plan.h"
+#include "cli/option_names.h"
+#include "c64/shown_picture.h"
+#include "io/picture_loader.h"
+#include "quality/picture_quality.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace vexlo::cli {
+
+namespace {
+
+constexpr char CompareFooter[] = R"(Both pictures go to linear light, are blurred by the same Gaussian
+(standard deviation --sigma pixels, cut off at 4 sigma, borders mirrored) and
+compared pixel by pixel in CIELAB (D65) by CIEDE2000; the mean is printed. Lower
+is closer; below about 1 the eye sees no difference.
+
+RESULT may also be a .prg file of vexlo convert: its picture is read back from the
+video bank as the C64 shows it, in the colours of --palette (default colodore, a
+careful measurement of a real PAL C64).
+
+Examples:
+  vexlo convert photo.jpg --crop 100,120 --png-final final.png -o photo.prg
+  vexlo compare photo.jpg final.png --crop 100,120
+  vexlo compare photo.jpg photo.prg --crop 100,120 --palette pepto
+  vexlo compare crop.png final.png --sigma 2 --json
+
+Exit codes: 0 compared, 1 a file cannot be read or the sizes do not fit, 2 usage error.)";
+
+constexpr double MaximumSigma = 32;
+
+struct LoadedPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Pixels;
+    bool FromPrg = false; // shown from a .prg file in the chosen palette
+
+    quality::PictureView View() const { return {Width, Height, Pixels}; }
+};
+
+Result<LoadedPicture> LoadPicture(const std::string& path) {
+    using Outcome = Result<LoadedPicture>;
+    Result<PictureType> type = SniffPictureFile(path, PictureTypeTest::Content);
+    if (!type) return Outcome::Failure(type.error());
+    Result<DecodedPicture> decoded = DecodePictureFile(path, *type);
+    if (!decoded) return Outcome::Failure(decoded.error());
+    if (!decoded->Warning.empty()) std::fprintf(stderr, "vexlo: warning: %s\n", decoded->Warning.c_str());
+    const Picture& picture = decoded->Picture;
+    return LoadedPicture{picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}, false};
+}
+
+// The picture a .prg file shows, when the file is one of ours.
+std::optional<LoadedPicture> ShownPrgPicture(const std::string& path, PaletteChoice palette) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != static_cast<std::uintmax_t>(PrgFileSize) || error)
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::optional<LoadedPrg> prg = LoadPrgFile(bytes);
+    if (!prg) return std::nullopt;
+    LoadedPicture picture{PictureColumns, PictureRows, std::vector<std::uint32_t>(PicturePixels), true};
+    const PaletteColours& colours = ColoursOf(palette);
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x)
+            picture.Pixels[PlaneIndex(x, y)] = colours[ShownColourCode(prg->Memory, prg->OverlayColour, x, y)];
+    return picture;
+}
+
+Result<LoadedPicture> LoadResult(const CompareSettings& settings) {
+    if (std::optional<LoadedPicture> shown = ShownPrgPicture(settings.Result, settings.Palette)) return *shown;
+    if (settings.PaletteOption->count() > 0)
+        return Result<LoadedPicture>::Failure(settings.Result +
+                                              ": --palette colours a .prg file, and this is none of ours");
+    return LoadPicture(settings.Result);
+}
+
+std::string SizeText(const LoadedPicture& picture) {
+    return std::to_string(picture.Width) + " x " + std::to_string(picture.Height);
+}
+
+// The window of the source that the result is compared with: all of it, or the result's size at
+// the crop.
+Result<LoadedPicture> SourceWindow(const CompareSettings& settings, LoadedPicture source,
+                                   const LoadedPicture& result) {
+    using Outcome = Result<LoadedPicture>;
+    if (settings.Crop.empty()) {
+        if (source.Width != result.Width || source.Height != result.Height)
+            return Outcome::Failure(settings.Source + " is " + SizeText(source) + ", " + settings.Result + " is " +
+                                    SizeText(result) +
+                                    ": the pictures must have the same size (--crop X,Y compares a window of the "
+                                    "source)");
+        return source;
+    }
+    const int maxLeft = source.Width - result.Width, maxTop = source.Height - result.Height;
+    if (maxLeft < 0 || maxTop < 0)
+        return Outcome::Failure(settings.Source + " (" + SizeText(source) + ") is smaller than " + settings.Result +
+                                " (" + SizeText(result) + ")");
+    CropPlacement crop = *ParseCrop(settings.Crop); // checked while parsing
+    if (crop.Centred) crop = {false, maxLeft / 2, maxTop / 2};
+    if (crop.Left < 0 || crop.Left > maxLeft || crop.Top < 0 || crop.Top > maxTop)
+        return Outcome::Failure("crop " + settings.Crop + " does not fit a " + SizeText(result) + " window into " +
+                                settings.Source + " (" + SizeText(source) + "): X can be 0.." +
+                                std::to_string(maxLeft) + ", Y 0.." + std::to_string(maxTop));
+    LoadedPicture window{result.Width, result.Height, {}};
+    window.Pixels.reserve(result.Pixels.size());
+    for (int y = 0; y < result.Height; ++y) {
+        const auto row = source.Pixels.begin() + static_cast<std::ptrdiff_t>(crop.Top + y) * source.Width + crop.Left;
+        window.Pixels.insert(window.Pixels.end(), row, row + result.Width);
+    }
+    return window;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "vexlo: %s\n", message.c_str());
+    return ExitFailed;
+}
+
+} // namespace
+
+CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
+    CLI::App* command = app.add_subcommand(
+        "compare", "How close a converted picture looks to its source: the mean CIEDE2000 difference of the "
+                   "two pictures, blurred alike in linear light.");
+    command->footer(CompareFooter);
+    command->add_option("SOURCE", settings.Source, "The original picture (JPEG, BMP or PNG)")
+        ->required()
+        ->type_name("");
+    command->add_option("RESULT", settings.Result, "The converted picture, e.g. a --png-final output")
+        ->required()
+        ->type_name("");
+    command
+        ->add_option("--crop", settings.Crop,
+                     "Compare RESULT with the window of SOURCE at column X, row Y (or its centre)")
+        ->type_name("X,Y|center")
+        ->check(CLI::Validator(
+            [](std::string& text) { return ParseCrop(text) ? std::string() : "expected X,Y or center, got " + text; },
+            "", "crop"));
+    command->add_option("--sigma", settings.Sigma, "Standard deviation of the blur in pixels (default 1, 0: none)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                double value = -1;
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+                const bool valid = error == std::errc() && end == text.data() + text.size() && value >= 0 &&
+                                   value <= MaximumSigma;
+                return valid ? std::string() : "expected a number 0..32, got " + text;
+            },
+            "", "sigma"))
+        ->type_name("0..32");
+    settings.PaletteOption =
+        command
+            ->add_option("--palette", settings.Palette, "Colours a .prg RESULT is shown in (default colodore)")
+            ->transform(CLI::CheckedTransformer(NameMap(PaletteNames), CLI::ignore_case).description(""))
+            ->type_name("classic|colodore|pepto");
+    command->add_flag("--json", settings.Json,
+                      "One JSON object: the mean at sigma and at 0, the mean lightness shift, the sizes");
+    return command;
+}
+
+int RunCompareCommand(const CompareSettings& settings) {
+    Result<LoadedPicture> result = LoadResult(settings);
+    if (!result) return Fail(result.error());
+    Result<LoadedPicture> source = LoadPicture(settings.Source);
+    if (!source) return Fail(source.error());
+    Result<LoadedPicture> window = SourceWindow(settings, std::move(*source), *result);
+    if (!window) return Fail(window.error());
+
+    const quality::Comparison comparison = quality::ComparePictures(window->View(), result->View(), settings.Sigma);
+    if (settings.Json) {
+        const nlohmann::json object{
+            {"source", settings.Source},
+            {"result", settings.Result},
+            {"result_palette", result->FromPrg ? nlohmann::json(NameOf(PaletteNames, settings.Palette)) : nullptr},
+            {"width", result->Width},
+            {"height", result->Height},
+            {"sigma", settings.Sigma},
+            {"mean_delta_e", comparison.MeanDeltaE},
+            {"mean_delta_e_sigma_0", comparison.MeanDeltaEUnblurred},
+            {"mean_lightness_shift", comparison.MeanLightnessShift},
+        };
+        std::printf("%s\n", object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    } else {
+        std::printf("%.4f\n", comparison.MeanDeltaE);
+    }
+    return ExitDone;
+}
+
+} // namespace vexlo::cli

@@ -1,0 +1,164 @@
+#pragma once
+// The fitted dither: the hires FLI picture under the overlay fitted directly to the full-colour crop.
+//
+// The other modes first reduce the crop to the 16 colours and then fit cells to that picture; the
+// cell fit replaces every pixel its cell cannot show, and that error is never diffused. Here the
+// cells' three colours (their pair and the overlay colour) are known while dithering:
+//
+//   1. For each of the 16 overlay colours, an error diffusion in linear light (Sierra Lite, rows
+//      in serpentine order, the diffused error clamped) that picks each cell's pair by dithering
+//      the cell with every candidate pair and keeping the one with the smallest squared error.
+//   2. The overlay colour whose picture has the smallest perceptual error: the error blurred as
+//      the eye blurs neighbouring pixels, weighted per pixel by how visible a change of each
+//      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred source colour).
+//   3. Refinement passes over that picture: each cell may take another pair and other pixels if
+//      that lowers the blurred perceptual error; a small penalty on each pixel's own error keeps
+//      far colours from being scattered into smooth areas.
+//
+// Everything is integer arithmetic, so the result does not depend on the order of sums: the plain
+// version in tests/reference makes the same picture.
+
+#include "c64/memory_map.h"
+#include "colour/palettes.h"
+#include "colour/planes.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vexlo {
+
+class ProgressReporter;
+class PreviewDisplay;
+
+namespace fitted {
+
+// Linear light in 1/4095ths.
+constexpr int LinearScale = 4095;
+
+// sRGB channel 0..255 to linear light: round(4095 * IEC 61966-2-1 decoding).
+extern const std::array<std::int16_t, 256> LinearOfSrgb;
+
+// The eye's blur, a Gaussian of one pixel's standard deviation in 1/256ths, mirrored at the picture's
+// borders as the quality measure mirrors them.
+constexpr int BlurRadius = 3;
+constexpr std::array<int, 2 * BlurRadius + 1> BlurKernel = {1, 14, 62, 102, 62, 14, 1};
+
+// Stage 1: the diffused error of a pixel is clamped to half the linear range; the candidate pairs
+// of a cell come from the nearest colour of each of its pixels and the three colours other than the
+// overlay colour nearest to its mean (so there are always at least three).
+constexpr int DiffusedErrorLimit = 2048;
+constexpr int ColoursNearTheMean = 3;
+
+// Stage 3: at most this many passes. Each pixel's own weighted error counts too, 1/32 as much as
+// the blurred one (in the units of the refinement, where the blur sums to 2^16 and 2^26 is shifted
+// off, 1/64 is a weight of exactly 1): it keeps colours far from the source out of smooth areas,
+// where the blurred error alone would scatter single pixels of them.
+constexpr int RefinementPasses = 4;
+constexpr int PixelPenalty = 2;
+
+// Weights of the perceptual error, 2^20 per (CIEDE2000 unit per linear 1/4095)^2, at most 2^17.
+constexpr double ColourWeightScale = 1 << 20;
+constexpr double ColourWeightLimit = 1 << 17;
+
+// A colour in linear light. No initialisers: the scratch arrays of them are left unwritten until
+// a fitted run fills them (write LinearRgb{} for zero).
+struct LinearRgb {
+    std::int32_t R, G, B;
+};
+
+// A symmetric 3 x 3 matrix: how much a linear error (r, g, b) costs at a pixel is
+// RR r^2 + GG g^2 + BB b^2 + 2 (RG r g + RB r b + GB g b).
+struct ColourWeight {
+    std::int32_t RR, GG, BB, RG, RB, GB;
+};
+
+// The weights of one axis with mirrored borders: [r][d + 3] is how much pixel r + d counts in the
+// blurred value at r (pixels reached twice through the mirror count twice, those outside none).
+template <int Size> struct AxisBlur {
+    std::array<std::array<std::int32_t, 2 * BlurRadius + 1>, Size> Weight{};
+};
+extern const AxisBlur<PictureColumns> ColumnBlur;
+extern const AxisBlur<PictureRows> RowBlur;
+
+// The perceptual weight of every pixel, from the source crop in linear light (blurred like the
+// error; `rows` holds the half-blurred crop). Shared by the fast and the plain version: floating
+// point, rounded once.
+void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
+                       std::array<ColourWeight, PicturePixels>& weights, std::array<LinearRgb, PicturePixels>& rows);
+
+// What the fitted dither chooses: the overlay colour, each cell's pair (First < Second, never the
+// overlay colour) and each pixel's colour code (First, Second or the overlay colour). Left
+// unwritten until filled, like the scratch that holds it.
+struct FittedPicture {
+    int Overlay;
+    std::array<std::uint8_t, CellCount> First;
+    std::array<std::uint8_t, CellCount> Second;
+    std::array<std::uint8_t, PicturePixels> Codes;
+};
+
+// A colour and its weighted blurred error with 64-bit room.
+struct WideRgb {
+    std::int64_t R, G, B;
+};
+
+// A ColourWeight with 64-bit room, for sums of them.
+struct WideWeight {
+    std::int64_t RR, GG, BB, RG, RB, GB;
+};
+
+// A change from one palette colour to another: the difference and its products, the second
+// degree terms of a quadratic form (RG, RB, GB already doubled).
+struct ColourChange {
+    WideRgb Delta;
+    std::int64_t RR, GG, BB, RG, RB, GB;
+};
+
+// The changes from one colour to all 16, lane by lane, in doubles: every product and sum of the
+// refinement's single-pixel changes stays an integer below 2^53, so doubles work them out exactly.
+struct ChangeLanes {
+    alignas(32) double DR[16], DG[16], DB[16], RR[16], GG[16], BB[16], RG[16], RB[16], GB[16];
+};
+
+// Working storage of the fitted dither, kept in the converter state so a run allocates nothing.
+// Every run writes what it reads; it is never cleared and never copied, so a state that makes no
+// fitted run never touches these pages.
+struct Scratch {
+    Scratch() {}
+    Scratch(const Scratch&) {}
+    Scratch& operator=(const Scratch&) { return *this; }
+
+    std::array<LinearRgb, PicturePixels> Target;     // the crop in linear light
+    std::array<ColourWeight, PicturePixels> Weights; // perceptual weight of each pixel
+    std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its own
+                                                       // weight times PixelPenalty
+    std::array<std::array<WideWeight, PictureColumns>, 2 * BlurRadius + 1> CurvatureRows; // rows summed so far
+    std::array<LinearRgb, PicturePixels> Blurred;    // the blurred error (first the half-blurred crop)
+    std::array<WideRgb, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
+    std::array<LinearRgb, 16> Palette;
+    std::array<std::array<ColourChange, 16>, 16> Changes; // [from][to]
+    std::array<ChangeLanes, 16> ChangesByLane;            // [from]
+    std::array<std::array<LinearRgb, PictureColumns>, 2> DiffusedError; // this row's and the next
+    std::array<std::uint8_t, CellCount> Unsettled; // cells whose surroundings changed since they were refined
+    FittedPicture Trial; // stage 1 with one overlay colour
+    FittedPicture Best;  // the chosen one, refined: the result
+};
+
+// Stages 1 to 3 on the channel planes (0..255, after the tone settings); the result is
+// scratch.Best. Reports a status text per overlay colour and per refinement, and the progress
+// before each row. With `trialPicture`, each overlay colour's stage 1 picture is drawn there and
+// shown with ShowFinalImage, as the trial passes of the other modes are.
+void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& scratch,
+                ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture);
+
+// The picture's colours, each pixel's colour of the palette.
+void DrawPicture(const FittedPicture& picture, PaletteChoice palette, Plane& plane);
+
+// The finished picture as the final pass of ConvertHiFli draws one: the final picture, the two
+// layers (overlay pixels show the second colour in the hires layer; the overlay layer is black, or
+// light grey under overlay colour 0, where no sprite bit is set) and the memory image (cleared,
+// then screen bytes, bitmap and sprite bits and the sprite pointers).
+void RenderPicture(const FittedPicture& picture, PaletteChoice palette, Plane& finalPicture, Plane& overlayLayer,
+                   Plane& hiresLayer, C64Memory& memory);
+
+} // namespace fitted
+} // namespace vexlo

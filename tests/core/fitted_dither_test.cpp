@@ -1,0 +1,185 @@
+// The fitted dither: the fast version against the plain one (on photos in tests/io too), the picture it leaves (a valid hires
+// FLI picture under the overlay, shown by every preview as the C64 shows it), pictures the format
+// can show exactly, and what a "Preview Only" run leaves alone.
+
+#include "core/converter.h"
+#include "c64/shown_picture.h"
+#include "hifli/fitted_dither.h"
+#include "hifli/hifli.h"
+#include "reference/fitted_reference.h"
+#include "support/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace vexlo {
+namespace {
+
+using testing::RecordingDisplay;
+using testing::RecordingReporter;
+
+std::unique_ptr<ConverterState> StateWithCrop(const std::function<RGB24(int, int)>& colourAt) {
+    auto state = std::make_unique<ConverterState>();
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x) state->SourceCrop[PlaneIndex(x, y)] = colourAt(x, y);
+    return state;
+}
+
+// Smooth colour gradients with a little noise: every stage has something to decide.
+RGB24 NoisyGradient(int x, int y) {
+    static std::mt19937 random(5);
+    const int noise = static_cast<int>(random() % 24) - 12;
+    const auto channel = [&](int v) { return std::clamp(v + noise, 0, 255); };
+    return PackRgb(channel(x * 255 / 143), channel(y * 255 / 167), channel(255 - (x + y) * 255 / 311));
+}
+
+ConversionOptions FittedOptions(PaletteChoice palette) {
+    ConversionOptions options;
+    options.DitherMode = DitherMode::Fitted;
+    options.Palette = palette;
+    return options;
+}
+
+TEST(FittedDither, FastEqualsPlain) {
+    struct Case {
+        const char* Name;
+        std::function<RGB24(int, int)> ColourAt;
+        PaletteChoice Palette;
+    };
+    const Case cases[] = {
+        {"noisy gradient, colodore", NoisyGradient, PaletteChoice::Colodore},
+        {"rings, pepto",
+         [](int x, int y) {
+             const int d = ((x - 60) * (x - 60) + (y - 90) * (y - 90)) / 40;
+             return PackRgb(d * 7 % 256, d * 3 % 256, 255 - d % 256);
+         },
+         PaletteChoice::Pepto},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto state = StateWithCrop(c.ColourAt);
+        NullProgressReporter quiet;
+        NullPreviewDisplay noDisplay;
+        ConversionOptions options = FittedOptions(c.Palette);
+        options.PreviewOnly = true;
+        RunProcess(*state, options, quiet, noDisplay);
+        const fitted::FittedPicture& fast = state->HiFli.Fitted.Best;
+        const fitted::FittedPicture plain =
+            reference::FitHiFli(state->RedPlane, state->GreenPlane, state->BluePlane, c.Palette);
+        EXPECT_EQ(fast.Overlay, plain.Overlay);
+        EXPECT_TRUE(fast.First == plain.First);
+        EXPECT_TRUE(fast.Second == plain.Second);
+        EXPECT_TRUE(fast.Codes == plain.Codes);
+    }
+}
+
+TEST(FittedDither, LeavesAValidPictureThatEveryPreviewShowsAsTheC64Does) {
+    for (PaletteChoice palette : {PaletteChoice::Colodore, PaletteChoice::Classic}) {
+        auto state = StateWithCrop(NoisyGradient);
+        NullProgressReporter quiet;
+        NullPreviewDisplay noDisplay;
+        RunProcess(*state, FittedOptions(palette), quiet, noDisplay);
+        const fitted::FittedPicture& picture = state->HiFli.Fitted.Best;
+        const PaletteColours& colours = ColoursOf(palette);
+        const int overlay = picture.Overlay;
+        ASSERT_EQ(state->TemplateOverlayColour, overlay);
+        for (int cell = 0; cell < CellCount; ++cell) {
+            ASSERT_LT(picture.First[cell], picture.Second[cell]);
+            ASSERT_NE(picture.First[cell], overlay);
+            ASSERT_NE(picture.Second[cell], overlay);
+        }
+        for (int y = 0; y < PictureRows; ++y)
+            for (int x = 0; x < PictureColumns; ++x) {
+                const int i = PlaneIndex(x, y), cell = y * CellsPerRow + x / 8, code = picture.Codes[i];
+                ASSERT_TRUE(code == picture.First[cell] || code == picture.Second[cell] || code == overlay);
+                const RGB24 shown = colours[ShownColourCode(state->Memory, overlay, x, y)];
+                ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[i]), shown) << x << "," << y;
+                ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[i]), shown);
+                const bool sprite = code == overlay;
+                ASSERT_EQ(static_cast<RGB24>(state->OverlayLayerPlane[i]),
+                          sprite ? colours[overlay] : overlay == 0 ? colours[15] : 0u);
+                ASSERT_EQ(static_cast<RGB24>(state->HiresLayerPlane[i]),
+                          colours[sprite ? picture.Second[cell] : code]);
+            }
+        EXPECT_TRUE(std::equal(state->RawBuffer.begin(), state->RawBuffer.end(), state->Memory.begin() + VicBankStart));
+        EXPECT_EQ(state->ConversionReady, 1u);
+        EXPECT_EQ(ConvertedImageError(state->HiFli, overlay), 0u);
+        EXPECT_EQ(ImageError(state->C64ColourPlane, state->FinalPlane, true), 0u)
+            << "the C64 colour picture is the final picture";
+    }
+}
+
+TEST(FittedDither, APictureTheFormatCanShowComesBackUnchanged) {
+    // Two colours per cell from the colodore palette, and a third one anywhere: exactly what the
+    // format shows with that third colour as the overlay.
+    const auto colourAt = [](int x, int y) {
+        if ((x * 7 + y * 13) % 29 == 0) return ColodorePalette[7];
+        const int cell = y * CellsPerRow + x / 8;
+        const int first = cell % 7, second = 8 + cell % 5;
+        return ColodorePalette[(x + y / 3) % 3 == 0 ? first : second];
+    };
+    auto state = StateWithCrop(colourAt);
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    RunProcess(*state, FittedOptions(PaletteChoice::Colodore), quiet, noDisplay);
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x)
+            ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[PlaneIndex(x, y)]), colourAt(x, y)) << x << "," << y;
+    EXPECT_EQ(state->TemplateOverlayColour, 7);
+}
+
+TEST(FittedDither, ReportsEachStageAndTheTrialPictures) {
+    auto state = StateWithCrop(NoisyGradient);
+    RecordingReporter reporter;
+    RecordingDisplay display;
+    RunProcess(*state, FittedOptions(PaletteChoice::Colodore), reporter, display);
+    std::vector<std::string> texts;
+    for (const std::string& line : reporter.Lines)
+        if (line.rfind("SetStatusText", 0) == 0) texts.push_back(line);
+    ASSERT_EQ(texts.size(), 1u + 16 + 1 + 1 + 1);
+    EXPECT_EQ(texts[1], "SetStatusText \"Fitting HiFli image to the photo, overlay col 0\"");
+    EXPECT_EQ(texts[16], "SetStatusText \"Fitting HiFli image to the photo, overlay col 15\"");
+    const std::string overlay = std::to_string(state->TemplateOverlayColour);
+    EXPECT_EQ(texts[17], "SetStatusText \"Refining HiFli image with overlay col " + overlay + "\"");
+    EXPECT_EQ(texts[18], "SetStatusText \"Rendering HiFli Image using Sprite overlay col " + overlay + "\"");
+    EXPECT_EQ(texts[19], "SetStatusText \"Processed                  \"");
+    EXPECT_EQ(reporter.Lines.back(), texts[19]);
+    for (const std::string& line : reporter.Lines)
+        if (line.rfind("SetProgress", 0) == 0) {
+            ASSERT_NE(line, "SetProgress 168");
+        }
+
+    int trials = 0;
+    for (const std::string& call : display.Calls) trials += call.rfind("ShowFinalImage", 0) == 0;
+    EXPECT_EQ(trials, 16 + 1) << "each overlay colour's trial, then the final picture";
+    EXPECT_EQ(display.Calls.back(), "ShowHiresLayer " + std::to_string(testing::PictureHash(state->HiresLayerPlane)));
+}
+
+TEST(FittedDither, PreviewOnlyLeavesTheLastFullRunAlone) {
+    auto state = StateWithCrop(NoisyGradient);
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    RunProcess(*state, ConversionOptions{}, quiet, noDisplay); // a full run of the default mode
+    const auto before = std::make_unique<ConverterState>(*state);
+    ConversionOptions options = FittedOptions(PaletteChoice::Colodore);
+    options.PreviewOnly = true;
+    RecordingDisplay display;
+    RunProcess(*state, options, quiet, display);
+    EXPECT_TRUE(state->FinalPlane == before->FinalPlane);
+    EXPECT_TRUE(state->OverlayLayerPlane == before->OverlayLayerPlane);
+    EXPECT_TRUE(state->HiresLayerPlane == before->HiresLayerPlane);
+    EXPECT_TRUE(state->Memory == before->Memory);
+    EXPECT_TRUE(state->RawBuffer == before->RawBuffer);
+    EXPECT_EQ(state->TemplateOverlayColour, before->TemplateOverlayColour);
+    for (const std::string& call : display.Calls) EXPECT_NE(call.rfind("ShowFinalImage", 0), 0u) << call;
+    // The C64 colour picture is the fitted one.
+    const fitted::FittedPicture& picture = state->HiFli.Fitted.Best;
+    for (int i = 0; i < PicturePixels; ++i)
+        ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[i]), ColodorePalette[picture.Codes[i]]);
+}
+
+} // namespace
+} // namespace vexlo
