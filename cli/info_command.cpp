@@ -1,8 +1,9 @@
 #include "cli/info_command.h"
 
+#include "cli/exit_codes.h"
+#include "cli/job_plan.h"
 #include "io/conversion_job.h"
 #include "io/picture_loader.h"
-#include "cli/exit_codes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,8 @@ constexpr char InfoFooter[] = R"(Examples:
 The window's test looks at bytes 0 and 6 only ('J' at 6: JPEG, else 'B' at 0: BMP, else
 the file is ignored); vexlo recognises JPEG, BMP and PNG by their signatures.
 Exit codes: 0 every file decodes, 1 a file cannot be read or decoded, 2 usage error.)";
+
+constexpr char CommandName[] = "vexlo info";
 
 const char* TypeName(PictureType type) {
     switch (type) {
@@ -46,6 +49,10 @@ struct FileInfo {
 
 FileInfo Inspect(const std::string& path) {
     FileInfo info;
+    if (Result<void> readable = CheckInput(path); !readable) {
+        info.Error = readable.error();
+        return info;
+    }
     Result<PictureType> window = SniffPictureFile(path, PictureTypeTest::Window);
     if (!window) {
         info.Error = window.error();
@@ -118,13 +125,18 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoSettings& settings) {
     CLI::App* command = app.add_subcommand(
         "info",
         "Show how picture files are seen: type by the window's test and by content, size, crop range.");
+    settings.Command = command;
     command->footer(InfoFooter);
-    command->add_option("FILE", settings.Files, "Files to inspect")->required()->type_name("");
-    command->add_flag("--json", settings.Json, "One JSON object per file on stdout");
+    command->allow_extras(); // unknown options are told by CheckOptionUse
+    command->add_option("FILE", settings.Files, "Files to inspect")->type_name("");
+    settings.Reader.AddFlag(*command, "--json", "One JSON object per file on stdout", settings.Json);
     return command;
 }
 
-int RunInfoCommand(const InfoSettings& settings) {
+int RunInfoCommand(InfoSettings& settings) {
+    if (Result<void> read = settings.Reader.Read(*settings.Command); !read)
+        return ReportUsageError(CommandName, read.error());
+    if (settings.Files.empty()) return ReportUsageError(CommandName, "no FILE given: name the files to inspect");
     bool allDecoded = true;
     for (const std::string& path : settings.Files) {
         const FileInfo info = Inspect(path);

@@ -6,6 +6,9 @@
 #include "io/picture_loader.h"
 #include "io/save_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -109,21 +112,21 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
 PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, OutputWorkspace& workspace,
                           const OutputFile& output) {
     if (!OutputReady(state, output.Kind))
-        return {output, Result<std::vector<std::uint8_t>>::Failure(
-                            output.Path + ": nothing to write after a preview-only run")};
-    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace)};
+        return {output,
+                Result<std::vector<std::uint8_t>>::Failure(output.Path + ": nothing to write after a preview-only run"),
+                job.ReplacePictures};
+    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace), job.ReplacePictures};
 }
 
 // Fails when an output must not be saved where it is asked for.
 Result<void> RefuseOutput(const PendingOutput& output) {
     if (!output.Bytes) return Result<void>::Failure(output.Bytes.error());
-    const bool pngOutput = output.File.Kind != OutputKind::Prg && output.File.Kind != OutputKind::Raw;
-    return CheckOutputTarget(output.File.Path, pngOutput);
+    return CheckOutputTarget(output.File.Path, IsPngOutput(output.File.Kind), output.ReplacePictures);
 }
 
 } // namespace
 
-Result<void> CheckOutputTarget(const std::string& path, bool pngOutput) {
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput, bool replacePictures) {
     // Saving renames a new file over the target: a device or pipe (say /dev/null) would be replaced
     // by a regular file. Reading one to check for a picture could also block.
     std::error_code statusError;
@@ -131,16 +134,26 @@ Result<void> CheckOutputTarget(const std::string& path, bool pngOutput) {
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
         !std::filesystem::is_directory(status))
         return Result<void>::Failure(path + ": not replaced: not a regular file");
+    if (replacePictures || !std::filesystem::is_regular_file(status)) return {};
 
     // A mistyped option can put a photo's name where an output file belongs; never write over one,
-    // except a PNG output over a PNG file (e.g. the last run's preview).
-    const Result<PictureType> existing = SniffPictureFile(path, PictureTypeTest::Content);
-    if (!existing) return {}; // no such file, or none of ours to protect
-    if (*existing == PictureType::Png && pngOutput) return {};
-    const char* typeName = *existing == PictureType::Jpeg  ? "JPEG"
-                           : *existing == PictureType::Bmp ? "BMP"
-                                                           : "PNG";
-    return Result<void>::Failure(path + ": not replaced: the file holds a " + typeName + " picture");
+    // except a PNG output over a PNG of ours (e.g. the last run's preview).
+    constexpr std::size_t BytesRead = 4096; // our PNG's Software text lies in its first hundred bytes
+    std::uint8_t firstBytes[BytesRead];
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {}; // none we could read, so none we would take for a picture
+    const ssize_t count = read(fd, firstBytes, sizeof firstBytes);
+    close(fd);
+    if (count <= 0) return {};
+    const std::span<const std::uint8_t> bytes(firstBytes, static_cast<std::size_t>(count));
+    const PictureType existing = SniffPictureContent(bytes);
+    if (existing == PictureType::None) return {};
+    if (existing == PictureType::Png && pngOutput && IsVexloPng(bytes)) return {};
+    const char* typeName = existing == PictureType::Jpeg  ? "JPEG"
+                           : existing == PictureType::Bmp ? "BMP"
+                                                          : "PNG";
+    return Result<void>::Failure(path + ": not replaced: the file holds a " + typeName +
+                                 " picture (--force replaces it)");
 }
 
 ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
@@ -150,6 +163,10 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
     ConversionReport report;
     report.Input = job.Input;
     outputs.clear();
+    if (!job.InputProblem.empty()) {
+        report.Errors.push_back(job.InputProblem);
+        return report;
+    }
     ResetToFreshState(state);
 
     reporter.SetProgress(0);

@@ -45,6 +45,8 @@ struct ConversionJob {
     // smallest DCT scale the size allows. Off: decode in full (the same crop, or with a fit the plain
     // reference of the scaled one).
     bool ReducedDecode = true;
+    bool ReplacePictures = false; // an output may replace any picture file (else only a PNG of ours)
+    std::string InputProblem;     // set when the input was found unreadable: the job fails with it
 };
 
 struct ConversionReport {
@@ -81,6 +83,7 @@ ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& jo
 struct PendingOutput {
     OutputFile File;
     Result<std::vector<std::uint8_t>> Bytes;
+    bool ReplacePictures = false; // the job's
 };
 
 // RunConversionJob in two halves, so that a batch can save one picture's files while the next
@@ -97,9 +100,9 @@ struct ConvertedJob {
 };
 
 // Fails when the file at path must not be replaced by an output: a device or pipe, or a JPEG, BMP
-// or PNG picture (a PNG only by an output that is not one), where a mistyped option put a photo's
-// name. The message names the path.
-Result<void> CheckOutputTarget(const std::string& path, bool pngOutput);
+// or PNG picture where a mistyped option put a photo's name, unless replacePictures (--force). A
+// PNG output may replace a PNG that vexlo wrote (IsVexloPng). The message names the path.
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput, bool replacePictures);
 
 // Saves the pending outputs of one or more converted jobs as one group of the saver (one sync per
 // file system for all of them), fills in each report's written files and errors in output order,

@@ -31,8 +31,12 @@ PictureType SniffPictureType(std::span<const std::uint8_t> firstBytes);
 // The signature test; None when no signature matches.
 PictureType SniffPictureContent(std::span<const std::uint8_t> firstBytes);
 
+// The formats the content test knows, for messages.
+inline constexpr char SupportedFormats[] = "JPEG, BMP and PNG";
+
 // Reads up to 16 bytes from the start of the file and applies the test. Errors: the file cannot
-// be opened or read; with the content test also a file of no known type ("unsupported picture format").
+// be opened or read; with the content test also an empty file ("the file is empty") and a file of
+// no known type ("unsupported picture format (JPEG, BMP and PNG are supported)").
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test);
 
 struct DecodedPicture {
