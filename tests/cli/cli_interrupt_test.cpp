@@ -103,10 +103,11 @@ struct Signals {
     std::vector<int> Sent;
     int ExitCode;
 };
+// Twice as often twice: the second Ctrl-C finds a file being saved only when both come within one
+// group's saving, which the quick succession makes likely.
 const Signals Kinds[] = {
-    {"Ctrl-C", {SIGINT}, 130},
-    {"SIGTERM", {SIGTERM}, 143},
-    {"Ctrl-C twice", {SIGINT, SIGINT}, 130},
+    {"Ctrl-C twice", {SIGINT, SIGINT}, 130}, {"Ctrl-C", {SIGINT}, 130},
+    {"Ctrl-C twice", {SIGINT, SIGINT}, 130}, {"SIGTERM", {SIGTERM}, 143},
 };
 
 TEST(CliInterrupt, ABatchStopsCleanlyAtAnyPoint) {
@@ -138,13 +139,13 @@ TEST(CliInterrupt, ABatchStopsCleanlyAtAnyPoint) {
     ASSERT_EQ(reference.size(), 2u * Pictures);
 
     std::mt19937 random = SeededRandom();
-    constexpr int Iterations = 15;
+    constexpr int Iterations = 20;
     int interrupted = 0;
     for (int iteration = 0; iteration < Iterations; ++iteration) {
         const Signals& kind = Kinds[iteration % std::size(Kinds)];
         const auto delay = std::chrono::microseconds(
             std::uniform_int_distribution<std::int64_t>(0, duration.count())(random));
-        const auto gap = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
+        const auto gap = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300)(random));
         const std::string outDir = scratch / ("run" + std::to_string(iteration));
         SCOPED_TRACE(std::string(kind.What) + " after " + std::to_string(delay.count()) + " us (gap " +
                      std::to_string(gap.count()) + " us), iteration " + std::to_string(iteration));
