@@ -144,7 +144,8 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
             const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
             programs[index] = report.DiskProgram;
             ConversionReport shown = report; // with what became of its name on the disk
-            if (!plan.Disk->NameWarnings[index].empty()) shown.Warnings.push_back(plan.Disk->NameWarnings[index]);
+            if (!plan.Disk->NameWarnings[index].empty())
+                shown.Warnings.push_back(plan.Disk->NameWarnings[index]);
             PrintReport(console, style, job, shown);
         }
         CountReportedPicture();
@@ -160,7 +161,8 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
         succeeded = pipeline.Run(jobs, print);
     }
     // No disk after an interruption; one that was saving when it came is saved whole.
-    const bool diskSaved = !plan.Disk || InterruptionRequested() || SaveAndReportDisk(console, style, *plan.Disk, programs);
+    const bool diskSaved =
+        !plan.Disk || InterruptionRequested() || SaveAndReportDisk(console, style, *plan.Disk, programs);
     if (InterruptionRequested()) {
         console.PrintMessage("vexlo: " + InterruptedMessage(reported, static_cast<int>(jobs.size())));
         return false;
@@ -185,17 +187,16 @@ JobRequest ConversionRequestOf(const ConvertSettings& settings) {
 void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     OptionReader& reader = settings.Reader;
     const std::string window = "Picture and crop";
-    settings.CropOption =
-        reader
-            .Add(*command, "--crop",
-                 "Window at picture columns X..X+143, rows Y..Y+167, or centred "
-                 "(default 0,0; center with --fit)",
-                 "X,Y|center", "X,Y or center",
-                 [&settings](const std::string& text) {
-                     settings.Crop = text;
-                     return ParseCrop(text).has_value();
-                 })
-            ->group(window);
+    settings.CropOption = reader
+                              .Add(*command, "--crop",
+                                   "Window at picture columns X..X+143, rows Y..Y+167, or centred "
+                                   "(default 0,0; center with --fit)",
+                                   "X,Y|center", "X,Y or center",
+                                   [&settings](const std::string& text) {
+                                       settings.Crop = text;
+                                       return ParseCrop(text).has_value();
+                                   })
+                              ->group(window);
     settings.FitOption =
         reader
             .Add(*command, "--fit",
@@ -215,13 +216,17 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
         ->group(window);
 
     const std::string conversion = "Conversion";
-    reader.AddName(*command, "--dither", "Dither mode (default ordered2)", settings.Options.DitherMode, DitherNames)
+    reader
+        .AddName(*command, "--dither", "Dither mode (default ordered2)", settings.Options.DitherMode,
+                 DitherNames)
         ->group(conversion);
     reader
-        .AddFlag(*command, "--rgb-distance", "Compare colours by RGB instead of YUV distance", settings.RgbDistance)
+        .AddFlag(*command, "--rgb-distance", "Compare colours by RGB instead of YUV distance",
+                 settings.RgbDistance)
         ->group(conversion);
     reader
-        .AddFlag(*command, "--skip-yuv-reduction", "Skip the YUV colour reduction when mapping to C64 colours",
+        .AddFlag(*command, "--skip-yuv-reduction",
+                 "Skip the YUV colour reduction when mapping to C64 colours",
                  settings.Options.SkipYuvColourReduction)
         ->group(conversion);
     reader
@@ -270,15 +275,16 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
         ->group(outputs);
     settings.DiskOption =
         reader
-            .AddText(*command, "--d64",
-                     "Put every input's program (packed with --pack) onto one 1541 disk image, in input order",
-                     "FILE", settings.DiskPath, "a file name")
+            .AddText(
+                *command, "--d64",
+                "Put every input's program (packed with --pack) onto one 1541 disk image, in input order",
+                "FILE", settings.DiskPath, "a file name")
             ->group(outputs);
-    settings.DiskNameOption =
-        reader
-            .AddText(*command, "--disk-name", "The disk's name, up to 16 characters (default: the disk file's)",
-                     "NAME", settings.DiskName, "a name")
-            ->group(outputs);
+    settings.DiskNameOption = reader
+                                  .AddText(*command, "--disk-name",
+                                           "The disk's name, up to 16 characters (default: the disk file's)",
+                                           "NAME", settings.DiskName, "a name")
+                                  ->group(outputs);
     settings.DiskId = DefaultDiskId;
     reader
         .AddText(*command, "--disk-id", "The disk's id, two characters (default 00)", "ID", settings.DiskId,
@@ -286,8 +292,8 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
         ->group(outputs);
     settings.ScaleOption =
         reader
-            .AddNumber(*command, "--scale", "Enlarge the PNG pictures N times by repeating pixels", settings.PngScale,
-                       MinimumPngScale, MaximumPngScale)
+            .AddNumber(*command, "--scale", "Enlarge the PNG pictures N times by repeating pixels",
+                       settings.PngScale, MinimumPngScale, MaximumPngScale)
             ->group(outputs);
     reader
         .AddFlag(*command, "--force",
@@ -298,15 +304,17 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     const std::string running = "Running and reporting";
     settings.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     reader
-        .AddNumber(*command, "--jobs", "Pictures converted at once (default: number of cores)", settings.Jobs, 1,
-                   MaximumJobs)
+        .AddNumber(*command, "--jobs", "Pictures converted at once (default: number of cores)", settings.Jobs,
+                   1, MaximumJobs)
         ->type_name("N")
         ->group(running);
-    reader.AddFlag(*command, "--json", "One JSON object per input on stdout, nothing else there", settings.Json)
+    reader
+        .AddFlag(*command, "--json", "One JSON object per input on stdout, nothing else there", settings.Json)
         ->group(running);
     reader.AddFlag(*command, "-q,--quiet", "No progress, warnings or lines of files written", settings.Quiet)
         ->group(running);
-    reader.AddFlag(*command, "-v,--verbose", "Print every status text on stderr", settings.Verbose)->group(running);
+    reader.AddFlag(*command, "-v,--verbose", "Print every status text on stderr", settings.Verbose)
+        ->group(running);
     return command;
 }
 
@@ -323,7 +331,8 @@ int RunConvertCommand(ConvertSettings& settings) {
         return ReportUsageError(CommandName, read.error());
     for (const CLI::Option* option : {settings.DiskNameOption, settings.Command->get_option("--disk-id")})
         if (option->count() > 0 && settings.DiskOption->count() == 0)
-            return ReportUsageError(CommandName, OptionName(*option) + ": names the disk of --d64, which is not given");
+            return ReportUsageError(CommandName,
+                                    OptionName(*option) + ": names the disk of --d64, which is not given");
     Result<JobPlan> plan = PlanJobs(RequestOf(settings));
     if (!plan) return ReportUsageError(CommandName, plan.error());
     if (plan->Disk)

@@ -136,7 +136,8 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoSettings& settings) {
 int RunInfoCommand(InfoSettings& settings) {
     if (Result<void> read = settings.Reader.Read(*settings.Command); !read)
         return ReportUsageError(CommandName, read.error());
-    if (settings.Files.empty()) return ReportUsageError(CommandName, "no FILE given: name the files to inspect");
+    if (settings.Files.empty())
+        return ReportUsageError(CommandName, "no FILE given: name the files to inspect");
     bool allDecoded = true;
     for (const std::string& path : settings.Files) {
         const FileInfo info = Inspect(path);

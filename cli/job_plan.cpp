@@ -106,13 +106,15 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     const bool programAsked =
         std::any_of(requested.begin(), requested.end(),
                     [](const RequestedOutput& output) { return output.Kind == OutputKind::Prg; });
-    if (request.PngScaleGiven && std::none_of(requested.begin(), requested.end(), [](const RequestedOutput& output) {
-            return IsPngOutput(output.Kind);
-        })) {
+    if (request.PngScaleGiven &&
+        std::none_of(requested.begin(), requested.end(),
+                     [](const RequestedOutput& output) { return IsPngOutput(output.Kind); })) {
         std::string pngOptions;
         for (const OutputKindInfo& kind : OutputKinds)
-            if (IsPngOutput(kind.Kind)) pngOptions += (pngOptions.empty() ? "--" : ", --") + std::string(kind.Name);
-        return Outcome::Failure("--scale: enlarges the PNG outputs (" + pngOptions + "), and none is asked for");
+            if (IsPngOutput(kind.Kind))
+                pngOptions += (pngOptions.empty() ? "--" : ", --") + std::string(kind.Name);
+        return Outcome::Failure("--scale: enlarges the PNG outputs (" + pngOptions +
+                                "), and none is asked for");
     }
     if (request.Pack && !programAsked && !request.Disk)
         return Outcome::Failure("--pack packs the .prg program, which is not asked for: add --prg or --d64");

@@ -67,7 +67,8 @@ Result<void> CheckOptionUse(const CLI::App& command) {
     const std::vector<std::string> unknown = command.remaining();
     if (!unknown.empty()) {
         const std::string& word = unknown.front();
-        if (word.starts_with('-')) return Result<void>::Failure(word.substr(0, word.find('=')) + ": no such option");
+        if (word.starts_with('-'))
+            return Result<void>::Failure(word.substr(0, word.find('=')) + ": no such option");
         return Result<void>::Failure("'" + word + "' is not one of the commands " + CommandNames(command));
     }
     const auto options = command.get_options();
@@ -80,8 +81,8 @@ Result<void> CheckOptionUse(const CLI::App& command) {
     for (const CLI::Option* option : options)
         if (IsFlag(*option) && option->count() == 1 && !option->results().empty() &&
             option->results().front() != "true" && option->get_name() != "--help")
-            return Result<void>::Failure(OptionName(*option) + ": takes no value ('" + option->results().front() +
-                                         "' given)");
+            return Result<void>::Failure(OptionName(*option) + ": takes no value ('" +
+                                         option->results().front() + "' given)");
     return {};
 }
 

@@ -81,14 +81,15 @@ CLI::Option* OptionReader::AddName(CLI::App& command, const std::string& names, 
         words.push_back(name);
         valueName += (valueName.empty() ? "" : "|") + std::string(name);
     }
-    return Add(command, names, help, valueName, "one of " + NameList(words), [&target, &table](const std::string& text) {
-        for (const auto& [name, value] : table)
-            if (SameNameInAnyCase(text, name)) {
-                target = value;
-                return true;
-            }
-        return false;
-    });
+    return Add(command, names, help, valueName, "one of " + NameList(words),
+               [&target, &table](const std::string& text) {
+                   for (const auto& [name, value] : table)
+                       if (SameNameInAnyCase(text, name)) {
+                           target = value;
+                           return true;
+                       }
+                   return false;
+               });
 }
 
 } // namespace vexlo::cli

@@ -47,7 +47,8 @@ void PrintReport(Console& console, const ReportStyle& style, const ConversionJob
         for (const OutputFile& file : report.Written)
             files += (files.empty() ? "" : ", ") + file.Path;
         if (!style.DiskPath.empty() && job.DiskName && !report.DiskProgram.empty()) {
-            std::string onDisk = style.DiskPath + " as \""; // appended: GCC 12 warns falsely about "..." + string
+            std::string onDisk =
+                style.DiskPath + " as \""; // appended: GCC 12 warns falsely about "..." + string
             onDisk += PetsciiNameText(*job.DiskName);
             onDisk += '"';
             files += (files.empty() ? "" : ", ") + onDisk;

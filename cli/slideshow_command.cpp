@@ -126,13 +126,14 @@ CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
     const std::string show = "The disk and the show";
     conversion.DiskOption =
         reader
-            .AddText(*command, "--d64", "The disk image to write, replacing the file there (required)", "FILE",
-                     conversion.DiskPath, "a file name")
+            .AddText(*command, "--d64", "The disk image to write, replacing the file there (required)",
+                     "FILE", conversion.DiskPath, "a file name")
             ->group(show);
     conversion.DiskNameOption =
         reader
-            .AddText(*command, "--disk-name", "The disk's name, up to 16 characters (default: the disk file's)",
-                     "NAME", conversion.DiskName, "a name")
+            .AddText(*command, "--disk-name",
+                     "The disk's name, up to 16 characters (default: the disk file's)", "NAME",
+                     conversion.DiskName, "a name")
             ->group(show);
     conversion.DiskId = DefaultDiskId;
     reader
@@ -154,14 +155,17 @@ CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
     const std::string running = "Running and reporting";
     conversion.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     reader
-        .AddNumber(*command, "--jobs", "Pictures converted at once (default: number of cores)", conversion.Jobs, 1,
-                   MaximumJobs)
+        .AddNumber(*command, "--jobs", "Pictures converted at once (default: number of cores)",
+                   conversion.Jobs, 1, MaximumJobs)
         ->type_name("N")
         ->group(running);
-    reader.AddFlag(*command, "--json", "One JSON object per input on stdout, nothing else there", conversion.Json)
+    reader
+        .AddFlag(*command, "--json", "One JSON object per input on stdout, nothing else there",
+                 conversion.Json)
         ->group(running);
     reader
-        .AddFlag(*command, "-q,--quiet", "No progress, warnings, lines of pictures or disk lines", conversion.Quiet)
+        .AddFlag(*command, "-q,--quiet", "No progress, warnings, lines of pictures or disk lines",
+                 conversion.Quiet)
         ->group(running);
     reader.AddFlag(*command, "-v,--verbose", "Print every status text on stderr", conversion.Verbose)
         ->group(running);

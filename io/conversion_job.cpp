@@ -113,9 +113,11 @@ PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, Outpu
                           const OutputFile& output) {
     if (!OutputReady(state, output.Kind))
         return {output,
-                Result<std::vector<std::uint8_t>>::Failure(output.Path + ": nothing to write after a preview-only run"),
+                Result<std::vector<std::uint8_t>>::Failure(output.Path +
+                                                           ": nothing to write after a preview-only run"),
                 job.ReplacePictures};
-    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace), job.ReplacePictures};
+    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace),
+            job.ReplacePictures};
 }
 
 // Fails when an output must not be saved where it is asked for.

@@ -61,7 +61,8 @@ Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest te
 
     if (test == PictureTypeTest::Window) return SniffPictureType(bytes);
     const PictureType type = SniffPictureContent(bytes);
-    if (type == PictureType::None && count == 0) return Result<PictureType>::Failure(path + ": the file is empty");
+    if (type == PictureType::None && count == 0)
+        return Result<PictureType>::Failure(path + ": the file is empty");
     if (type == PictureType::None) return Result<PictureType>::Failure(UnsupportedFormat(path));
     return type;
 }

@@ -54,8 +54,8 @@ TEST(CliBatch, GoesOnPastFailingInputsAndNamesFilesAfterTheInputs) {
     ASSERT_EQ(results.size(), 2u) << batch.Out;
     const auto filesOf = [&](const std::string& input, const std::string& name) {
         const fs::path out(outDir);
-        return input + " -> " + (out / (name + ".prg")).string() + ", " + (out / (name + "-final.png")).string() +
-               " (overlay colour ";
+        return input + " -> " + (out / (name + ".prg")).string() + ", " +
+               (out / (name + "-final.png")).string() + " (overlay colour ";
     };
     EXPECT_EQ(results[0].rfind(filesOf(big, "astronaut_portrait_512x512"), 0), 0u) << results[0];
     EXPECT_EQ(results[1].rfind(filesOf(small, "pal4rle"), 0), 0u) << results[1];
@@ -92,8 +92,11 @@ TEST(CliBatch, AFailedSaveFailsOnlyItsOwnPicture) {
         EXPECT_NE(errors[0].find((outDir / "cameraman_grey_512x512.prg").string() + ": "), std::string::npos);
         const std::vector<std::string> results = run.OutLines();
         ASSERT_EQ(results.size(), 2u) << run.Out;
-        EXPECT_EQ(results[0].rfind(inputs[0] + " -> " + (outDir / "astronaut_portrait_512x512.prg").string(), 0), 0u);
-        EXPECT_EQ(results[1].rfind(inputs[2] + " -> " + (outDir / "baseline_jfif_420_coffee.prg").string(), 0), 0u);
+        EXPECT_EQ(
+            results[0].rfind(inputs[0] + " -> " + (outDir / "astronaut_portrait_512x512.prg").string(), 0),
+            0u);
+        EXPECT_EQ(
+            results[1].rfind(inputs[2] + " -> " + (outDir / "baseline_jfif_420_coffee.prg").string(), 0), 0u);
         std::set<std::string> written;
         for (const auto& entry : fs::directory_iterator(outDir))
             written.insert(entry.path().filename().string());
@@ -133,7 +136,8 @@ TEST(CliBatch, WithoutThreadsConvertsOnePictureAtATime) {
 
     EXPECT_EQ(threadless.ExitCode, 0);
     EXPECT_EQ(threadless.ErrLines().size(), 1u) << threadless.Err;
-    EXPECT_EQ(WithFolderAsOut(threadless.Out, scratch / "threadless"), WithFolderAsOut(normal.Out, scratch / "normal"));
+    EXPECT_EQ(WithFolderAsOut(threadless.Out, scratch / "threadless"),
+              WithFolderAsOut(normal.Out, scratch / "normal"));
     EXPECT_TRUE(FolderContents(scratch / "threadless") == FolderContents(scratch / "normal"));
 }
 

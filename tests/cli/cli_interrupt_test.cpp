@@ -106,8 +106,10 @@ struct Signals {
 // Twice as often twice: the second Ctrl-C finds a file being saved only when both come within one
 // group's saving, which the quick succession makes likely.
 const Signals Kinds[] = {
-    {"Ctrl-C twice", {SIGINT, SIGINT}, 130}, {"Ctrl-C", {SIGINT}, 130},
-    {"Ctrl-C twice", {SIGINT, SIGINT}, 130}, {"SIGTERM", {SIGTERM}, 143},
+    {"Ctrl-C twice", {SIGINT, SIGINT}, 130},
+    {"Ctrl-C", {SIGINT}, 130},
+    {"Ctrl-C twice", {SIGINT, SIGINT}, 130},
+    {"SIGTERM", {SIGTERM}, 143},
 };
 
 TEST(CliInterrupt, ABatchStopsCleanlyAtAnyPoint) {
@@ -171,7 +173,8 @@ TEST(CliInterrupt, ABatchStopsCleanlyAtAnyPoint) {
             EXPECT_EQ(wholeLines.count(line), 1u) << line;
             const std::string input = line.substr(0, line.find(" -> "));
             const std::string name = fs::path(input).stem().string();
-            EXPECT_TRUE(fs::exists(fs::path(outDir) / (name + ".prg")) && fs::exists(fs::path(outDir) / (name + "-final.png")))
+            EXPECT_TRUE(fs::exists(fs::path(outDir) / (name + ".prg")) &&
+                        fs::exists(fs::path(outDir) / (name + "-final.png")))
                 << line;
         }
         if (run.ExitCode == 0) { // the work was done before the signal came
@@ -211,7 +214,9 @@ TEST(CliInterrupt, DisksAndSinglePicturesLeaveNoTemporaryFile) {
     const Case cases[] = {
         {"convert --d64", convertDisk, 3},
         {"slideshow", slideshow, 3},
-        {"one picture", {"convert", inputs[0], "-o", "OUT/one.prg", "--png-final", "OUT/one.png", "--verbose"}, 1},
+        {"one picture",
+         {"convert", inputs[0], "-o", "OUT/one.prg", "--png-final", "OUT/one.png", "--verbose"},
+         1},
     };
     std::mt19937 random = SeededRandom();
     for (const Case& c : cases) {
@@ -231,7 +236,8 @@ TEST(CliInterrupt, DisksAndSinglePicturesLeaveNoTemporaryFile) {
             const Signals& kind = Kinds[iteration % std::size(Kinds)];
             const auto delay = std::chrono::microseconds(
                 std::uniform_int_distribution<std::int64_t>(0, duration.count())(random));
-            SCOPED_TRACE(std::string(c.What) + ", " + kind.What + " after " + std::to_string(delay.count()) + " us");
+            SCOPED_TRACE(std::string(c.What) + ", " + kind.What + " after " + std::to_string(delay.count()) +
+                         " us");
             const std::string folder = scratch / "run";
             fs::remove_all(folder);
             const Interrupted result =
@@ -242,7 +248,8 @@ TEST(CliInterrupt, DisksAndSinglePicturesLeaveNoTemporaryFile) {
             }
             EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
             for (const auto& [name, bytes] : FolderContents(folder))
-                EXPECT_TRUE(reference.count(name) == 1 && bytes == reference.at(name)) << name << " is not whole";
+                EXPECT_TRUE(reference.count(name) == 1 && bytes == reference.at(name))
+                    << name << " is not whole";
         }
         fs::remove_all(scratch / "whole");
     }

@@ -26,7 +26,8 @@ TEST(CliOutputs, WithoutOutputOptionsWritesNamePrgBesideTheInput) {
     // One line naming the files written, in the order of the options' table, and the overlay colour.
     const std::string colour = run.Out.substr(run.Out.rfind(" ("));
     EXPECT_EQ(run.Out, photo + " -> " + (scratch / "holiday.prg") + colour);
-    EXPECT_EQ(named.Out, photo + " -> " + (scratch / "named.prg") + ", " + (scratch / "holiday.raw") + colour);
+    EXPECT_EQ(named.Out,
+              photo + " -> " + (scratch / "named.prg") + ", " + (scratch / "holiday.raw") + colour);
     EXPECT_EQ(colour.rfind(" (overlay colour ", 0), 0u) << run.Out;
 }
 
@@ -115,7 +116,8 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
             continue;
         }
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_EQ(run.Err, "vexlo: " + c.Target + ": not replaced: " + c.Refusal + " (--force replaces it)\n");
+        EXPECT_EQ(run.Err,
+                  "vexlo: " + c.Target + ": not replaced: " + c.Refusal + " (--force replaces it)\n");
         EXPECT_EQ(ReadBytes(c.Target), before);
 
         arguments.push_back("--force");
@@ -253,7 +255,8 @@ TEST(CliOutputs, VerboseQuietAndWarnings) {
     EXPECT_EQ(status.front(), "Loaded " + photo);
     EXPECT_EQ(status[1], "Seperating R,G,B channels");
     EXPECT_EQ(status.back(), "Processed");
-    EXPECT_EQ(verbose.Out.rfind(photo + " -> " + (scratch / "a.prg") + " (overlay colour ", 0), 0u) << verbose.Out;
+    EXPECT_EQ(verbose.Out.rfind(photo + " -> " + (scratch / "a.prg") + " (overlay colour ", 0), 0u)
+        << verbose.Out;
 
     const CliRun quiet = RunVexlo({"convert", photo, "-o", scratch / "b.prg", "--quiet"});
     EXPECT_EQ(quiet.ExitCode, 0);

@@ -47,10 +47,12 @@ TEST(CliSlideshow, UsageErrorsWriteNothing) {
         {{"slideshow", Astronaut, "--d64", disk, "--seconds", "256"}, "--seconds"},
         {{"slideshow", Astronaut, "--d64", disk, "--seconds", "five"}, "--seconds"},
         {{"slideshow", Astronaut, "--d64", disk, "--preview-only"}, "--preview-only: no such option"},
-        {{"slideshow", Astronaut, "--d64", disk, "--disk-id", "ABC"}, "--disk-id: 'ABC' is not two characters"},
+        {{"slideshow", Astronaut, "--d64", disk, "--disk-id", "ABC"},
+         "--disk-id: 'ABC' is not two characters"},
         {{"slideshow", Astronaut, "--d64", Astronaut}, "would overwrite the input"},
         {{"slideshow", "--d64", disk}, "no INPUT given: name the pictures to show"},
-        {{"slideshow", Astronaut, "--d64", disk, "--seconds", "5", "--seconds", "6"}, "--seconds: given twice"},
+        {{"slideshow", Astronaut, "--d64", disk, "--seconds", "5", "--seconds", "6"},
+         "--seconds: given twice"},
     };
     for (const auto& [arguments, says] : cases) {
         SCOPED_TRACE(arguments.back());

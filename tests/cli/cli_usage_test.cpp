@@ -42,12 +42,14 @@ TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
         {{"--crop", "10,"}, "--crop: '10,' is not X,Y or center"},
         {{"--scale", "9", "--png-final", "OUT/x.png"}, "--scale: '9' is not a number from 1 to 8"},
         {{"--scale", "2", "-o", "OUT/x.prg"},
-         "--scale: enlarges the PNG outputs (--png-crop, --png-c64, --png-final, --png-hires, --png-overlay), "
+         "--scale: enlarges the PNG outputs (--png-crop, --png-c64, --png-final, --png-hires, "
+         "--png-overlay), "
          "and none is asked for"},
         {{"--jobs", "0"}, "--jobs: '0' is not a number from 1 to 256"},
         {{"--out-dir"}, "--out-dir: needs a folder"},
         {{"--red", "1", "--red", "2"}, "--red: given twice ('1', '2'); give it once"},
-        {{"-o", "OUT/a.prg", "--prg", "OUT/b.prg"}, "--prg: given twice ('OUT/a.prg', 'OUT/b.prg'); give it once"},
+        {{"-o", "OUT/a.prg", "--prg", "OUT/b.prg"},
+         "--prg: given twice ('OUT/a.prg', 'OUT/b.prg'); give it once"},
         {{"--png-c64", "--png-c64", "--png-c64"}, "--png-c64: given 3 times; give it once"},
         {{"--json", "--json"}, "--json: given twice; give it once"},
         {{"--force", "--force"}, "--force: given twice; give it once"},
@@ -83,17 +85,19 @@ TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
             SCOPED_TRACE(command + ": " + c.Message);
             const CliRun run = RunVexlo(arguments);
             EXPECT_EQ(run.ExitCode, 2);
-            EXPECT_EQ(run.Err, "vexlo " + command + ": " + InFolder(c.Message, scratch.Path()) + " (see vexlo " +
-                                   command + " --help)\n");
+            EXPECT_EQ(run.Err, "vexlo " + command + ": " + InFolder(c.Message, scratch.Path()) +
+                                   " (see vexlo " + command + " --help)\n");
             EXPECT_EQ(run.Out, "");
             EXPECT_TRUE(fs::is_empty(scratch.Path())) << "a usage error wrote files";
         }
 
     const std::pair<std::vector<std::string>, std::string> lines[] = {
         {{}, "vexlo: no command given: convert, info or slideshow (see vexlo --help)"},
-        {{"frobnicate"}, "vexlo: 'frobnicate' is not one of the commands convert, info, slideshow (see vexlo --help)"},
+        {{"frobnicate"},
+         "vexlo: 'frobnicate' is not one of the commands convert, info, slideshow (see vexlo --help)"},
         {{"--frobnicate"}, "vexlo: --frobnicate: no such option (see vexlo --help)"},
-        {{"convert"}, "vexlo convert: no INPUT given: name the pictures to convert (see vexlo convert --help)"},
+        {{"convert"},
+         "vexlo convert: no INPUT given: name the pictures to convert (see vexlo convert --help)"},
         {{"slideshow", "--d64", "x.d64"},
          "vexlo slideshow: no INPUT given: name the pictures to show (see vexlo slideshow --help)"},
         {{"info"}, "vexlo info: no FILE given: name the files to inspect (see vexlo info --help)"},
@@ -118,9 +122,11 @@ TEST(CliUsage, UnreadableInputsAreToldBeforeNameClashes) {
     const std::string outDir = scratch / "c64";
     const CliRun run = RunVexlo({"convert", missing, folder.string() + "/", photo, "--out-dir", outDir});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "vexlo: " + missing + ": cannot open: No such file or directory\nvexlo: " + folder.string() +
-                           "/: is a folder, not a picture (for the pictures in it, give " + folder.string() + "/*)\n");
-    EXPECT_EQ(run.Out.rfind(photo + " -> " + outDir + "/baseline_jfif_420_coffee.prg (overlay colour ", 0), 0u)
+    EXPECT_EQ(run.Err,
+              "vexlo: " + missing + ": cannot open: No such file or directory\nvexlo: " + folder.string() +
+                  "/: is a folder, not a picture (for the pictures in it, give " + folder.string() + "/*)\n");
+    EXPECT_EQ(run.Out.rfind(photo + " -> " + outDir + "/baseline_jfif_420_coffee.prg (overlay colour ", 0),
+              0u)
         << run.Out;
 
     // Two readable inputs of one name still clash.
@@ -187,7 +193,9 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
          1,
          "text_starts_with_B.txt: unsupported picture format (JPEG, BMP and PNG are supported)"},
         {{"convert", "EMPTY", "-o", "OUT/x.prg"}, 1, "/empty.jpg: the file is empty"},
-        {{"convert", "OUT", "-o", "OUT/x.prg"}, 1, "OUT: is a folder, not a picture (for the pictures in it, give OUT/*)"},
+        {{"convert", "OUT", "-o", "OUT/x.prg"},
+         1,
+         "OUT: is a folder, not a picture (for the pictures in it, give OUT/*)"},
         {{"info", "OUT"}, 1, "OUT: is a folder, not a picture (for the pictures in it, give OUT/*)"},
         {{"info", "OUT/missing.jpg"}, 1, "OUT/missing.jpg: cannot open"},
         {{"convert", "PHOTO", "--crop", "456,232", "-o", "OUT/x.prg", "--quiet"}, 0, ""},
@@ -236,8 +244,8 @@ TEST(CliHelp, EveryCommandHasHelpWithExamples) {
     const CliRun convertHelp = RunVexlo({"convert", "--help"});
     for (const char* option :
          {"--crop", "--fit", "--dither", "--rgb-distance", "--skip-yuv-reduction", "--red", "--contrast",
-          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-crop [FILE]", "--png-overlay [FILE]", "--out-dir", "--scale",
-          "--force", "--jobs", "--json", "--quiet", "--verbose"})
+          "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-crop [FILE]", "--png-overlay [FILE]",
+          "--out-dir", "--scale", "--force", "--jobs", "--json", "--quiet", "--verbose"})
         EXPECT_NE(convertHelp.Out.find(option), std::string::npos) << option;
 }
 
