@@ -58,9 +58,11 @@ Interrupted RunAndInterrupt(const std::vector<std::string>& arguments, std::chro
     while (process.bytesAvailable() == 0 && process.state() == QProcess::Running)
         process.waitForReadyRead(10000);
     std::this_thread::sleep_for(delay);
-    const qint64 pid = process.processId();
-    for (std::size_t i = 0; i < sent.size() && process.state() == QProcess::Running; ++i) {
+    for (std::size_t i = 0; i < sent.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(gap);
+        // 0 once the process is gone: kill(0) would signal the whole process group.
+        const qint64 pid = process.processId();
+        if (process.state() != QProcess::Running || pid <= 0) break;
         result.Signalled = kill(static_cast<pid_t>(pid), sent[i]) == 0 || result.Signalled;
     }
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
@@ -87,13 +89,18 @@ std::vector<std::string> TemporaryFiles(const fs::path& folder) {
     return found;
 }
 
-// "vexlo: interrupted after N of M pictures" at the end of stderr; N, or -1 when it is not there.
+// N of the line "vexlo: interrupted after N of M pictures" on stderr, or -1 when it is not there.
+// The last such line: after the second Ctrl-C a worker may still print a status line of --verbose
+// before the process is gone, and a first line may have come before.
 int ReportedBeforeInterruption(const std::string& err, int total) {
     const std::string start = "vexlo: interrupted after ";
-    const std::string end = " of " + std::to_string(total) + (total == 1 ? " picture\n" : " pictures\n");
+    const std::string end = " of " + std::to_string(total) + (total == 1 ? " picture" : " pictures");
     const std::size_t at = err.rfind(start);
-    if (at == std::string::npos || !err.ends_with(end)) return -1;
-    const std::string number = err.substr(at + start.size(), err.size() - end.size() - at - start.size());
+    const std::size_t lineEnd = at == std::string::npos ? at : err.find('\n', at);
+    if (lineEnd == std::string::npos) return -1;
+    const std::string line = err.substr(at + start.size(), lineEnd - at - start.size());
+    if (!line.ends_with(end)) return -1;
+    const std::string number = line.substr(0, line.size() - end.size());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return -1;
     return std::stoi(number);
 }
