@@ -40,7 +40,8 @@ constexpr char FooterExamples[] = R"(Examples:
       writes c64/NAME.prg and c64/NAME-final.png for every picture
   vexlo convert shots/*.jpg --out-dir c64 --json > report.jsonl
 
-Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error.)";
+Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error, 130 interrupted
+(143 by SIGTERM).)";
 
 // The words of text in lines of at most `width` characters, each indented by two blanks. An option
 // name never starts a line (it takes the word before it along), so that no line of the help reads

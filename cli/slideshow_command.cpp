@@ -32,7 +32,8 @@ Examples:
   vexlo slideshow shots/*.jpg --d64 shots.d64
   vexlo slideshow a.jpg b.bmp --crop center --dither custom --seconds 15 --d64 show.d64 --disk-name "HOLIDAY"
 
-Exit codes: 0 all converted and the disk written, 1 a picture or the disk failed, 2 usage error.)";
+Exit codes: 0 all converted and the disk written, 1 a picture or the disk failed, 2 usage error,
+130 interrupted (143 by SIGTERM): no disk is written.)";
 
 // The disk's names: the program's first, then one per input, unique among them all.
 Result<DiskPlan> PlanSlideshowDisk(const DiskRequest& request, const std::vector<std::string>& inputs) {
