@@ -1,5 +1,6 @@
 #include "cli/batch_pipeline.h"
 
+#include "cli/interruption.h"
 #include "io/save_file.h"
 
 #include <algorithm>
@@ -25,18 +26,24 @@ ConversionReport FailedReport(const ConversionJob& job, const std::exception& ex
 
 } // namespace
 
-ConversionReport ConvertAndSave(Console& console, const ConversionJob& job) {
+std::optional<ConversionReport> ConvertAndSave(Console& console, const ConversionJob& job) {
     NullPreviewDisplay display;
     ConsoleReporter reporter(console, job.Input);
-    ConversionReport report;
+    ConvertedJob converted;
     try {
-        const auto state = std::make_unique<ConverterState>();
-        report = RunConversionJob(*state, job, reporter, display);
+        {
+            const auto state = std::make_unique<ConverterState>();
+            OutputWorkspace workspace;
+            converted.Report = ConvertJob(*state, job, reporter, display, workspace, converted.Outputs);
+        }
+        if (InterruptionRequested()) return std::nullopt;
+        BatchSaver saver;
+        SaveConvertedJobs(std::span(&converted, 1), saver);
     } catch (const std::exception& exception) {
-        report = FailedReport(job, exception);
+        converted.Report = FailedReport(job, exception);
     }
     console.PictureFinished();
-    return report;
+    return std::move(converted.Report);
 }
 
 BatchPipeline::BatchPipeline(Console& console, int workers, bool warnings)
@@ -48,7 +55,7 @@ void BatchPipeline::Convert() {
     NullPreviewDisplay display;
     std::unique_ptr<ConverterState> state;
     OutputWorkspace workspace; // packs each picture in the memory of the one before
-    for (std::size_t i = nextJob_++; i < jobs.size(); i = nextJob_++) {
+    for (std::size_t i = nextJob_++; i < jobs.size() && !InterruptionRequested(); i = nextJob_++) {
         ConsoleReporter reporter(console_, jobs[i].Input);
         Converted converted{i, {}};
         try {
@@ -70,6 +77,17 @@ void BatchPipeline::Convert() {
 }
 
 void BatchPipeline::Save() {
+    AcceptInterruptions(); // the thread that creates the temporary files takes the signals
+    struct NoMoreReports {
+        BatchPipeline& Pipeline;
+        ~NoMoreReports() {
+            {
+                const std::lock_guard lock(Pipeline.mutex_);
+                Pipeline.saverDone_ = true;
+            }
+            Pipeline.reportReady_.notify_all();
+        }
+    } noMoreReports{*this};
     BatchSaver saver; // syncs the folders when the batch is done
     std::vector<std::size_t> indexes;
     std::vector<ConvertedJob> group;
@@ -87,6 +105,7 @@ void BatchPipeline::Save() {
             unsaved_.clear();
             unsavedChanged_.notify_all();
         }
+        if (InterruptionRequested()) continue; // dropped: nothing of it is on the disk
         try {
             SaveConvertedJobs(group, saver);
         } catch (const std::exception& exception) {
@@ -104,14 +123,17 @@ void BatchPipeline::Save() {
 
 // The batch without threads, when the system will not start them.
 bool BatchPipeline::RunOneByOne(const ReportSink& sink, const std::system_error& why) {
+    AcceptInterruptions(); // this thread saves
     if (warnings_)
         console_.PrintMessage(std::string("vexlo: warning: cannot start threads (") + why.what() +
                               "): converting one picture at a time");
     bool allSucceeded = true;
     for (const ConversionJob& job : *jobs_) {
-        const ConversionReport report = ConvertAndSave(console_, job);
-        sink(job, report);
-        allSucceeded = report.Succeeded() && allSucceeded;
+        if (InterruptionRequested()) break;
+        const std::optional<ConversionReport> report = ConvertAndSave(console_, job);
+        if (!report) break;
+        sink(job, *report);
+        allSucceeded = report->Succeeded() && allSucceeded;
     }
     return allSucceeded;
 }
@@ -120,10 +142,14 @@ bool BatchPipeline::Run(const std::vector<ConversionJob>& jobs, const ReportSink
     jobs_ = &jobs;
     nextJob_ = 0;
     unsaved_.clear();
+    saverDone_ = false;
     reports_.assign(jobs.size(), std::nullopt);
     const std::size_t converterCount = std::min<std::size_t>(static_cast<std::size_t>(workers_), jobs.size());
     convertersLeft_ = converterCount;
 
+    // Only the saver takes the signals: the threads started here inherit this, and it ends after
+    // they are joined.
+    const InterruptionsHeldBack heldBack;
     std::vector<std::jthread> threads; // joined before the members they use go
     threads.reserve(converterCount + 1);
     try {
@@ -148,15 +174,16 @@ bool BatchPipeline::Run(const std::vector<ConversionJob>& jobs, const ReportSink
 
     bool allSucceeded = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        ConversionReport report;
+        std::optional<ConversionReport> report;
         {
             std::unique_lock lock(mutex_);
-            reportReady_.wait(lock, [&] { return reports_[i].has_value(); });
-            report = std::move(*reports_[i]);
+            reportReady_.wait(lock, [&] { return reports_[i].has_value() || saverDone_; });
+            report = std::move(reports_[i]);
             reports_[i].reset();
         }
-        allSucceeded = allSucceeded && report.Succeeded();
-        sink(jobs[i], report);
+        if (!report) continue; // never saved: interrupted
+        allSucceeded = allSucceeded && report->Succeeded();
+        sink(jobs[i], *report);
     }
     return allSucceeded;
 }

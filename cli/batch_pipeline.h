@@ -18,8 +18,9 @@
 namespace vexlo::cli {
 
 // One job on the calling thread, converted and saved: no threads, whose start would weigh in a
-// conversion of a few milliseconds. An exception the job throws becomes the report's error.
-ConversionReport ConvertAndSave(Console& console, const ConversionJob& job);
+// conversion of a few milliseconds. An exception the job throws becomes the report's error. No
+// report when an interruption came before the saving (interruption.h): then nothing is saved.
+std::optional<ConversionReport> ConvertAndSave(Console& console, const ConversionJob& job);
 
 // Worker threads convert (each with its own converter state, decoding each picture into the memory
 // of the one before), one saver thread saves, and the thread that runs the batch hands on every
@@ -28,9 +29,13 @@ ConversionReport ConvertAndSave(Console& console, const ConversionJob& job);
 // replaces the old one); in its own thread that wait overlaps the conversions instead of holding
 // up a worker. The saver takes whatever has piled up as one group, saved with one sync per file
 // system; the folders are synced once at the end.
+//
+// Ctrl-C and SIGTERM reach the saver thread alone (interruption.h). After the first, no job starts
+// converting and no group starts saving; the jobs saved until then are reported, still in input
+// order, and the jobs converted but not saved are dropped without a trace.
 class BatchPipeline {
   public:
-    // Called on the thread that runs the batch, once per job, in input order.
+    // Called on the thread that runs the batch, once per job saved, in input order.
     using ReportSink = std::function<void(const ConversionJob& job, const ConversionReport& report)>;
 
     // workers: converting threads, at most one per job. warnings: say so on the console when the
@@ -39,7 +44,7 @@ class BatchPipeline {
     BatchPipeline(const BatchPipeline&) = delete;
     BatchPipeline& operator=(const BatchPipeline&) = delete;
 
-    // True when every job succeeded.
+    // True when every job reported succeeded.
     bool Run(const std::vector<ConversionJob>& jobs, const ReportSink& sink);
 
   private:
@@ -63,6 +68,7 @@ class BatchPipeline {
     std::condition_variable reportReady_;
     std::deque<Converted> unsaved_;
     std::size_t convertersLeft_ = 0;
+    bool saverDone_ = false; // no more reports will come
     std::vector<std::optional<ConversionReport>> reports_;
 };
 

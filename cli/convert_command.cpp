@@ -3,6 +3,7 @@
 #include "cli/batch_pipeline.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/interruption.h"
 #include "cli/job_plan.h"
 #include "cli/option_names.h"
 #include "cli/reports.h"
@@ -11,7 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -39,7 +40,8 @@ constexpr char FooterExamples[] = R"(Examples:
       writes c64/NAME.prg and c64/NAME-final.png for every picture
   vexlo convert shots/*.jpg --out-dir c64 --json > report.jsonl
 
-Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error.)";
+Exit codes: 0 all converted, 1 a picture or file failed, 2 usage error, 130 interrupted
+(143 by SIGTERM).)";
 
 // The words of text in lines of at most `width` characters, each indented by two blanks. An option
 // name never starts a line (it takes the word before it along), so that no line of the help reads
@@ -95,7 +97,9 @@ JobRequest RequestOf(const ConvertSettings& settings) {
     }
     request.OutDir = settings.OutDir;
     request.PngScale = settings.PngScale;
+    request.PngScaleGiven = settings.ScaleOption->count() > 0;
     request.Pack = settings.Pack;
+    request.ReplacePictures = settings.Force;
     if (settings.DiskOption->count() > 0) {
         request.Disk = DiskRequest{settings.DiskPath, std::nullopt, settings.DiskId};
         if (settings.DiskNameOption->count() > 0) request.Disk->Name = settings.DiskName;
@@ -120,36 +124,51 @@ bool SaveAndReportDisk(Console& console, const ReportStyle& style, const DiskPla
 }
 
 // Converts and saves every job, prints the reports in input order, and with a disk saves it last.
+// After an interruption it says how far it came and writes no disk.
 bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
     const std::vector<ConversionJob>& jobs = plan.Jobs;
     const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
     Console console(progressDisplay, settings.Verbose, static_cast<int>(jobs.size()));
-    const ReportStyle style{settings.Json, settings.Quiet, jobs.size() > 1};
+    CatchInterruptions(static_cast<int>(jobs.size()), progressDisplay);
+    const ReportStyle style{settings.Json, settings.Quiet, plan.Disk ? plan.Disk->Path : std::string()};
     if (plan.Disk && !settings.Quiet)
         for (const std::string& warning : plan.Disk->HeaderWarnings)
             console.PrintMessage("vexlo: warning: " + warning);
 
     std::vector<std::vector<std::uint8_t>> programs(plan.Disk ? jobs.size() : 0);
+    int reported = 0;
     const auto print = [&](const ConversionJob& job, const ConversionReport& report) {
-        if (!plan.Disk) return PrintReport(console, style, job, report);
-        const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
-        programs[index] = report.DiskProgram;
-        ConversionReport shown = report; // with what became of its name on the disk
-        if (!plan.Disk->NameWarnings[index].empty()) shown.Warnings.push_back(plan.Disk->NameWarnings[index]);
-        PrintReport(console, style, job, shown);
+        ++reported;
+        if (!plan.Disk) {
+            PrintReport(console, style, job, report);
+        } else {
+            const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
+            programs[index] = report.DiskProgram;
+            ConversionReport shown = report; // with what became of its name on the disk
+            if (!plan.Disk->NameWarnings[index].empty())
+                shown.Warnings.push_back(plan.Disk->NameWarnings[index]);
+            PrintReport(console, style, job, shown);
+        }
+        CountReportedPicture();
     };
 
     bool succeeded = false;
     if (jobs.size() == 1) {
-        const ConversionReport report = ConvertAndSave(console, jobs.front());
-        print(jobs.front(), report);
-        succeeded = report.Succeeded();
+        const std::optional<ConversionReport> report = ConvertAndSave(console, jobs.front());
+        if (report) print(jobs.front(), *report);
+        succeeded = report && report->Succeeded();
     } else {
         BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
         succeeded = pipeline.Run(jobs, print);
     }
-    if (!plan.Disk) return succeeded;
-    return SaveAndReportDisk(console, style, *plan.Disk, programs) && succeeded;
+    // No disk after an interruption; one that was saving when it came is saved whole.
+    const bool diskSaved =
+        !plan.Disk || InterruptionRequested() || SaveAndReportDisk(console, style, *plan.Disk, programs);
+    if (InterruptionRequested()) {
+        console.PrintMessage("vexlo: " + InterruptedMessage(reported, static_cast<int>(jobs.size())));
+        return false;
+    }
+    return diskSaved && succeeded;
 }
 
 } // namespace
@@ -167,58 +186,58 @@ JobRequest ConversionRequestOf(const ConvertSettings& settings) {
 }
 
 void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
+    OptionReader& reader = settings.Reader;
     const std::string window = "Picture and crop";
-    settings.CropOption =
-        command
-            ->add_option("--crop", settings.Crop,
-                         "Window at picture columns X..X+143, rows Y..Y+167, or centred "
-                         "(default 0,0; center with --fit)")
-            ->type_name("X,Y|center")
-            ->check(CLI::Validator(
-                [](std::string& text) {
-                    return ParseCrop(text) ? std::string() : "expected X,Y or center, got " + text;
-                },
-                "", "crop"))
-            ->group(window);
+    settings.CropOption = reader
+                              .Add(*command, "--crop",
+                                   "Window at picture columns X..X+143, rows Y..Y+167, or centred "
+                                   "(default 0,0; center with --fit)",
+                                   "X,Y|center", "X,Y or center",
+                                   [&settings](const std::string& text) {
+                                       settings.Crop = text;
+                                       return ParseCrop(text).has_value();
+                                   })
+                              ->group(window);
     settings.FitOption =
-        command
-            ->add_option("--fit", settings.Fit,
-                         "Scale the picture first: to fill the window (cover), to fit in it whole on black "
-                         "(contain), or a percentage of the way from contain (0) to cover (100)")
-            ->check(CLI::Validator(
-                [](std::string& text) {
-                    return ParseFit(text) ? std::string() : "expected cover, contain or 0..100, got " + text;
-                },
-                "", "fit"))
-            ->type_name("cover|contain|0..100")
+        reader
+            .Add(*command, "--fit",
+                 "Scale the picture first: to fill the window (cover), to fit in it whole on black "
+                 "(contain), or a percentage of the way from contain (0) to cover (100)",
+                 "cover|contain|0..100", "cover, contain or a percentage from 0 to 100",
+                 [&settings](const std::string& text) {
+                     settings.Fit = text;
+                     return ParseFit(text).has_value();
+                 })
             ->group(window);
-    command
-        ->add_flag("--full-decode", settings.FullDecode,
-                   "Decode JPEGs in full: not just the crop's part (same result), and with --fit not at a "
-                   "reduced scale (the plain way, slower)")
+    reader
+        .AddFlag(*command, "--full-decode",
+                 "Decode JPEGs in full: not just the crop's part (same result), and with --fit not at a "
+                 "reduced scale (the plain way, slower)",
+                 settings.FullDecode)
         ->group(window);
 
     const std::string conversion = "Conversion";
-    command->add_option("--dither", settings.Options.DitherMode, "Dither mode (default ordered2)")
-        ->transform(CLI::CheckedTransformer(NameMap(DitherNames), CLI::ignore_case).description(""))
-        ->type_name("custom|ordered1|ordered2|none|fitted")
+    reader
+        .AddName(*command, "--dither", "Dither mode (default ordered2)", settings.Options.DitherMode,
+                 DitherNames)
         ->group(conversion);
-    command
-        ->add_option("--palette", settings.Options.Palette,
-                     "C64 colours to work in and show (default classic; the files hold colour codes)")
-        ->transform(CLI::CheckedTransformer(NameMap(PaletteNames), CLI::ignore_case).description(""))
-        ->type_name("classic|colodore|pepto")
+    reader
+        .AddName(*command, "--palette",
+                 "C64 colours to work in and show (default classic; the files hold colour codes)",
+                 settings.Options.Palette, PaletteNames)
         ->group(conversion);
-    command
-        ->add_flag("--rgb-distance", settings.RgbDistance, "Compare colours by RGB instead of YUV distance")
+    reader
+        .AddFlag(*command, "--rgb-distance", "Compare colours by RGB instead of YUV distance",
+                 settings.RgbDistance)
         ->group(conversion);
-    command
-        ->add_flag("--skip-yuv-reduction", settings.Options.SkipYuvColourReduction,
-                   "Skip the YUV colour reduction when mapping to C64 colours")
+    reader
+        .AddFlag(*command, "--skip-yuv-reduction",
+                 "Skip the YUV colour reduction when mapping to C64 colours",
+                 settings.Options.SkipYuvColourReduction)
         ->group(conversion);
-    command
-        ->add_flag("--preview-only", settings.Options.PreviewOnly,
-                   "Stop after the C64 colour picture (write it with --png-c64)")
+    reader
+        .AddFlag(*command, "--preview-only", "Stop after the C64 colour picture (write it with --png-c64)",
+                 settings.Options.PreviewOnly)
         ->group(conversion);
     const std::pair<const char*, int*> tones[] = {
         {"--red", &settings.Options.RedOffset},     {"--green", &settings.Options.GreenOffset},
@@ -226,9 +245,7 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
         {"--contrast", &settings.Options.Contrast},
     };
     for (const auto& [name, value] : tones)
-        command->add_option(name, *value, "Tone setting, default 0")
-            ->check(CLI::Range(ToneMinimum, ToneMaximum).description(""))
-            ->type_name("-256..256")
+        reader.AddNumber(*command, name, "Tone setting, default 0", *value, ToneMinimum, ToneMaximum)
             ->group(conversion);
 }
 
@@ -236,71 +253,92 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
     CLI::App* command = app.add_subcommand(
         "convert", "Convert pictures (JPEG, BMP or PNG, told apart by their contents) to C64 hires FLI "
                    "pictures with a sprite overlay.");
+    settings.Command = command;
     command->footer(ConvertFooter());
+    command->allow_extras(); // unknown options are told by CheckOptionUse
 
     command->add_option("INPUT", settings.Inputs, "Pictures to convert, each from a fresh start (black crop)")
-        ->required()
         ->type_name("");
     AddConversionOptions(command, settings);
+    OptionReader& reader = settings.Reader;
 
     const std::string outputs = "Output files (FILE optional, see below)";
     for (const OutputKindInfo& kind : OutputKinds) {
         const std::string names = (kind.ShortOption.empty() ? "" : std::string(kind.ShortOption) + ",") +
                                   "--" + std::string(kind.Name);
-        const std::string help(kind.Help);
         settings.OutputOptions[static_cast<std::size_t>(kind.Kind)] =
-            command->add_option(names, help)->expected(0, 1)->type_name("[FILE]")->group(outputs);
+            AddValueOption(*command, names, std::string(kind.Help), "[FILE]")->group(outputs);
     }
-    command->add_option("--out-dir", settings.OutDir, "Folder for the files named after the inputs (created)")
-        ->type_name("DIR")
+    reader
+        .AddText(*command, "--out-dir", "Folder for the files named after the inputs (created)", "DIR",
+                 settings.OutDir, "a folder")
         ->group(outputs);
-    command
-        ->add_flag("--pack", settings.Pack,
-                   "Pack the .prg program: it unpacks itself when run, shows the same picture and loads "
-                   "several times faster")
+    reader
+        .AddFlag(*command, "--pack",
+                 "Pack the .prg program: it unpacks itself when run, shows the same picture and loads "
+                 "several times faster",
+                 settings.Pack)
         ->group(outputs);
     settings.DiskOption =
-        command
-            ->add_option(
-                "--d64", settings.DiskPath,
-                "Put every input's program (packed with --pack) onto one 1541 disk image, in input order")
-            ->type_name("FILE")
+        reader
+            .AddText(
+                *command, "--d64",
+                "Put every input's program (packed with --pack) onto one 1541 disk image, in input order",
+                "FILE", settings.DiskPath, "a file name")
             ->group(outputs);
-    settings.DiskNameOption =
-        command
-            ->add_option("--disk-name", settings.DiskName,
-                         "The disk's name, up to 16 characters (default: the disk file's)")
-            ->type_name("NAME")
-            ->needs(settings.DiskOption)
-            ->group(outputs);
+    settings.DiskNameOption = reader
+                                  .AddText(*command, "--disk-name",
+                                           "The disk's name, up to 16 characters (default: the disk file's)",
+                                           "NAME", settings.DiskName, "a name")
+                                  ->group(outputs);
     settings.DiskId = DefaultDiskId;
-    command->add_option("--disk-id", settings.DiskId, "The disk's id, two characters (default 00)")
-        ->type_name("ID")
-        ->needs(settings.DiskOption)
+    reader
+        .AddText(*command, "--disk-id", "The disk's id, two characters (default 00)", "ID", settings.DiskId,
+                 "two characters")
         ->group(outputs);
-    command->add_option("--scale", settings.PngScale, "Enlarge the PNG pictures N times by repeating pixels")
-        ->check(CLI::Range(MinimumPngScale, MaximumPngScale).description(""))
-        ->type_name("1..8")
+    settings.ScaleOption =
+        reader
+            .AddNumber(*command, "--scale", "Enlarge the PNG pictures N times by repeating pixels",
+                       settings.PngScale, MinimumPngScale, MaximumPngScale)
+            ->group(outputs);
+    reader
+        .AddFlag(*command, "--force",
+                 "Replace existing picture files (never an input); without it only PNGs vexlo wrote",
+                 settings.Force)
         ->group(outputs);
 
     const std::string running = "Running and reporting";
     settings.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    command->add_option("--jobs", settings.Jobs, "Pictures converted at once (default: number of cores)")
-        ->check(CLI::Range(1, MaximumJobs).description(""))
+    reader
+        .AddNumber(*command, "--jobs", "Pictures converted at once (default: number of cores)", settings.Jobs,
+                   1, MaximumJobs)
         ->type_name("N")
         ->group(running);
-    command->add_flag("--json", settings.Json, "One JSON object per input on stdout, nothing else there")
+    reader
+        .AddFlag(*command, "--json", "One JSON object per input on stdout, nothing else there", settings.Json)
         ->group(running);
-    CLI::Option* quiet =
-        command->add_flag("-q,--quiet", settings.Quiet, "No progress, warnings or overlay colour lines")
-            ->group(running);
-    command->add_flag("-v,--verbose", settings.Verbose, "Print every status text on stderr")
-        ->excludes(quiet)
+    reader.AddFlag(*command, "-q,--quiet", "No progress, warnings or lines of files written", settings.Quiet)
+        ->group(running);
+    reader.AddFlag(*command, "-v,--verbose", "Print every status text on stderr", settings.Verbose)
         ->group(running);
     return command;
 }
 
-int RunConvertCommand(const ConvertSettings& settings) {
+Result<void> ReadConvertSettings(ConvertSettings& settings, std::string_view inputsWanted) {
+    if (Result<void> read = settings.Reader.Read(*settings.Command); !read) return read;
+    if (settings.Quiet && settings.Verbose) return Result<void>::Failure("--verbose: cannot go with --quiet");
+    if (settings.Inputs.empty())
+        return Result<void>::Failure("no INPUT given: name the " + std::string(inputsWanted));
+    return {};
+}
+
+int RunConvertCommand(ConvertSettings& settings) {
+    if (Result<void> read = ReadConvertSettings(settings, "pictures to convert"); !read)
+        return ReportUsageError(CommandName, read.error());
+    for (const CLI::Option* option : {settings.DiskNameOption, settings.Command->get_option("--disk-id")})
+        if (option->count() > 0 && settings.DiskOption->count() == 0)
+            return ReportUsageError(CommandName,
+                                    OptionName(*option) + ": names the disk of --d64, which is not given");
     Result<JobPlan> plan = PlanJobs(RequestOf(settings));
     if (!plan) return ReportUsageError(CommandName, plan.error());
     if (plan->Disk)
@@ -317,7 +355,9 @@ int RunConvertCommand(const ConvertSettings& settings) {
             return ExitFailed;
         }
     }
-    return RunPlan(settings, *plan) ? ExitDone : ExitFailed;
+    const bool succeeded = RunPlan(settings, *plan);
+    if (InterruptionRequested()) return InterruptedExitCode();
+    return succeeded ? ExitDone : ExitFailed;
 }
 
 } // namespace vexlo::cli

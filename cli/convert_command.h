@@ -1,19 +1,24 @@
 #pragma once
-// vexlo convert: its options, wired to CLI11. Planning the jobs is job_plan.h's, running them
-// batch_pipeline.h's, printing their reports reports.h's.
+// vexlo convert: its options, wired to CLI11 and read with option_values.h. Planning the jobs is
+// job_plan.h's, running them batch_pipeline.h's, printing their reports reports.h's.
 
 #include "cli/job_plan.h"
+#include "cli/option_values.h"
 #include "io/conversion_job.h"
 
 #include <CLI/CLI.hpp>
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexlo::cli {
 
+// Filled by CLI11 (the inputs) and by Reader.Read (the values of the options).
 struct ConvertSettings {
+    CLI::App* Command = nullptr;
+    OptionReader Reader;
     std::vector<std::string> Inputs;
     std::string Crop = "0,0";
     CLI::Option* CropOption = nullptr;
@@ -25,7 +30,9 @@ struct ConvertSettings {
     std::string OutDir;
     int Jobs = 1;
     int PngScale = 1;
+    CLI::Option* ScaleOption = nullptr;
     bool Pack = false;
+    bool Force = false;
     std::string DiskPath;
     CLI::Option* DiskOption = nullptr;
     std::string DiskName;
@@ -44,7 +51,11 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings);
 void AddConversionOptions(CLI::App* command, ConvertSettings& settings);
 JobRequest ConversionRequestOf(const ConvertSettings& settings);
 
-// Exit code: 0 all converted, 1 a picture or file failed, 2 the options do not fit together.
-int RunConvertCommand(const ConvertSettings& settings);
+// Reads the options (settings.Reader) and the inputs; the usage error when they are wrong.
+Result<void> ReadConvertSettings(ConvertSettings& settings, std::string_view inputsWanted);
+
+// Exit code: 0 all converted, 1 a picture or file failed, 2 the options are wrong or do not fit
+// together, 128 + the signal's number when interrupted (interruption.h).
+int RunConvertCommand(ConvertSettings& settings);
 
 } // namespace vexlo::cli

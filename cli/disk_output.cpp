@@ -52,9 +52,8 @@ Result<DiskPlan> PlanDisk(const DiskRequest& request, const std::vector<std::str
 
     const PetsciiNameResult id = PetsciiNameFromText(request.Id);
     if (id.Name.Length != 2 || id.Transliterated || request.Id.size() != 2)
-        return Outcome::Failure("--disk-id " + request.Id +
-                                ": the id is two characters (letters, digits or " +
-                                "any of !#%&'()+-./;<>[])");
+        return Outcome::Failure("--disk-id: '" + request.Id +
+                                "' is not two characters (letters, digits or any of !#%&'()+-./;<>[])");
     plan.Header.Id = {id.Name.Bytes[0], id.Name.Bytes[1]};
 
     const PetsciiNameResult diskName =
@@ -105,7 +104,7 @@ Result<DiskSummary> SaveDisk(const DiskPlan& plan, std::span<const std::vector<s
     if (files.empty()) return Outcome::Failure(plan.Path + ": not written: no picture was converted");
     const DiskFit fit = FitOnDisk(sizes);
     if (!fit.AllFit) return Outcome::Failure(NoRoom(plan.Path, files.size(), fit));
-    if (Result<void> target = CheckOutputTarget(plan.Path, false); !target)
+    if (Result<void> target = CheckOutputTarget(plan.Path, false, plan.ReplacePictures, ForceRemedy); !target)
         return Outcome::Failure(target.error());
 
     const auto image = std::make_unique<DiskImage>();

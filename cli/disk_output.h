@@ -29,6 +29,7 @@ struct DiskPlan {
     std::vector<PetsciiName> Names;          // per input: unique on the disk
     std::vector<std::string> NameWarnings;   // per input: how its name was changed, or empty
     bool Pack = false;                       // packed programs: their sizes are known once they are made
+    bool ReplacePictures = false;            // --force: the disk may replace a picture file
 };
 
 // The header and a name per input. Fails with the usage error for an id that is not two

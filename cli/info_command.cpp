@@ -1,9 +1,10 @@
 #include "cli/info_command.h"
 
+#include "cli/exit_codes.h"
+#include "cli/job_plan.h"
 #include "io/conversion_job.h"
 #include "io/exif_orientation.h"
 #include "io/picture_loader.h"
-#include "cli/exit_codes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,8 @@ The window's test looks at bytes 0 and 6 first ('J' at 6: JPEG, else 'B' at 0: B
 recognises the files these pass over by their signatures, as vexlo does: JPEG, BMP and PNG.
 A JPEG is turned upright by its Exif orientation unless 'J' at 6 claims it (a JFIF file).
 Exit codes: 0 every file decodes, 1 a file cannot be read or decoded, 2 usage error.)";
+
+constexpr char CommandName[] = "vexlo info";
 
 const char* TypeName(PictureType type) {
     switch (type) {
@@ -50,6 +53,10 @@ struct FileInfo {
 
 FileInfo Inspect(const std::string& path) {
     FileInfo info;
+    if (Result<void> readable = CheckInput(path); !readable) {
+        info.Error = readable.error();
+        return info;
+    }
     Result<PictureType> firstBytes = SniffPictureFile(path, PictureTypeTest::FirstBytes);
     Result<PictureType> window = SniffPictureFile(path, PictureTypeTest::Window);
     if (!firstBytes || !window) {
@@ -147,13 +154,19 @@ CLI::App* AddInfoCommand(CLI::App& app, InfoSettings& settings) {
         "info",
         "Show how picture files are seen: type by the window's test and by content, size, Exif orientation, "
         "crop range.");
+    settings.Command = command;
     command->footer(InfoFooter);
-    command->add_option("FILE", settings.Files, "Files to inspect")->required()->type_name("");
-    command->add_flag("--json", settings.Json, "One JSON object per file on stdout");
+    command->allow_extras(); // unknown options are told by CheckOptionUse
+    command->add_option("FILE", settings.Files, "Files to inspect")->type_name("");
+    settings.Reader.AddFlag(*command, "--json", "One JSON object per file on stdout", settings.Json);
     return command;
 }
 
-int RunInfoCommand(const InfoSettings& settings) {
+int RunInfoCommand(InfoSettings& settings) {
+    if (Result<void> read = settings.Reader.Read(*settings.Command); !read)
+        return ReportUsageError(CommandName, read.error());
+    if (settings.Files.empty())
+        return ReportUsageError(CommandName, "no FILE given: name the files to inspect");
     bool allDecoded = true;
     for (const std::string& path : settings.Files) {
         const FileInfo info = Inspect(path);

@@ -2,11 +2,15 @@
 
 #include "cli/option_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -70,6 +74,21 @@ std::string FileIdentity(const std::string& path) {
     return fs::absolute(path, error).lexically_normal().string();
 }
 
+Result<void> CheckInput(const std::string& path) {
+    // Not blocking: a named pipe would wait here for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Result<void>::Failure(path + ": cannot open: " + std::strerror(errno));
+    struct stat info {};
+    const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    close(fd);
+    if (!folder) return {};
+    std::string_view name = path;
+    while (name.size() > 1 && name.ends_with('/'))
+        name.remove_suffix(1);
+    return Result<void>::Failure(path + ": is a folder, not a picture (for the pictures in it, give " +
+                                 std::string(name) + (name == "/" ? "*" : "/*") + ")");
+}
+
 Result<JobPlan> PlanJobs(const JobRequest& request) {
     using Outcome = Result<JobPlan>;
     std::vector<RequestedOutput> requested = request.Outputs;
@@ -87,6 +106,16 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     const bool programAsked =
         std::any_of(requested.begin(), requested.end(),
                     [](const RequestedOutput& output) { return output.Kind == OutputKind::Prg; });
+    if (request.PngScaleGiven &&
+        std::none_of(requested.begin(), requested.end(),
+                     [](const RequestedOutput& output) { return IsPngOutput(output.Kind); })) {
+        std::string pngOptions;
+        for (const OutputKindInfo& kind : OutputKinds)
+            if (IsPngOutput(kind.Kind))
+                pngOptions += (pngOptions.empty() ? "--" : ", --") + std::string(kind.Name);
+        return Outcome::Failure("--scale: enlarges the PNG outputs (" + pngOptions +
+                                "), and none is asked for");
+    }
     if (request.Pack && !programAsked && !request.Disk)
         return Outcome::Failure("--pack packs the .prg program, which is not asked for: add --prg or --d64");
     if (request.Inputs.size() > 1)
@@ -101,10 +130,13 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     if (request.FitPercent && !request.CropGiven) crop.Centred = true;
 
     JobPlan plan;
+    std::vector<Result<void>> readable;
     std::map<std::string, std::string> inputs;  // file identity -> input
     std::map<std::string, std::string> writers; // file identity -> the input whose output it is
-    for (const std::string& input : request.Inputs)
-        inputs.emplace(FileIdentity(input), input);
+    for (const std::string& input : request.Inputs) {
+        readable.push_back(CheckInput(input));
+        if (readable.back()) inputs.emplace(FileIdentity(input), input);
+    }
     if (request.Disk) {
         Result<DiskPlan> disk = PlanDisk(*request.Disk, request.Inputs, request.Pack);
         if (!disk) return Outcome::Failure(disk.error());
@@ -113,9 +145,11 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
             return Outcome::Failure(disk->Path + ": the disk image would overwrite the input " +
                                     reader->second);
         writers.emplace(identity, "--d64");
+        disk->ReplacePictures = request.ReplacePictures;
         plan.Disk = std::move(*disk);
     }
-    for (const std::string& input : request.Inputs) {
+    for (std::size_t i = 0; i < request.Inputs.size(); ++i) {
+        const std::string& input = request.Inputs[i];
         ConversionJob job;
         job.Input = input;
         job.Crop = crop;
@@ -125,6 +159,12 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         job.PackPrg = request.Pack;
         if (plan.Disk) job.DiskName = plan.Disk->Names[plan.Jobs.size()];
         job.ReducedDecode = request.ReducedDecode;
+        job.ReplacePictures = request.ReplacePictures;
+        if (!readable[i]) {
+            job.InputProblem = readable[i].error();
+            plan.Jobs.push_back(std::move(job));
+            continue;
+        }
         for (const RequestedOutput& output : requested) {
             const bool derived = output.ExplicitPath.empty();
             const std::string path = derived ? DerivedPath(input, request.OutDir, InfoOf(output.Kind).Suffix)

@@ -31,9 +31,11 @@ struct JobRequest {
     ConversionOptions Options;
     std::string OutDir; // empty: derived names go beside their inputs
     int PngScale = 1;
+    bool PngScaleGiven = false; // then a PNG output must be asked for
     bool Pack = false; // the .prg outputs and the disk's programs are packed programs
     std::optional<DiskRequest> Disk;
     bool ReducedDecode = true;
+    bool ReplacePictures = false; // --force
 };
 
 struct JobPlan {
@@ -44,8 +46,13 @@ struct JobPlan {
 
 // Fails with the usage error when the outputs do not fit the request (a preview-only run asked for
 // more than the C64 colour picture, file names with several inputs, --pack with no program to
-// pack, a bad disk id) or when a file would be written twice or over an input.
+// pack, --scale without a PNG, a bad disk id) or when a file would be written twice or over an
+// input. An input that cannot be read (CheckInput) takes no part in these checks: its job writes
+// nothing and fails with the reason.
 Result<JobPlan> PlanJobs(const JobRequest& request);
+
+// Fails when the file cannot be opened for reading or is a folder, with the message for the user.
+Result<void> CheckInput(const std::string& path);
 
 // "X,Y" or "center" ("centre").
 std::optional<CropPlacement> ParseCrop(std::string_view text);

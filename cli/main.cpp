@@ -4,6 +4,7 @@
 #include "cli/convert_command.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
+#include "cli/option_values.h"
 #include "cli/picture_module.h"
 #include "cli/slideshow_command.h"
 
@@ -30,9 +31,10 @@ constexpr char MainFooter[] = R"(Examples:
   vexlo compare photo.jpg final.png --crop 100,120
   vexlo convert --help                         every option of a command
 
-Exit codes: 0 done, 1 a picture or file failed, 2 usage error.)";
+Exit codes: 0 done, 1 a picture or file failed, 2 usage error, 130 interrupted (143 by SIGTERM).)";
 
-// CLI11's own messages, on one line with the command they belong to.
+// The few messages of CLI11's own that are left (the options are read by option_values.h), on one
+// line with the command they belong to.
 std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
     std::string command = "vexlo";
     if (app != nullptr && app->get_parent() != nullptr) command += " " + app->get_name();
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
     CLI::App app("vexlo turns photos into Commodore 64 hires FLI pictures with a sprite overlay.", "vexlo");
     app.set_version_flag("--version", VersionText);
     app.footer(MainFooter);
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
+    app.allow_extras(); // a word that is no command is told by CheckOptionUse
     app.failure_message(OneLineFailure);
     app.get_formatter()->column_width(34);
 
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
         const int code = app.exit(error);
         return code == 0 ? vexlo::cli::ExitDone : vexlo::cli::ExitUsage;
     }
+    if (const vexlo::Result<void> use = vexlo::cli::CheckOptionUse(app); !use)
+        return vexlo::cli::ReportUsageError("vexlo", use.error());
     try {
         if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
         if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
@@ -75,5 +80,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;
     }
-    return vexlo::cli::ExitUsage;
+    return vexlo::cli::ReportUsageError("vexlo", "no command given: convert, info or slideshow");
 }

@@ -43,9 +43,20 @@ void PrintReport(Console& console, const ReportStyle& style, const ConversionJob
         console.PrintMessage("vexlo: " + error);
     if (style.Json)
         console.PrintResult(ReportJson(job, report));
-    else if (!style.Quiet && report.Succeeded() && report.OverlayColour) {
-        const std::string line = "overlay colour " + std::to_string(*report.OverlayColour);
-        console.PrintResult(style.NameInputs ? report.Input + ": " + line : line);
+    else if (!style.Quiet && report.Succeeded()) {
+        std::string files;
+        for (const OutputFile& file : report.Written)
+            files += (files.empty() ? "" : ", ") + file.Path;
+        if (!style.DiskPath.empty() && job.DiskName && !report.DiskProgram.empty()) {
+            std::string onDisk =
+                style.DiskPath + " as \""; // appended: GCC 12 warns falsely about "..." + string
+            onDisk += PetsciiNameText(*job.DiskName);
+            onDisk += '"';
+            files += (files.empty() ? "" : ", ") + onDisk;
+        }
+        std::string line = report.Input + " -> " + (files.empty() ? "nothing written" : files);
+        if (report.OverlayColour) line += " (overlay colour " + std::to_string(*report.OverlayColour) + ")";
+        console.PrintResult(line);
     }
 }
 

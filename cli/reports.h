@@ -1,6 +1,6 @@
 #pragma once
-// What vexlo convert prints for each input: warnings and errors on stderr, and on stdout the
-// overlay colour line or, with --json, one JSON object.
+// What vexlo convert prints for each input: warnings and errors on stderr, and on stdout the line
+// of the files written or, with --json, one JSON object.
 
 #include "cli/console.h"
 #include "io/conversion_job.h"
@@ -11,10 +11,12 @@ namespace vexlo::cli {
 
 struct ReportStyle {
     bool Json = false;
-    bool Quiet = false;      // no warnings and no overlay colour line
-    bool NameInputs = false; // start the overlay colour line with the input (several inputs)
+    bool Quiet = false;   // no warnings and no line of files written
+    std::string DiskPath; // the disk image the programs go onto, if any
 };
 
+// On success the line "photo.jpg -> photo.prg, photo-final.png (overlay colour 8)": the input,
+// the files written (and the program's name on the disk) and, after a full run, the overlay colour.
 void PrintReport(Console& console, const ReportStyle& style, const ConversionJob& job,
                  const ConversionReport& report);
 

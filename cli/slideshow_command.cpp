@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/disk_output.h"
 #include "cli/exit_codes.h"
+#include "cli/interruption.h"
 #include "cli/reports.h"
 
 #include <unistd.h>
@@ -31,7 +32,8 @@ Examples:
   vexlo slideshow shots/*.jpg --d64 shots.d64
   vexlo slideshow a.jpg b.bmp --crop center --dither custom --seconds 15 --d64 show.d64 --disk-name "HOLIDAY"
 
-Exit codes: 0 all converted and the disk written, 1 a picture or the disk failed, 2 usage error.)";
+Exit codes: 0 all converted and the disk written, 1 a picture or the disk failed, 2 usage error,
+130 interrupted (143 by SIGTERM): no disk is written.)";
 
 // The disk's names: the program's first, then one per input, unique among them all.
 Result<DiskPlan> PlanSlideshowDisk(const DiskRequest& request, const std::vector<std::string>& inputs) {
@@ -45,11 +47,12 @@ Result<DiskPlan> PlanSlideshowDisk(const DiskRequest& request, const std::vector
 struct Converted {
     std::vector<std::vector<std::uint8_t>> Programs;
     bool AllSucceeded = false;
+    int Reported = 0; // fewer than the jobs when interrupted
 };
 
 Converted ConvertAll(const ConvertSettings& settings, Console& console,
                      const std::vector<ConversionJob>& jobs, const DiskPlan& disk) {
-    const ReportStyle style{settings.Json, settings.Quiet, jobs.size() > 1};
+    const ReportStyle style{settings.Json, settings.Quiet, disk.Path};
     Converted converted;
     converted.Programs.resize(jobs.size());
     const auto print = [&](const ConversionJob& job, const ConversionReport& report) {
@@ -59,11 +62,13 @@ Converted ConvertAll(const ConvertSettings& settings, Console& console,
         if (const std::string& warning = disk.NameWarnings[index + 1]; !warning.empty())
             shown.Warnings.push_back(warning);
         PrintReport(console, style, job, shown);
+        ++converted.Reported;
+        CountReportedPicture();
     };
     if (jobs.size() == 1) {
-        const ConversionReport report = ConvertAndSave(console, jobs.front());
-        print(jobs.front(), report);
-        converted.AllSucceeded = report.Succeeded();
+        const std::optional<ConversionReport> report = ConvertAndSave(console, jobs.front());
+        if (report) print(jobs.front(), *report);
+        converted.AllSucceeded = report && report->Succeeded();
     } else {
         BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
         converted.AllSucceeded = pipeline.Run(jobs, print);
@@ -104,64 +109,76 @@ Result<DiskSummary> BuildAndSaveDisk(const DiskPlan& disk,
 
 CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
     ConvertSettings& conversion = settings.Conversion;
+    OptionReader& reader = conversion.Reader;
     CLI::App* command = app.add_subcommand(
         "slideshow",
         "Convert pictures as convert does onto a 1541 disk image (.d64) whose first program shows "
         "them one after the other on the C64.");
+    conversion.Command = command;
     command->footer(Footer);
+    command->allow_extras(); // unknown options are told by CheckOptionUse
     command
         ->add_option("INPUT", conversion.Inputs,
                      "Pictures to show, in this order, each converted from a fresh start")
-        ->required()
         ->type_name("");
     AddConversionOptions(command, conversion);
-    command->remove_option(command->get_option("--preview-only")); // a slideshow needs the whole picture
+    reader.Remove(*command, "--preview-only"); // a slideshow needs the whole picture
 
     const std::string show = "The disk and the show";
     conversion.DiskOption =
-        command->add_option("--d64", conversion.DiskPath, "The disk image to write, replacing the file there")
-            ->required()
-            ->type_name("FILE")
+        reader
+            .AddText(*command, "--d64", "The disk image to write, replacing the file there (required)",
+                     "FILE", conversion.DiskPath, "a file name")
             ->group(show);
     conversion.DiskNameOption =
-        command
-            ->add_option("--disk-name", conversion.DiskName,
-                         "The disk's name, up to 16 characters (default: the disk file's)")
-            ->type_name("NAME")
+        reader
+            .AddText(*command, "--disk-name",
+                     "The disk's name, up to 16 characters (default: the disk file's)", "NAME",
+                     conversion.DiskName, "a name")
             ->group(show);
     conversion.DiskId = DefaultDiskId;
-    command->add_option("--disk-id", conversion.DiskId, "The disk's id, two characters (default 00)")
-        ->type_name("ID")
+    reader
+        .AddText(*command, "--disk-id", "The disk's id, two characters (default 00)", "ID", conversion.DiskId,
+                 "two characters")
         ->group(show);
     settings.Seconds = SlideshowDefaultSeconds;
-    command
-        ->add_option("--seconds", settings.Seconds,
-                     "Show each picture this long unless a key is pressed (default " +
-                         std::to_string(SlideshowDefaultSeconds) + ")")
-        ->check(CLI::Range(SlideshowMinSeconds, SlideshowMaxSeconds).description(""))
-        ->type_name(std::to_string(SlideshowMinSeconds) + ".." + std::to_string(SlideshowMaxSeconds))
+    reader
+        .AddNumber(*command, "--seconds",
+                   "Show each picture this long unless a key is pressed (default " +
+                       std::to_string(SlideshowDefaultSeconds) + ")",
+                   settings.Seconds, SlideshowMinSeconds, SlideshowMaxSeconds)
+        ->group(show);
+    reader
+        .AddFlag(*command, "--force", "Replace a picture file with the disk image (never an input)",
+                 conversion.Force)
         ->group(show);
 
     const std::string running = "Running and reporting";
     conversion.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    command->add_option("--jobs", conversion.Jobs, "Pictures converted at once (default: number of cores)")
-        ->check(CLI::Range(1, MaximumJobs).description(""))
+    reader
+        .AddNumber(*command, "--jobs", "Pictures converted at once (default: number of cores)",
+                   conversion.Jobs, 1, MaximumJobs)
         ->type_name("N")
         ->group(running);
-    command->add_flag("--json", conversion.Json, "One JSON object per input on stdout, nothing else there")
+    reader
+        .AddFlag(*command, "--json", "One JSON object per input on stdout, nothing else there",
+                 conversion.Json)
         ->group(running);
-    CLI::Option* quiet =
-        command
-            ->add_flag("-q,--quiet", conversion.Quiet, "No progress, warnings, overlay colour or disk lines")
-            ->group(running);
-    command->add_flag("-v,--verbose", conversion.Verbose, "Print every status text on stderr")
-        ->excludes(quiet)
+    reader
+        .AddFlag(*command, "-q,--quiet", "No progress, warnings, lines of pictures or disk lines",
+                 conversion.Quiet)
+        ->group(running);
+    reader.AddFlag(*command, "-v,--verbose", "Print every status text on stderr", conversion.Verbose)
         ->group(running);
     return command;
 }
 
-int RunSlideshowCommand(const SlideshowSettings& settings) {
-    const ConvertSettings& conversion = settings.Conversion;
+int RunSlideshowCommand(SlideshowSettings& settings) {
+    ConvertSettings& conversion = settings.Conversion;
+    if (Result<void> read = ReadConvertSettings(conversion, "pictures to show"); !read)
+        return ReportUsageError(CommandName, read.error());
+    if (conversion.DiskOption->count() == 0)
+        return ReportUsageError(CommandName, "no --d64 given: name the disk image to write");
     JobRequest request = ConversionRequestOf(conversion);
     request.Disk = DiskRequest{conversion.DiskPath, std::nullopt, conversion.DiskId};
     if (conversion.DiskNameOption->count() > 0) request.Disk->Name = conversion.DiskName;
@@ -169,6 +186,7 @@ int RunSlideshowCommand(const SlideshowSettings& settings) {
     if (!plan) return ReportUsageError(CommandName, plan.error());
     Result<DiskPlan> disk = PlanSlideshowDisk(*request.Disk, request.Inputs);
     if (!disk) return ReportUsageError(CommandName, disk.error());
+    disk->ReplacePictures = conversion.Force;
     if (request.Inputs.size() > static_cast<std::size_t>(SlideshowMaxPictures)) {
         std::fprintf(stderr, "vexlo: %s: not written: a slideshow disk holds %d pictures, not %zu\n",
                      disk->Path.c_str(), SlideshowMaxPictures, request.Inputs.size());
@@ -178,16 +196,22 @@ int RunSlideshowCommand(const SlideshowSettings& settings) {
         plan->Jobs[i].DiskName = disk->Names[i + 1]; // the plain program comes back in the report
 
     const bool progressDisplay = !conversion.Quiet && !conversion.Json && isatty(STDERR_FILENO) == 1;
-    Console console(progressDisplay, conversion.Verbose, static_cast<int>(plan->Jobs.size()));
+    const int pictureCount = static_cast<int>(plan->Jobs.size());
+    Console console(progressDisplay, conversion.Verbose, pictureCount);
+    CatchInterruptions(pictureCount, progressDisplay);
     if (!conversion.Quiet)
         for (const std::string& warning : disk->HeaderWarnings)
             console.PrintMessage("vexlo: warning: " + warning);
     const Converted converted = ConvertAll(conversion, console, plan->Jobs, *disk);
+    if (InterruptionRequested()) { // no disk: a slideshow of part of the pictures is not what was asked for
+        console.PrintMessage("vexlo: " + InterruptedMessage(converted.Reported, pictureCount));
+        return InterruptedExitCode();
+    }
 
     const Result<DiskSummary> saved = BuildAndSaveDisk(*disk, converted.Programs, settings.Seconds);
     if (!saved) {
         console.PrintMessage("vexlo: " + saved.error());
-        return ExitFailed;
+        return InterruptionRequested() ? InterruptedExitCode() : ExitFailed;
     }
     if (!conversion.Json && !conversion.Quiet) {
         const int pictures = saved->Programs - 1;
@@ -196,6 +220,10 @@ int RunSlideshowCommand(const SlideshowSettings& settings) {
                             (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
                             ", " + std::to_string(settings.Seconds) + " seconds each, " +
                             std::to_string(saved->BlocksFree) + " blocks free");
+    }
+    if (InterruptionRequested()) { // during the disk's saving, which went on to its end
+        console.PrintMessage("vexlo: " + InterruptedMessage(converted.Reported, pictureCount));
+        return InterruptedExitCode();
     }
     return converted.AllSucceeded ? ExitDone : ExitFailed;
 }

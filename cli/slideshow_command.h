@@ -16,7 +16,7 @@ struct SlideshowSettings {
 CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings);
 
 // Exit code: 0 every picture converted and the disk written, 1 a picture or the disk failed,
-// 2 the options do not fit together.
-int RunSlideshowCommand(const SlideshowSettings& settings);
+// 2 the options are wrong or do not fit together, 128 + the signal's number when interrupted.
+int RunSlideshowCommand(SlideshowSettings& settings);
 
 } // namespace vexlo::cli

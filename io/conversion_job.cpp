@@ -6,6 +6,9 @@
 #include "io/picture_loader.h"
 #include "io/save_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -109,16 +112,18 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
 PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, OutputWorkspace& workspace,
                           const OutputFile& output) {
     if (!OutputReady(state, output.Kind))
-        return {output, Result<std::vector<std::uint8_t>>::Failure(
-                            output.Path + ": nothing to write after a preview-only run")};
-    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace)};
+        return {output,
+                Result<std::vector<std::uint8_t>>::Failure(output.Path +
+                                                           ": nothing to write after a preview-only run"),
+                job.ReplacePictures};
+    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace),
+            job.ReplacePictures};
 }
 
 // Fails when an output must not be saved where it is asked for.
 Result<void> RefuseOutput(const PendingOutput& output) {
     if (!output.Bytes) return Result<void>::Failure(output.Bytes.error());
-    const bool pngOutput = output.File.Kind != OutputKind::Prg && output.File.Kind != OutputKind::Raw;
-    return CheckOutputTarget(output.File.Path, pngOutput);
+    return CheckOutputTarget(output.File.Path, IsPngOutput(output.File.Kind), output.ReplacePictures, ForceRemedy);
 }
 
 } // namespace
@@ -130,6 +135,10 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
     ConversionReport report;
     report.Input = job.Input;
     outputs.clear();
+    if (!job.InputProblem.empty()) {
+        report.Errors.push_back(job.InputProblem);
+        return report;
+    }
     ResetToFreshState(state);
 
     reporter.SetProgress(0);

@@ -46,6 +46,8 @@ struct ConversionJob {
     // smallest DCT scale the size allows. Off: decode in full (the same crop, or with a fit the plain
     // reference of the scaled one).
     bool ReducedDecode = true;
+    bool ReplacePictures = false; // an output may replace any picture file (else only a PNG of ours)
+    std::string InputProblem;     // set when the input was found unreadable: the job fails with it
 };
 
 struct ConversionReport {
@@ -82,6 +84,7 @@ ConversionReport RunConversionJob(ConverterState& state, const ConversionJob& jo
 struct PendingOutput {
     OutputFile File;
     Result<std::vector<std::uint8_t>> Bytes;
+    bool ReplacePictures = false; // the job's
 };
 
 // RunConversionJob in two halves, so that a batch can save one picture's files while the next

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace vexlo {
@@ -34,7 +36,47 @@ std::vector<std::uint8_t> PngBytes(const Plane& plane, int scale) {
     return std::move(*png);
 }
 
+// A PNG file: the 8-byte signature, then chunks of length (4 bytes, big-endian), type (4), data
+// and CRC (4).
+constexpr std::uint8_t PngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::size_t PngChunkHeaderSize = 8;
+constexpr std::size_t PngChunkCrcSize = 4;
+
+std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+std::string_view TextOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 } // namespace
+
+bool IsVexloPng(std::span<const std::uint8_t> firstBytes) {
+    if (firstBytes.size() < std::size(PngSignature) ||
+        !std::equal(std::begin(PngSignature), std::end(PngSignature), firstBytes.begin()))
+        return false;
+    std::size_t offset = std::size(PngSignature);
+    while (offset + PngChunkHeaderSize <= firstBytes.size()) {
+        const std::uint32_t length = BigEndian32(firstBytes.subspan(offset, 4));
+        const std::string_view type = TextOf(firstBytes.subspan(offset + 4, 4));
+        if (type == "IDAT") return false;
+        const std::size_t dataStart = offset + PngChunkHeaderSize;
+        if (length > firstBytes.size() - dataStart) return false;
+        // tEXt data: the keyword, a zero byte, the text ("vexlo 1.0.0").
+        const std::string_view data = TextOf(firstBytes.subspan(dataStart, length));
+        const std::size_t keywordEnd = PngSoftwareKeyword.size();
+        if (type == "tEXt" && data.size() > keywordEnd && data.starts_with(PngSoftwareKeyword) &&
+            data[keywordEnd] == '\0') {
+            const std::string_view text = data.substr(keywordEnd + 1);
+            return text == PngSoftwareName ||
+                   (text.starts_with(PngSoftwareName) && text[PngSoftwareName.size()] == ' ');
+        }
+        offset = dataStart + length + PngChunkCrcSize;
+    }
+    return false;
+}
 
 bool OutputReady(const ConverterState& state, OutputKind kind) {
     return !InfoOf(kind).NeedsFullRun || state.ConversionReady != 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,19 @@ inline constexpr std::array<OutputKindInfo, 7> OutputKinds = {{
 constexpr const OutputKindInfo& InfoOf(OutputKind kind) {
     return OutputKinds[static_cast<std::size_t>(kind)];
 }
+
+constexpr bool IsPngOutput(OutputKind kind) {
+    return kind != OutputKind::Prg && kind != OutputKind::Raw;
+}
+
+// Every PNG output carries a tEXt chunk "Software" whose text is "vexlo" and the version, so that a
+// later run knows the file for one of its own and may replace it.
+inline constexpr std::string_view PngSoftwareKeyword = "Software";
+inline constexpr std::string_view PngSoftwareName = "vexlo";
+
+// Whether the bytes from the start of a PNG file hold that chunk before the pixel data (the first
+// IDAT chunk). Bytes that end before it are read as far as they go.
+bool IsVexloPng(std::span<const std::uint8_t> firstBytes);
 
 constexpr int MinimumPngScale = 1;
 constexpr int MaximumPngScale = 8;

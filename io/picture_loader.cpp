@@ -27,6 +27,10 @@ constexpr std::uint8_t JpegSignature[] = {0xFF, 0xD8, 0xFF};
 constexpr std::uint8_t BmpSignature[] = {'B', 'M'};
 constexpr std::uint8_t PngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+std::string UnsupportedFormat(const std::string& name) {
+    return name + ": unsupported picture format (" + SupportedFormats + " are supported)";
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -63,7 +67,9 @@ Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest te
     if (test == PictureTypeTest::FirstBytes) return SniffPictureType(bytes);
     if (test == PictureTypeTest::Window) return SniffWindowType(bytes);
     const PictureType type = SniffPictureContent(bytes);
-    if (type == PictureType::None) return Result<PictureType>::Failure(path + ": unsupported picture format");
+    if (type == PictureType::None && count == 0)
+        return Result<PictureType>::Failure(path + ": the file is empty");
+    if (type == PictureType::None) return Result<PictureType>::Failure(UnsupportedFormat(path));
     return type;
 }
 
@@ -77,7 +83,7 @@ Result<DecodedPicture> DecodePictureFile(const std::string& path, PictureType ty
     case PictureType::None:
         break;
     }
-    return Result<DecodedPicture>::Failure(path + ": unsupported picture format");
+    return Result<DecodedPicture>::Failure(UnsupportedFormat(path));
 }
 
 Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
@@ -91,7 +97,7 @@ Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, P
     case PictureType::None:
         break;
     }
-    return Result<DecodedPicture>::Failure(name + ": unsupported picture format");
+    return Result<DecodedPicture>::Failure(UnsupportedFormat(name));
 }
 
 Result<OpenedPicture> OpenPicture(ConverterState& state, const std::string& path, PictureTypeTest test,

@@ -35,8 +35,12 @@ PictureType SniffPictureContent(std::span<const std::uint8_t> firstBytes);
 // The window's test: what the first-bytes test claims, else what the signatures say.
 PictureType SniffWindowType(std::span<const std::uint8_t> firstBytes);
 
+// The formats the content test knows, for messages.
+inline constexpr char SupportedFormats[] = "JPEG, BMP and PNG";
+
 // Reads up to 16 bytes from the start of the file and applies the test. Errors: the file cannot
-// be opened or read; with the content test also a file of no known type ("unsupported picture format").
+// be opened or read; with the content test also an empty file ("the file is empty") and a file of
+// no known type ("unsupported picture format (JPEG, BMP and PNG are supported)").
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test);
 
 // A JPEG's Exif Orientation tag and what the decoder did with it. A JPEG that the first-bytes test

@@ -7,6 +7,7 @@
 #include "io/outputs.h"
 
 #include <string>
+#include <string_view>
 
 namespace vexlo {
 
@@ -16,9 +17,14 @@ enum class SaveOutcome {
 };
 
 // Fails when the file at path must not be replaced by an output: a device or pipe, or a JPEG, BMP
-// or PNG picture (a PNG only by an output that is not one), where a mistyped name or option put a
-// photo's name. The message names the path and says why.
-Result<void> CheckOutputTarget(const std::string& path, bool pngOutput);
+// or PNG picture where a mistyped name or option put a photo's name, unless replacePictures
+// (vexlo's --force). A PNG output may replace a PNG that vexlo or the window wrote (IsVexloPng).
+// The message names the path, says why and ends with `remedy`.
+Result<void> CheckOutputTarget(const std::string& path, bool pngOutput, bool replacePictures = false,
+                               std::string_view remedy = {});
+
+// vexlo's remedy for a refused picture file.
+inline constexpr char ForceRemedy[] = " (--force replaces it)";
 
 // Writes the output's bytes (OutputBytes) to path: for Save Raw, RawBuffer, the video bank of the
 // last conversion (16384 bytes); for Save Prg, PrgBuffer, rebuilt as OutputBytes does (30722

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -39,9 +41,41 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The temporary files that may exist, for RemoveTemporaryFiles. A slot is claimed (Writing), its
+// path copied and then published (Listed) before the file is created, and freed only after the
+// file is renamed or removed, so a signal handler that removes every Listed path misses no file.
+// Fixed storage and lock-free atomics: a handler may read it.
+struct TemporarySlot {
+    enum : int { Free, Writing, Listed };
+    std::atomic<int> State{Free};
+    char Path[PATH_MAX] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+constexpr std::size_t TemporarySlotCount = 128; // a batch group stages at most 64 files at once
+std::array<TemporarySlot, TemporarySlotCount> temporarySlots;
+constexpr int Unlisted = -1;
+
+int ListTemporaryFile(const std::string& path) {
+    if (path.size() >= PATH_MAX) return Unlisted; // open would refuse it anyway
+    for (std::size_t i = 0; i < temporarySlots.size(); ++i) {
+        TemporarySlot& slot = temporarySlots[i];
+        int expected = TemporarySlot::Free;
+        if (!slot.State.compare_exchange_strong(expected, TemporarySlot::Writing)) continue;
+        std::memcpy(slot.Path, path.c_str(), path.size() + 1);
+        slot.State.store(TemporarySlot::Listed);
+        return static_cast<int>(i);
+    }
+    return Unlisted;
+}
+
+void UnlistTemporaryFile(int slot) {
+    if (slot != Unlisted) temporarySlots[static_cast<std::size_t>(slot)].State.store(TemporarySlot::Free);
+}
+
 // A new, exclusively created file in the target's folder, so the rename stays on one file system.
-// Created with mode 0666 the kernel applies the umask, as for any new file.
-int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
+// Created with mode 0666 the kernel applies the umask, as for any new file. Listed for
+// RemoveTemporaryFiles in `slot` (Unlisted after a failure).
+int CreateTemporaryFile(const std::string& target, std::string& temporaryPath, int& slot) {
     static std::atomic<unsigned> counter{0};
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -49,8 +83,16 @@ int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath =
             folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        slot = ListTemporaryFile(temporaryPath);
         const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        const int error = errno;
+        UnlistTemporaryFile(slot);
+        slot = Unlisted;
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
     }
     return -1;
 }
@@ -61,18 +103,21 @@ struct StagedFile {
     std::string Target;        // the file it replaces: Path with a link resolved
     std::string TemporaryPath; // empty until the temporary file exists
     int Fd = -1;
-    Result<void> Saved; // a failure at any step
+    int Slot = Unlisted; // its place in the list of temporary files
+    Result<void> Saved;  // a failure at any step
 };
 
 void Abandon(StagedFile& staged, std::string message) {
     if (staged.Fd >= 0) close(staged.Fd);
     staged.Fd = -1;
     if (!staged.TemporaryPath.empty()) unlink(staged.TemporaryPath.c_str());
+    UnlistTemporaryFile(staged.Slot);
+    staged.Slot = Unlisted;
     staged.Saved = Result<void>::Failure(std::move(message));
 }
 
 StagedFile Stage(const std::string& path, std::span<const std::uint8_t> bytes, WriteCall writeCall) {
-    StagedFile staged{path, {}, {}, -1, {}};
+    StagedFile staged{path, {}, {}, -1, Unlisted, {}};
     if (path.empty()) {
         staged.Saved = Result<void>::Failure("cannot save: no file name given");
         return staged;
@@ -87,7 +132,7 @@ StagedFile Stage(const std::string& path, std::span<const std::uint8_t> bytes, W
     }
 
     std::string temporaryPath;
-    staged.Fd = CreateTemporaryFile(staged.Target, temporaryPath);
+    staged.Fd = CreateTemporaryFile(staged.Target, temporaryPath, staged.Slot);
     if (staged.Fd < 0) {
         staged.Saved = Result<void>::Failure(Describe(path, "cannot create", errno));
         return staged;
@@ -119,6 +164,8 @@ void Commit(StagedFile& staged) {
     if (closed != 0) return Abandon(staged, Describe(staged.Path, "cannot write", errno));
     if (rename(staged.TemporaryPath.c_str(), staged.Target.c_str()) != 0)
         return Abandon(staged, Describe(staged.Path, "cannot replace", errno));
+    UnlistTemporaryFile(staged.Slot);
+    staged.Slot = Unlisted;
 }
 
 // The rename itself reaches the disk with the folder's next sync otherwise. Best effort.
@@ -198,6 +245,11 @@ std::vector<Result<void>> SaveFiles(std::span<const FileToSave> files) {
     std::vector<Result<void>> results = saver.Save(files);
     saver.Finish();
     return results;
+}
+
+void RemoveTemporaryFiles() noexcept {
+    for (TemporarySlot& slot : temporarySlots)
+        if (slot.State.load() == TemporarySlot::Listed) unlink(slot.Path);
 }
 
 } // namespace vexlo

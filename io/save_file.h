@@ -53,4 +53,12 @@ private:
 // One group on its own: Save, then Finish.
 [[nodiscard]] std::vector<Result<void>> SaveFiles(std::span<const FileToSave> files);
 
+// Removes the temporary files of the saves in progress, for a program that must end at once (a
+// second Ctrl-C): their targets stay as they were. Async-signal-safe. A temporary file is listed
+// from just before it is created until it is renamed or removed; the list holds 128 at a time, and
+// one beyond that is saved all the same but not listed. In a process with several threads, call
+// it from the thread that saves, or while none does: a save on another thread could create its
+// file just after.
+void RemoveTemporaryFiles() noexcept;
+
 } // namespace vexlo

@@ -1,9 +1,13 @@
 // Planes as PNG pictures, for sharing and for comparing conversions.
 
 #include "io/imaging/qt_imaging.h"
+#include "io/outputs.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QString>
+
+#include <string_view>
 
 namespace vexlo {
 namespace {
@@ -11,6 +15,16 @@ namespace {
 // The resolution written into the file: Qt's default where no screen is known (100 dots per inch),
 // set here so that the bytes do not follow the screen of a program that has one (the window).
 constexpr int DotsPerMeter = 3937;
+
+#ifdef VEXLO_VERSION
+constexpr char Version[] = VEXLO_VERSION;
+#else
+constexpr char Version[] = "";
+#endif
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
@@ -25,6 +39,11 @@ std::vector<std::uint8_t> EncodePlanePngWithQt(const Plane& plane, int scale) {
     }
     image.setDotsPerMeterX(DotsPerMeter);
     image.setDotsPerMeterY(DotsPerMeter);
+    // A tEXt chunk before the pixel data: the mark of our own files (IsVexloPng), which a later
+    // run may replace. The window's Export PNG writes the same bytes.
+    QString software = Latin1(PngSoftwareName);
+    if (Version[0] != '\0') software += QLatin1Char(' ') + QLatin1String(Version);
+    image.setText(Latin1(PngSoftwareKeyword), software);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -18,6 +18,13 @@ std::map<std::string, std::vector<std::uint8_t>> FolderContents(const fs::path& 
     return files;
 }
 
+// The report lines with the output folder's path replaced by OUT, to compare runs into two folders.
+std::string WithFolderAsOut(std::string text, const std::string& folder) {
+    for (std::size_t at; (at = text.find(folder)) != std::string::npos;)
+        text.replace(at, folder.size(), "OUT");
+    return text;
+}
+
 TEST(CliBatch, GoesOnPastFailingInputsAndNamesFilesAfterTheInputs) {
     ScratchFolder scratch;
     const std::string big = CorpusFile("photos/astronaut_portrait_512x512.jpg").string();
@@ -45,15 +52,21 @@ TEST(CliBatch, GoesOnPastFailingInputsAndNamesFilesAfterTheInputs) {
     EXPECT_NE(errors[1].find(broken), std::string::npos);
     const std::vector<std::string> results = batch.OutLines();
     ASSERT_EQ(results.size(), 2u) << batch.Out;
-    EXPECT_EQ(results[0].rfind(big + ": overlay colour ", 0), 0u);
-    EXPECT_EQ(results[1].rfind(small + ": overlay colour ", 0), 0u);
+    const auto filesOf = [&](const std::string& input, const std::string& name) {
+        const fs::path out(outDir);
+        return input + " -> " + (out / (name + ".prg")).string() + ", " +
+               (out / (name + "-final.png")).string() + " (overlay colour ";
+    };
+    EXPECT_EQ(results[0].rfind(filesOf(big, "astronaut_portrait_512x512"), 0), 0u) << results[0];
+    EXPECT_EQ(results[1].rfind(filesOf(small, "pal4rle"), 0), 0u) << results[1];
 
     // The small picture after the big one converts as from a fresh start.
     const CliRun alone =
         RunVexlo({"convert", small, "-o", scratch / "alone.prg", "--png-final", scratch / "alone.png"});
     ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
     EXPECT_EQ(ReadBytes(fs::path(outDir) / "pal4rle.prg"), ReadBytes(scratch / "alone.prg"));
-    EXPECT_EQ(alone.Out, "overlay colour " + results[1].substr(results[1].rfind(' ') + 1) + "\n");
+    EXPECT_EQ(alone.Out, small + " -> " + (scratch / "alone.prg") + ", " + (scratch / "alone.png") +
+                             results[1].substr(results[1].rfind(" (")) + "\n");
     EXPECT_TRUE(SamePixels(fs::path(outDir) / "pal4rle-final.png", scratch / "alone.png"));
 }
 
@@ -79,8 +92,11 @@ TEST(CliBatch, AFailedSaveFailsOnlyItsOwnPicture) {
         EXPECT_NE(errors[0].find((outDir / "cameraman_grey_512x512.prg").string() + ": "), std::string::npos);
         const std::vector<std::string> results = run.OutLines();
         ASSERT_EQ(results.size(), 2u) << run.Out;
-        EXPECT_EQ(results[0].rfind(inputs[0] + ": overlay colour ", 0), 0u);
-        EXPECT_EQ(results[1].rfind(inputs[2] + ": overlay colour ", 0), 0u);
+        EXPECT_EQ(
+            results[0].rfind(inputs[0] + " -> " + (outDir / "astronaut_portrait_512x512.prg").string(), 0),
+            0u);
+        EXPECT_EQ(
+            results[1].rfind(inputs[2] + " -> " + (outDir / "baseline_jfif_420_coffee.prg").string(), 0), 0u);
         std::set<std::string> written;
         for (const auto& entry : fs::directory_iterator(outDir))
             written.insert(entry.path().filename().string());
@@ -120,7 +136,8 @@ TEST(CliBatch, WithoutThreadsConvertsOnePictureAtATime) {
 
     EXPECT_EQ(threadless.ExitCode, 0);
     EXPECT_EQ(threadless.ErrLines().size(), 1u) << threadless.Err;
-    EXPECT_EQ(threadless.Out, normal.Out);
+    EXPECT_EQ(WithFolderAsOut(threadless.Out, scratch / "threadless"),
+              WithFolderAsOut(normal.Out, scratch / "normal"));
     EXPECT_TRUE(FolderContents(scratch / "threadless") == FolderContents(scratch / "normal"));
 }
 
@@ -146,7 +163,7 @@ TEST(CliBatch, ParallelWorkersWriteExactlyTheSerialResult) {
         const CliRun run = RunVexlo(arguments);
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         filesByJobs[jobs] = FolderContents(scratch.Path() / jobs);
-        stdoutByJobs[jobs] = run.Out;
+        stdoutByJobs[jobs] = WithFolderAsOut(run.Out, scratch / jobs);
     }
     EXPECT_EQ(filesByJobs["1"].size(), inputs.size() * 6);
     EXPECT_EQ(filesByJobs["1"].count("png_named_as-overlay.png"), 1u);

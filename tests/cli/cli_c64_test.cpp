@@ -76,7 +76,8 @@ TEST(CliPack, ThePrgOutputIsThePackedPlainProgram) {
                 if (argument.rfind("OUT", 0) == 0) argument = scratch.Path().string() + argument.substr(3);
             const CliRun run = RunVexlo(arguments);
             ASSERT_EQ(run.ExitCode, 0) << run.Err;
-            out[i] = run.Out;
+            for (const std::string& line : run.OutLines()) // the input and its overlay colour
+                out[i] += line.substr(0, line.find(" -> ")) + line.substr(line.rfind(" (")) + "\n";
         }
         EXPECT_EQ(out[0], out[1]); // the same conversion
         for (const auto& [packed, plain] : c.PackedAndPlain)

@@ -1,5 +1,5 @@
 // vexlo convert on every reference conversion: with the options of its case.txt the program must
-// write exactly its files and print its overlay colour.
+// write exactly its files and name them with the overlay colour.
 
 #include "cli_support.h"
 
@@ -60,7 +60,8 @@ TEST_P(CliGolden, WritesTheReferenceFiles) {
         arguments.insert(arguments.end(), {"--png-c64", scratch / "c64.png"});
         const CliRun run = RunVexlo(arguments);
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
-        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Out,
+                  golden.Arguments.front() + " -> " + (scratch / "c64.png") + "\n"); // no overlay colour
         EXPECT_TRUE(SamePixels(scratch / "c64.png", golden.Folder / "c64.png"));
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1);
         return;
@@ -73,7 +74,11 @@ TEST_P(CliGolden, WritesTheReferenceFiles) {
     const CliRun run = RunVexlo(arguments);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     ASSERT_EQ(golden.LastTraceLine.rfind("overlay ", 0), 0u);
-    EXPECT_EQ(run.Out, "overlay colour " + golden.LastTraceLine.substr(8) + "\n");
+    EXPECT_EQ(run.Out, golden.Arguments.front() + " -> " + (scratch / "out.prg") + ", " +
+                           (scratch / "out.raw") + ", " + (scratch / "c64.png") + ", " +
+                           (scratch / "final.png") + ", " + (scratch / "hires.png") + ", " +
+                           (scratch / "overlay.png") + " (overlay colour " + golden.LastTraceLine.substr(8) +
+                           ")\n");
     EXPECT_EQ(run.Err, "");
     for (const char* file : {"out.prg", "out.raw"})
         EXPECT_EQ(ReadBytes(scratch.Path() / file), ReadBytes(golden.Folder / file)) << file;

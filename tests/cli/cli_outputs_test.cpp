@@ -3,6 +3,7 @@
 
 #include "cli_support.h"
 
+#include "io/outputs.h"
 #include "io/picture_loader.h"
 
 #include <sys/stat.h>
@@ -22,7 +23,12 @@ TEST(CliOutputs, WithoutOutputOptionsWritesNamePrgBesideTheInput) {
     EXPECT_EQ(ReadBytes(scratch / "holiday.prg").size(), 30722u);
     EXPECT_EQ(ReadBytes(scratch / "holiday.prg"), ReadBytes(scratch / "named.prg"));
     EXPECT_EQ(ReadBytes(scratch / "holiday.raw").size(), 16384u); // a bare --raw: named after the input
-    EXPECT_EQ(run.Out, named.Out);
+    // One line naming the files written, in the order of the options' table, and the overlay colour.
+    const std::string colour = run.Out.substr(run.Out.rfind(" ("));
+    EXPECT_EQ(run.Out, photo + " -> " + (scratch / "holiday.prg") + colour);
+    EXPECT_EQ(named.Out,
+              photo + " -> " + (scratch / "named.prg") + ", " + (scratch / "holiday.raw") + colour);
+    EXPECT_EQ(colour.rfind(" (overlay colour ", 0), 0u) << run.Out;
 }
 
 TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
@@ -66,6 +72,66 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
     EXPECT_TRUE(fs::is_fifo(pipeTarget));
     for (const auto& entry : fs::directory_iterator(scratch.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A PNG output replaces a PNG that vexlo wrote (marked by its Software text), never another picture
+// file, the same refusal as the .prg and .raw outputs'; --force replaces anyway, never an input.
+TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
+    const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
+    ScratchFolder scratch;
+    const std::string ours = scratch / "ours.png";
+    ASSERT_EQ(RunVexlo({"convert", photo, "--png-final", ours, "--quiet"}).ExitCode, 0);
+    EXPECT_TRUE(IsVexloPng(ReadBytes(ours)));
+
+    const std::string foreignPng = scratch / "foreign.png";
+    fs::copy_file(CorpusFile("other/png_named_as.jpg"), foreignPng);
+    ASSERT_FALSE(IsVexloPng(ReadBytes(foreignPng)));
+    const std::string jpeg = scratch / "photo.png"; // a JPEG under a PNG's name
+    fs::copy_file(photo, jpeg);
+    const std::string oursAsPrg = scratch / "ours-as.prg";
+    fs::copy_file(ours, oursAsPrg);
+
+    struct Case {
+        std::vector<std::string> Option;
+        std::string Target;
+        std::string Refusal; // empty: replaced
+    };
+    const Case cases[] = {
+        {{"--png-final", ours}, ours, ""},
+        {{"--png-c64", ours}, ours, ""},
+        {{"--png-final", foreignPng}, foreignPng, "the file holds a PNG picture"},
+        {{"--png-crop", jpeg}, jpeg, "the file holds a JPEG picture"},
+        {{"-o", oursAsPrg}, oursAsPrg, "the file holds a PNG picture"}, // ours, but no PNG output
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Target);
+        const std::vector<std::uint8_t> before = ReadBytes(c.Target);
+        std::vector<std::string> arguments{"convert", photo};
+        arguments.insert(arguments.end(), c.Option.begin(), c.Option.end());
+        const CliRun run = RunVexlo(arguments);
+        if (c.Refusal.empty()) {
+            EXPECT_EQ(run.ExitCode, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+            EXPECT_TRUE(IsVexloPng(ReadBytes(c.Target)));
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err,
+                  "vexlo: " + c.Target + ": not replaced: " + c.Refusal + " (--force replaces it)\n");
+        EXPECT_EQ(ReadBytes(c.Target), before);
+
+        arguments.push_back("--force");
+        const CliRun forced = RunVexlo(arguments);
+        EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+        EXPECT_NE(ReadBytes(c.Target), before);
+    }
+    EXPECT_TRUE(IsVexloPng(ReadBytes(foreignPng)));
+    EXPECT_EQ(ReadBytes(oursAsPrg).size(), 30722u);
+
+    // --force never makes an input an output.
+    const CliRun overInput = RunVexlo({"convert", jpeg, "--png-final", jpeg, "--force"});
+    EXPECT_EQ(overInput.ExitCode, 2);
+    EXPECT_NE(overInput.Err.find("would overwrite the input"), std::string::npos) << overInput.Err;
 }
 
 TEST(CliOutputs, UnwritableFolderKeepsTheOldFile) {
@@ -220,7 +286,8 @@ TEST(CliOutputs, VerboseQuietAndWarnings) {
     EXPECT_EQ(status.front(), "Loaded " + photo);
     EXPECT_EQ(status[1], "Seperating R,G,B channels");
     EXPECT_EQ(status.back(), "Processed");
-    EXPECT_EQ(verbose.Out.rfind("overlay colour ", 0), 0u);
+    EXPECT_EQ(verbose.Out.rfind(photo + " -> " + (scratch / "a.prg") + " (overlay colour ", 0), 0u)
+        << verbose.Out;
 
     const CliRun quiet = RunVexlo({"convert", photo, "-o", scratch / "b.prg", "--quiet"});
     EXPECT_EQ(quiet.ExitCode, 0);

@@ -42,14 +42,17 @@ TEST(CliSlideshow, UsageErrorsWriteNothing) {
     ScratchFolder scratch;
     const std::string disk = scratch / "show.d64";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{"slideshow", Astronaut}, "--d64 is required"},
+        {{"slideshow", Astronaut}, "no --d64 given: name the disk image to write"},
         {{"slideshow", Astronaut, "--d64", disk, "--seconds", "0"}, "--seconds"},
         {{"slideshow", Astronaut, "--d64", disk, "--seconds", "256"}, "--seconds"},
         {{"slideshow", Astronaut, "--d64", disk, "--seconds", "five"}, "--seconds"},
-        {{"slideshow", Astronaut, "--d64", disk, "--preview-only"}, "--preview-only"},
-        {{"slideshow", Astronaut, "--d64", disk, "--disk-id", "ABC"}, "--disk-id ABC"},
+        {{"slideshow", Astronaut, "--d64", disk, "--preview-only"}, "--preview-only: no such option"},
+        {{"slideshow", Astronaut, "--d64", disk, "--disk-id", "ABC"},
+         "--disk-id: 'ABC' is not two characters"},
         {{"slideshow", Astronaut, "--d64", Astronaut}, "would overwrite the input"},
-        {{"slideshow", "--d64", disk}, "INPUT is required"},
+        {{"slideshow", "--d64", disk}, "no INPUT given: name the pictures to show"},
+        {{"slideshow", Astronaut, "--d64", disk, "--seconds", "5", "--seconds", "6"},
+         "--seconds: given twice"},
     };
     for (const auto& [arguments, says] : cases) {
         SCOPED_TRACE(arguments.back());

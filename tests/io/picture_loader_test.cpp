@@ -198,37 +198,43 @@ TEST(SniffPictureType, ContentTestLooksAtSignatures) {
         EXPECT_EQ(SniffPictureContent(std::span<const std::uint8_t>(c.firstBytes)), c.expected) << c.what;
 }
 
-// The file name plays no part; a missing byte matches nothing; unreadable files are errors.
+// The file name plays no part; a missing byte matches nothing; unreadable files are errors. The
+// content test names the formats it knows, and says so when the file is empty.
 TEST(SniffPictureFile, DecidesByContentNotByName) {
     ScratchFolder folder;
     struct Case {
         const char* what;
         std::string path;
         PictureType firstBytes;
-        PictureType window;  // what the first bytes claim, else the signature
-        PictureType content; // None: the content test reports "unsupported picture format"
+        PictureType window;       // what the first bytes claim, else the signature
+        PictureType content;      // None: the content test fails with contentError
+        const char* contentError; // after the path
     };
+    constexpr const char* Unsupported = ": unsupported picture format (JPEG, BMP and PNG are supported)";
     const Case cases[] = {
         {"JFIF named .bmp", folder.Copy(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "coffee.bmp"),
-         PictureType::Jpeg, PictureType::Jpeg, PictureType::Jpeg},
+         PictureType::Jpeg, PictureType::Jpeg, PictureType::Jpeg, ""},
         {"BMP named .jpg",
          folder.Copy(CorpusFile("bmp/good/photo_24bit_bottomup_chelsea.bmp"), "chelsea.jpg"),
-         PictureType::Bmp, PictureType::Bmp, PictureType::Bmp},
+         PictureType::Bmp, PictureType::Bmp, PictureType::Bmp, ""},
         {"Exif-first JPEG", CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"), PictureType::None,
-         PictureType::Jpeg, PictureType::Jpeg},
+         PictureType::Jpeg, PictureType::Jpeg, ""},
         {"Adobe CMYK JPEG", CorpusFile("jpeg/cmyk_adobe_coffee.jpg"), PictureType::None, PictureType::Jpeg,
-         PictureType::Jpeg},
+         PictureType::Jpeg, ""},
         {"PNG named .jpg", CorpusFile("other/png_named_as.jpg"), PictureType::None, PictureType::Png,
-         PictureType::Png},
-        {"empty file", folder.Write("empty.jpg", {}), PictureType::None, PictureType::None, PictureType::None},
+         PictureType::Png, ""},
+        {"empty file", folder.Write("empty.jpg", {}), PictureType::None, PictureType::None, PictureType::None,
+         ": the file is empty"},
+        {"one byte", folder.Write("one.jpg", {0xFF}), PictureType::None, PictureType::None, PictureType::None,
+         Unsupported},
         {"text", folder.Write("apples.txt", BytesOf("Apples are red.\n")), PictureType::None, PictureType::None,
-         PictureType::None},
+         PictureType::None, Unsupported},
         {"three bytes BM", folder.Write("three.bmp", {'B', 'M', 0}), PictureType::Bmp, PictureType::Bmp,
-         PictureType::Bmp},
+         PictureType::Bmp, ""},
         {"text starting with B", folder.Write("note.txt", BytesOf("Bananas are yellow.\n")), PictureType::Bmp,
-         PictureType::Bmp, PictureType::None},
+         PictureType::Bmp, PictureType::None, Unsupported},
         {"BMP with J at byte 6", folder.Write("odd.bmp", BytesOf("BM\x01\x02\x03\x04J")), PictureType::Jpeg,
-         PictureType::Jpeg, PictureType::Bmp},
+         PictureType::Jpeg, PictureType::Bmp, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,7 +247,7 @@ TEST(SniffPictureFile, DecidesByContentNotByName) {
         const Result<PictureType> content = SniffPictureFile(c.path, PictureTypeTest::Content);
         if (c.content == PictureType::None) {
             ASSERT_FALSE(content.ok());
-            EXPECT_EQ(content.error(), c.path + ": unsupported picture format");
+            EXPECT_EQ(content.error(), c.path + c.contentError);
         } else {
             ASSERT_TRUE(content.ok()) << content.error();
             EXPECT_EQ(content.value(), c.content);

@@ -196,6 +196,43 @@ TEST(SaveFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
     }
 }
 
+// What a program that must end at once (a second Ctrl-C) does from its signal handler: mid-save,
+// the temporary file goes and the old file stays. Saves before and after leave nothing listed.
+std::set<std::string> contentsWhileWriting;
+const TempFolder* writingInto = nullptr;
+ssize_t EndingAtOnce(int fd, const void* data, std::size_t size) {
+    contentsWhileWriting = writingInto->Contents();
+    RemoveTemporaryFiles();
+    return write(fd, data, size);
+}
+
+TEST(SaveFile, RemoveTemporaryFilesTakesTheSavesInProgress) {
+    TempFolder folder;
+    const Bytes old = Pattern(16384, 8);
+    WriteBytes(folder / "done.prg", old);
+    ASSERT_TRUE(SaveFile((folder / "done.prg").string(), Pattern(100, 9)).ok());
+    WriteBytes(folder / "picture.prg", old);
+    writingInto = &folder;
+
+    const Result<void> saved = SaveFile((folder / "picture.prg").string(), Pattern(30722, 10), &EndingAtOnce);
+    EXPECT_FALSE(saved.ok()); // its temporary file was gone at the rename
+    EXPECT_EQ(contentsWhileWriting.size(), 3u) << "the temporary file exists while it is written";
+    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"done.prg", "picture.prg"}));
+    EXPECT_EQ(ReadBytes(folder / "picture.prg"), old);
+    EXPECT_EQ(ReadBytes(folder / "done.prg"), Pattern(100, 9)); // saved before: not listed any more
+
+    // A batch group: every staged file is listed until its rename.
+    std::vector<Bytes> contents{Pattern(500, 1), Pattern(600, 2), Pattern(700, 3)};
+    std::vector<FileToSave> files;
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        files.push_back({(folder / ("batch" + std::to_string(i) + ".prg")).string(), contents[i]});
+    for (const Result<void>& result : SaveFiles(files))
+        EXPECT_TRUE(result.ok()) << result.error();
+    RemoveTemporaryFiles(); // nothing in progress: nothing removed
+    EXPECT_EQ(folder.Contents().size(), 5u);
+    writingInto = nullptr;
+}
+
 TEST(SaveFile, CompletesShortAndInterruptedWrites) {
     TempFolder folder;
     writeCalls = 0;
