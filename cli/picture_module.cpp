@@ -5,12 +5,15 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 namespace vexlo::cli {
 namespace {
+
+std::atomic<bool> moduleLoaded{false};
 
 std::filesystem::path ProgramFolder() {
     std::error_code error;
@@ -30,7 +33,10 @@ const ImagingFunctions& LoadedModule() {
                 continue;
             }
             using Entry = const ImagingFunctions* (*)();
-            if (auto entry = reinterpret_cast<Entry>(dlsym(module, ImagingModuleEntry))) return entry();
+            if (auto entry = reinterpret_cast<Entry>(dlsym(module, ImagingModuleEntry))) {
+                moduleLoaded = true;
+                return entry();
+            }
             reasons += "; " + candidate.string() + ": no " + ImagingModuleEntry;
         }
         throw std::runtime_error(std::string("cannot load the picture module ") + ImagingModuleFile +
@@ -53,6 +59,10 @@ Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) {
 }
 
 } // namespace
+
+bool ImagingModuleLoaded() {
+    return moduleLoaded;
+}
 
 const ImagingFunctions& ImagingModule() {
     static constexpr ImagingFunctions functions{&DecodeFile, &DecodeBytes, &EncodePng};

@@ -24,7 +24,7 @@ struct UsageCase {
 // Each mistake in one line in our words: the option, the value given, what is allowed.
 TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
     const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
-    const std::string dithers = "one of custom, ordered1, ordered2, none";
+    const std::string dithers = "one of custom, ordered1, ordered2, none, fitted";
     const std::string tones = "a number from -256 to 256";
     const UsageCase convertCases[] = {
         {{"--dither", "floyd"}, "--dither: 'floyd' is not " + dithers},
@@ -92,9 +92,9 @@ TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
         }
 
     const std::pair<std::vector<std::string>, std::string> lines[] = {
-        {{}, "vexlo: no command given: convert, info or slideshow (see vexlo --help)"},
+        {{}, "vexlo: no command given: convert, info, slideshow or compare (see vexlo --help)"},
         {{"frobnicate"},
-         "vexlo: 'frobnicate' is not one of the commands convert, info, slideshow (see vexlo --help)"},
+         "vexlo: 'frobnicate' is not one of the commands convert, info, slideshow, compare (see vexlo --help)"},
         {{"--frobnicate"}, "vexlo: --frobnicate: no such option (see vexlo --help)"},
         {{"convert"},
          "vexlo convert: no INPUT given: name the pictures to convert (see vexlo convert --help)"},

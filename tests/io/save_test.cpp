@@ -405,6 +405,8 @@ TEST(SaveCommands, PackedPrgIsThePlainProgramPacked) {
 TEST(SaveCommands, NeverReplaceAPicture) {
     TempFolder folder;
     auto state = ConvertedState(0x05);
+    OutputWorkspace workspace;
+    const Bytes ours = OutputBytes(*state, OutputKind::PngHires, {}, workspace); // marked as written by us
     const struct {
         const char* name;
         Bytes bytes;
@@ -414,7 +416,9 @@ TEST(SaveCommands, NeverReplaceAPicture) {
         {"photo.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x02}, OutputKind::Prg, "the file holds a JPEG picture"},
         {"photo.bmp", {'B', 'M', 0, 0}, OutputKind::Raw, "the file holds a BMP picture"},
         {"photo.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, OutputKind::Prg, "the file holds a PNG picture"},
-        {"crop.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, OutputKind::PngCrop, nullptr},
+        {"other.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, OutputKind::PngFinal,
+         "the file holds a PNG picture"},
+        {"crop.png", ours, OutputKind::PngCrop, nullptr},
         {"old.prg", {0x00, 0x08, 0x00}, OutputKind::Prg, nullptr},
     };
     for (const auto& c : cases) {
@@ -428,10 +432,10 @@ TEST(SaveCommands, NeverReplaceAPicture) {
             EXPECT_EQ(ReadBytes(path), c.bytes);
         } else {
             ASSERT_TRUE(saved.ok()) << saved.error();
-            EXPECT_NE(ReadBytes(path), c.bytes);
+            EXPECT_EQ(ReadBytes(path), OutputBytes(*state, c.kind, {}, workspace));
         }
     }
-    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"photo.jpg", "photo.bmp", "photo.png", "crop.png", "old.prg"}));
+    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"photo.jpg", "photo.bmp", "photo.png", "other.png", "crop.png", "old.prg"}));
 }
 
 TEST(SaveCommands, ReportAFailedWrite) {
