@@ -11,7 +11,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -40,17 +39,6 @@ std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
     std::string command = "vexlo";
     if (app != nullptr && app->get_parent() != nullptr) command += " " + app->get_name();
     return vexlo::cli::UsageErrorLine(command, error.what()) + "\n";
-}
-
-// Qt's image plugins are objects of the worker thread that first needed them, and Qt 6.4 reads
-// freed memory when it deletes them at exit, after that thread has ended: now and then a batch
-// with PNGs ended in an abort. Every file is saved and closed by then, so with Qt loaded vexlo
-// ends without the libraries' teardown.
-int End(int code) {
-    if (!vexlo::cli::ImagingModuleLoaded()) return code;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
 }
 
 } // namespace
@@ -84,13 +72,13 @@ int main(int argc, char** argv) {
     if (const vexlo::Result<void> use = vexlo::cli::CheckOptionUse(app); !use)
         return vexlo::cli::ReportUsageError("vexlo", use.error());
     try {
-        if (convert->parsed()) return End(vexlo::cli::RunConvertCommand(convertSettings));
-        if (info->parsed()) return End(vexlo::cli::RunInfoCommand(infoSettings));
-        if (slideshow->parsed()) return End(vexlo::cli::RunSlideshowCommand(slideshowSettings));
-        if (compare->parsed()) return End(vexlo::cli::RunCompareCommand(compareSettings));
+        if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
+        if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
+        if (slideshow->parsed()) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
+        if (compare->parsed()) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
         std::fprintf(stderr, "vexlo: %s\n", error.what());
-        return End(vexlo::cli::ExitFailed);
+        return vexlo::cli::ExitFailed;
     }
     return vexlo::cli::ReportUsageError("vexlo", "no command given: convert, info, slideshow or compare");
 }

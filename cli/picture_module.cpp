@@ -5,15 +5,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 namespace vexlo::cli {
 namespace {
-
-std::atomic<bool> moduleLoaded{false};
 
 std::filesystem::path ProgramFolder() {
     std::error_code error;
@@ -34,7 +31,6 @@ const ImagingFunctions& LoadedModule() {
             }
             using Entry = const ImagingFunctions* (*)();
             if (auto entry = reinterpret_cast<Entry>(dlsym(module, ImagingModuleEntry))) {
-                moduleLoaded = true;
                 return entry();
             }
             reasons += "; " + candidate.string() + ": no " + ImagingModuleEntry;
@@ -59,10 +55,6 @@ Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) {
 }
 
 } // namespace
-
-bool ImagingModuleLoaded() {
-    return moduleLoaded;
-}
 
 const ImagingFunctions& ImagingModule() {
     static constexpr ImagingFunctions functions{&DecodeFile, &DecodeBytes, &EncodePng};

@@ -10,7 +10,4 @@ namespace vexlo::cli {
 // Each of its functions throws std::runtime_error when the module cannot be loaded.
 const ImagingFunctions& ImagingModule();
 
-// Whether one of them has loaded the module, and with it Qt.
-bool ImagingModuleLoaded();
-
 } // namespace vexlo::cli

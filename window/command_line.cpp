@@ -1,5 +1,6 @@
 #include "window/command_line.h"
 
+#include "io/choice_names.h"
 #include "io/picture_fit.h"
 
 #include <QStringList>
@@ -21,38 +22,9 @@ QString ShellWord(const QString& word) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-const char* DitherName(DitherMode mode) {
-    switch (mode) {
-    case DitherMode::Custom:
-        return "custom";
-    case DitherMode::Ordered1:
-        return "ordered1";
-    case DitherMode::Ordered2:
-        return "ordered2";
-    case DitherMode::None:
-        return "none";
-    case DitherMode::Fitted:
-        return "fitted";
-    }
-    return "ordered2";
-}
-
-const char* PaletteName(PaletteChoice palette) {
-    switch (palette) {
-    case PaletteChoice::Colodore:
-        return "colodore";
-    case PaletteChoice::Pepto:
-        return "pepto";
-    case PaletteChoice::Classic:
-        break;
-    }
-    return "classic";
-}
-
 QString FitArgument(int percent) {
-    if (percent == CoverPercent) return QStringLiteral("cover");
-    if (percent == ContainPercent) return QStringLiteral("contain");
-    return QString::number(percent);
+    const std::string_view name = NameOf(FitNames, percent);
+    return name.empty() ? QString::number(percent) : QString::fromLatin1(name);
 }
 
 } // namespace
@@ -65,9 +37,9 @@ QString EquivalentCommandLine(const WindowConversion& conversion) {
     if (conversion.FitPercent || conversion.CropLeft != 0 || conversion.CropTop != 0)
         words << QStringLiteral("--crop") << QStringLiteral("%1,%2").arg(conversion.CropLeft).arg(conversion.CropTop);
     if (options.DitherMode != defaults.DitherMode)
-        words << QStringLiteral("--dither") << QLatin1String(DitherName(options.DitherMode));
+        words << QStringLiteral("--dither") << QString::fromLatin1(NameOf(DitherNames, options.DitherMode));
     if (options.Palette != defaults.Palette)
-        words << QStringLiteral("--palette") << QLatin1String(PaletteName(options.Palette));
+        words << QStringLiteral("--palette") << QString::fromLatin1(NameOf(PaletteNames, options.Palette));
     if (!options.YuvDistance) words << QStringLiteral("--rgb-distance");
     if (options.SkipYuvColourReduction) words << QStringLiteral("--skip-yuv-reduction");
     if (options.PreviewOnly) words << QStringLiteral("--preview-only");

@@ -3,6 +3,7 @@
 // progress and previews.
 
 #include "core/converter.h"
+#include "io/choice_names.h"
 #include "io/picture_loader.h"
 #include "core/crop.h"
 #include "hifli/hifli.h"
@@ -85,33 +86,16 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
               reference::ImageError(plain->C64ColourPlane, plain->FinalPlane, photo.Yuv));
 }
 
-const char* DitherName(DitherMode mode) {
-    switch (mode) {
-    case DitherMode::Custom:
-        return "custom";
-    case DitherMode::Ordered1:
-        return "ordered1";
-    case DitherMode::Ordered2:
-        return "ordered2";
-    case DitherMode::None:
-        return "none";
-    case DitherMode::Fitted:
-        return "fitted";
-    }
-    return "unknown";
-}
-
 // "astronaut_portrait_512x512_ordered2_yuv": the file's name, the dither and the distance, then the
 // palette unless it is classic ("_pepto").
 std::string PhotoCaseName(const ::testing::TestParamInfo<PhotoCase>& info) {
     const PhotoCase& photo = info.param;
     const std::string_view file = photo.File;
     const std::size_t start = file.rfind('/') + 1;
-    return std::string(file.substr(start, file.rfind('.') - start)) + "_" + DitherName(photo.Dither) +
-           (photo.Yuv ? "_yuv" : "_rgb") +
-           (photo.Palette == PaletteChoice::Colodore ? "_colodore"
-            : photo.Palette == PaletteChoice::Pepto  ? "_pepto"
-                                                     : "");
+    std::string name(file.substr(start, file.rfind('.') - start));
+    name.append("_").append(NameOf(DitherNames, photo.Dither)).append(photo.Yuv ? "_yuv" : "_rgb");
+    if (photo.Palette != PaletteChoice::Classic) name.append("_").append(NameOf(PaletteNames, photo.Palette));
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, FastEqualsPlain, ::testing::ValuesIn(PhotoCases), PhotoCaseName);
