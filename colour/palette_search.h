@@ -71,6 +71,21 @@ inline __attribute__((always_inline)) SearchLanes LoadSearchLanes(const PaletteC
     return lanes;
 }
 
+// The lane number in the low 4 bits of the smallest of 16 keys (each key: a value above its lane
+// number), by halving the lanes four times.
+inline __attribute__((always_inline)) int SmallestKeyLane(PaletteLanes key) {
+    PaletteLanes swapped;
+    swapped = __builtin_shufflevector(key, key, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+    key = swapped < key ? swapped : key;
+    swapped = __builtin_shufflevector(key, key, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
+    key = swapped < key ? swapped : key;
+    swapped = __builtin_shufflevector(key, key, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+    key = swapped < key ? swapped : key;
+    swapped = __builtin_shufflevector(key, key, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    key = swapped < key ? swapped : key;
+    return key[0] & 15;
+}
+
 // All 16 distances at once, then the first lane holding the smallest. Always inlined into a caller
 // built for the vector width at hand: a vector passed to or from a function built for another
 // instruction set goes through memory. `palette` comes from LoadSearchLanes with the same useYuv.
@@ -91,18 +106,9 @@ inline __attribute__((always_inline)) int FindNearestPaletteIndex(RGB24 colour, 
     }
     // Distance and lane in one key (distances stay below 2^20): the smallest key is the smallest
     // distance at its lowest index.
-    PaletteLanes key, swapped;
+    PaletteLanes key;
     std::memcpy(&key, LaneIndexColumn.data(), sizeof key);
-    key = (first << 4) | key;
-    swapped = __builtin_shufflevector(key, key, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
-    key = swapped < key ? swapped : key;
-    swapped = __builtin_shufflevector(key, key, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
-    key = swapped < key ? swapped : key;
-    swapped = __builtin_shufflevector(key, key, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
-    key = swapped < key ? swapped : key;
-    swapped = __builtin_shufflevector(key, key, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-    key = swapped < key ? swapped : key;
-    return key[0] & 15;
+    return SmallestKeyLane((first << 4) | key);
 }
 
 } // namespace vexlo::palette_search

@@ -1,6 +1,7 @@
 #include "hifli/fitted_dither.h"
 
 #include "core/texts.h"
+#include "colour/palette_search.h"
 #include "colour/reporting.h"
 
 #include <algorithm>
@@ -151,19 +152,6 @@ inline __attribute__((always_inline)) void DistanceKeys(const PaletteLanes& pale
     keys = ((r * r + g * g + b * b) << 4) | index;
 }
 
-inline __attribute__((always_inline)) int SmallestLane(const ColourLanes& keys) {
-    ColourLanes key = keys;
-    ColourLanes swapped = __builtin_shufflevector(key, key, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
-    key = swapped < key ? swapped : key;
-    swapped = __builtin_shufflevector(key, key, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
-    key = swapped < key ? swapped : key;
-    swapped = __builtin_shufflevector(key, key, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
-    key = swapped < key ? swapped : key;
-    swapped = __builtin_shufflevector(key, key, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-    key = swapped < key ? swapped : key;
-    return key[0] & 15;
-}
-
 // The first of a, b, overlay with the smallest squared distance.
 inline int ChooseOf(const Scratch& s, LinearRgb value, int a, int b, int overlay) {
     int chosen = a;
@@ -246,13 +234,13 @@ __attribute__((target_clones("avx2", "default"))) void DiffuseRow(Scratch& s, in
             sum = Plus(sum, incoming[i]);
             ColourLanes keys;
             DistanceKeys(palette, incoming[i], keys);
-            candidates |= 1u << SmallestLane(keys);
+            candidates |= 1u << palette_search::SmallestKeyLane(keys);
         }
         ColourLanes keys;
         DistanceKeys(palette, Shifted(sum, 3), keys);
         keys |= notOverlay;
         for (int n = 0; n < ColoursNearTheMean; ++n) {
-            const int nearest = SmallestLane(keys);
+            const int nearest = palette_search::SmallestKeyLane(keys);
             candidates |= 1u << nearest;
             keys[nearest] = std::numeric_limits<std::int32_t>::max();
         }
