@@ -96,30 +96,33 @@ void FitFewColours(const std::uint8_t* colours, int distinct, CellFit& fit) {
     }
 }
 
-// Sixteen unsigned lanes, one per overlay colour: one AVX-512 register, two AVX2 or four SSE2 ones.
-using OverlayLanes = std::uint32_t __attribute__((vector_size(64)));
+// Eight unsigned lanes, one per overlay colour of one half of the palette: one AVX2 register or two
+// SSE2 ones. (A 16-lane type is split badly on AVX2: its compares and selects come out lane by lane.)
+using OverlayLanes = std::uint32_t __attribute__((vector_size(32)));
 
-// All 120 pairs for all 16 overlay colours at once: the errors of a pair under the 16 candidates are
-// 16 independent sums.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void
+// All 120 pairs for eight overlay colours at once: the errors of a pair under the candidates are
+// independent sums.
+__attribute__((target_clones("avx2", "default"))) void
 FitManyColours(const DistanceTables& tables, const std::uint8_t* colours, const std::uint32_t* counts, int distinct,
                CellFit& fit) {
-    OverlayLanes best = OverlayLanes{} - 1u;
-    OverlayLanes bestIndex = OverlayLanes{};
-    for (std::uint32_t pair = 0; pair < 120; ++pair) {
-        OverlayLanes error{};
-        for (int j = 0; j < distinct; ++j) {
-            OverlayLanes term;
-            std::memcpy(&term, tables.PixelError[colours[j]][pair].data(), sizeof term);
-            error += counts[j] * term;
+    for (int half = 0; half < 16; half += 8) {
+        OverlayLanes best = OverlayLanes{} - 1u;
+        OverlayLanes bestIndex = OverlayLanes{};
+        for (std::uint32_t pair = 0; pair < 120; ++pair) {
+            OverlayLanes error{};
+            for (int j = 0; j < distinct; ++j) {
+                OverlayLanes term;
+                std::memcpy(&term, tables.PixelError[colours[j]][pair].data() + half, sizeof term);
+                error += counts[j] * term;
+            }
+            const auto better = error < best; // strictly: equal errors keep the earlier pair
+            best = better ? error : best;
+            bestIndex = better ? OverlayLanes{} + pair : bestIndex;
         }
-        const auto better = error < best; // strictly: equal errors keep the earlier pair
-        best = better ? error : best;
-        bestIndex = better ? OverlayLanes{} + pair : bestIndex;
-    }
-    for (int k = 0; k < 16; ++k) {
-        fit.Pair[k] = static_cast<std::uint8_t>(bestIndex[k]);
-        fit.Error[k] = best[k];
+        for (int k = 0; k < 8; ++k) {
+            fit.Pair[half + k] = static_cast<std::uint8_t>(bestIndex[k]);
+            fit.Error[half + k] = best[k];
+        }
     }
 }
 
