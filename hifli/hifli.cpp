@@ -22,10 +22,9 @@ constexpr std::array<ColourPair, 120> MakeColourPairs() {
 }
 
 // Every pixel of C64ColourPlane is a palette colour, so every distance the conversion needs is one of
-// 16 x 16 values, and the best of a pixel's three distances one of 16 x 120 x 16.
+// 16 x 16 values, and the colour a pixel takes one of 16 x 120 x 16.
 struct DistanceTables {
     std::array<std::array<std::uint32_t, 16>, 16> Distance;                    // [pixel][colour]
-    std::array<std::array<std::array<std::uint32_t, 16>, 120>, 16> PixelError; // [pixel][pair][overlay]
     std::array<std::array<std::array<std::uint8_t, 16>, 120>, 16> Rendered;    // colour a pixel takes
 };
 
@@ -41,7 +40,6 @@ DistanceTables MakeDistanceTables(bool yuv, const PaletteColours& palette) {
             for (int k = 0; k < 16; ++k) {
                 const auto& distance = tables.Distance[p];
                 const int a = pairs[j].First, b = pairs[j].Second;
-                tables.PixelError[p][j][k] = std::min({distance[a], distance[b], distance[k]});
                 const PixelOutcome outcome = DecidePixel(distance[a], distance[b], distance[k]);
                 tables.Rendered[p][j][k] = static_cast<std::uint8_t>(
                     outcome == PixelOutcome::Overlay ? k : outcome == PixelOutcome::FirstColour ? a : b);
@@ -100,29 +98,48 @@ void FitFewColours(const std::uint8_t* colours, int distinct, CellFit& fit) {
 // SSE2 ones. (A 16-lane type is split badly on AVX2: its compares and selects come out lane by lane.)
 using OverlayLanes = std::uint32_t __attribute__((vector_size(32)));
 
-// All 120 pairs for eight overlay colours at once: the errors of a pair under the candidates are
-// independent sums.
-__attribute__((target_clones("avx2", "default"))) void
-FitManyColours(const DistanceTables& tables, const std::uint8_t* colours, const std::uint32_t* counts, int distinct,
-               CellFit& fit) {
+// All 120 pairs for all 16 overlay colours, eight at a time: the errors of a pair under the overlay
+// candidates are independent sums. A colour that n pixels share adds n x min(dA, dB, dO), computed as
+// min(n dA, n dB, n dO) from the counted distances, which stay in registers.
+template <int Distinct>
+__attribute__((always_inline)) inline void FitColours(const std::uint32_t (&counted)[8][16], CellFit& fit) {
     for (int half = 0; half < 16; half += 8) {
+        OverlayLanes overlayTerm[Distinct];
+        for (int j = 0; j < Distinct; ++j) std::memcpy(&overlayTerm[j], &counted[j][half], sizeof overlayTerm[j]);
         OverlayLanes best = OverlayLanes{} - 1u;
         OverlayLanes bestIndex = OverlayLanes{};
-        for (std::uint32_t pair = 0; pair < 120; ++pair) {
-            OverlayLanes error{};
-            for (int j = 0; j < distinct; ++j) {
-                OverlayLanes term;
-                std::memcpy(&term, tables.PixelError[colours[j]][pair].data() + half, sizeof term);
-                error += counts[j] * term;
+        std::uint32_t pair = 0;
+        for (int a = 0; a < 16; ++a)
+            for (int b = a + 1; b < 16; ++b, ++pair) {
+                OverlayLanes error{};
+                for (int j = 0; j < Distinct; ++j) {
+                    const OverlayLanes pairTerm = OverlayLanes{} + std::min(counted[j][a], counted[j][b]);
+                    error += pairTerm < overlayTerm[j] ? pairTerm : overlayTerm[j];
+                }
+                const auto better = error < best; // strictly: equal errors keep the earlier pair
+                best = better ? error : best;
+                bestIndex = better ? OverlayLanes{} + pair : bestIndex;
             }
-            const auto better = error < best; // strictly: equal errors keep the earlier pair
-            best = better ? error : best;
-            bestIndex = better ? OverlayLanes{} + pair : bestIndex;
-        }
         for (int k = 0; k < 8; ++k) {
             fit.Pair[half + k] = static_cast<std::uint8_t>(bestIndex[k]);
             fit.Error[half + k] = best[k];
         }
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+FitManyColours(const DistanceTables& tables, const std::uint8_t* colours, const std::uint32_t* counts, int distinct,
+               CellFit& fit) {
+    std::uint32_t counted[8][16];
+    for (int j = 0; j < distinct; ++j)
+        for (int c = 0; c < 16; ++c) counted[j][c] = counts[j] * tables.Distance[colours[j]][c];
+    switch (distinct) {
+    case 3: return FitColours<3>(counted, fit);
+    case 4: return FitColours<4>(counted, fit);
+    case 5: return FitColours<5>(counted, fit);
+    case 6: return FitColours<6>(counted, fit);
+    case 7: return FitColours<7>(counted, fit);
+    default: return FitColours<8>(counted, fit);
     }
 }
 
@@ -143,9 +160,19 @@ void FitCell(const DistanceTables& tables, const std::uint8_t* pixels, CellFit& 
     else FitManyColours(tables, colours, counts, distinct, fit);
 }
 
-const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables, const std::uint8_t* pixels) {
+// A cell's fit depends only on which colours it holds and how often, not on their order: the key
+// is its eight palette indexes in ascending order.
+std::uint32_t CellKey(const std::uint8_t* pixels) {
+    std::uint8_t counts[16] = {};
+    for (int i = 0; i < 8; ++i) ++counts[pixels[i]];
     std::uint32_t key = 0;
-    for (int i = 0; i < 8; ++i) key = (key << 4) | pixels[i];
+    for (int c = 0; c < 16; ++c)
+        for (int n = 0; n < counts[c]; ++n) key = (key << 4) | static_cast<std::uint32_t>(c);
+    return key;
+}
+
+const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables, const std::uint8_t* pixels) {
+    const std::uint32_t key = CellKey(pixels);
     std::uint32_t slot = (key * 2654435761u) >> 20; // 12 bits: CellCacheSlots
     while (scratch.CellCache[slot].Run == scratch.Run) {
         if (scratch.CellCache[slot].Key == key) return scratch.Fits[scratch.CellCache[slot].Fit];

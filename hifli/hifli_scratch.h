@@ -18,7 +18,7 @@ struct CellFit {
     std::array<std::uint32_t, PaletteSize> Error; // its cell error
 };
 
-// Cells repeat in most pictures: equal cells (the same eight palette indexes) are fitted once per run.
+// Cells repeat in most pictures: cells with the same colours, as often each, are fitted once per run.
 // Open addressing on the 32-bit cell key; a slot belongs to this run when its Run matches.
 constexpr int CellCacheSlots = 4096; // a power of two, above the 3024 cells of a picture
 
