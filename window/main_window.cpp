@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -283,7 +284,7 @@ void TForm1::CreateControls() {
     // How each control follows the pictures when they grow (ArrangeControls).
     for (QObject* child : client->children()) {
         auto* control = qobject_cast<QWidget*>(child);
-        if (control && control != titlelogo) placements_.push_back({control, control->geometry(), 0, 0, true, false});
+        if (control) placements_.push_back({control, control->geometry(), 0, 0, control != titlelogo, false});
     }
     const auto placement = [this](QWidget* control) -> Placement& {
         return *std::find_if(placements_.begin(), placements_.end(),
@@ -296,6 +297,11 @@ void TForm1::CreateControls() {
     }
     placement(ScrollBar1).Widen = 1;
     placement(ScrollBar2) = {ScrollBar2, ScrollBar2->geometry(), 2, 0, false, true};
+    // The banner and the row of controls stay centred over and under the growing pictures.
+    placement(titlelogo).ShiftHalves = 5;
+    for (QWidget* control : std::initializer_list<QWidget*>{Button1, LiveCheckBox, panel3, panel7, panel8, Button2,
+                                                            panel9, PictureSize, ComboBox1})
+        placement(control).ShiftHalves = 5;
     placement(ProgressBar1).Widen = 5;
     placement(StatusBar1).Widen = 5;
 

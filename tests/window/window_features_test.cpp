@@ -366,6 +366,11 @@ void WindowFeaturesTest::zoomEnlargesThePictures() {
             QVERIFY2(x > left + 144 * zoom - 1 || left < 0, name); // side by side, no overlap
             left = x;
         }
+        // The banner and the row of controls under the pictures stay centred.
+        for (const char* name : {"titlelogo", "Button1", "Panel3", "Panel9", "Button2"}) {
+            auto* control = window.Find<QWidget>(QLatin1String(name));
+            QCOMPARE(control->geometry().center().x() - original.value(control).center().x(), 5 * 144 * (zoom - 1) / 2);
+        }
         const QImage shown = window.Find<PictureBox>(QStringLiteral("Image3"))->grab().toImage();
         const QImage picture = window.Find<PictureBox>(QStringLiteral("Image3"))->Picture();
         for (int y = 0; y < 168 * zoom; y += 5)
