@@ -131,6 +131,7 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
     CLI::App* command = app.add_subcommand(
         "compare", "How close a converted picture looks to its source: the mean CIEDE2000 difference of the "
                    "two pictures, blurred alike in linear light.");
+    settings.Command = command;
     command->footer(CompareFooter);
     command->add_option("SOURCE", settings.Source, "The original picture (JPEG, BMP or PNG)")
         ->required()
@@ -138,35 +139,31 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
     command->add_option("RESULT", settings.Result, "The converted picture, e.g. a --png-final output")
         ->required()
         ->type_name("");
-    command
-        ->add_option("--crop", settings.Crop,
-                     "Compare RESULT with the window of SOURCE at column X, row Y (or its centre)")
-        ->type_name("X,Y|center")
-        ->check(CLI::Validator(
-            [](std::string& text) { return ParseCrop(text) ? std::string() : "expected X,Y or center, got " + text; },
-            "", "crop"));
-    command->add_option("--sigma", settings.Sigma, "Standard deviation of the blur in pixels (default 1, 0: none)")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                double value = -1;
-                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-                const bool valid = error == std::errc() && end == text.data() + text.size() && value >= 0 &&
-                                   value <= MaximumSigma;
-                return valid ? std::string() : "expected a number 0..32, got " + text;
-            },
-            "", "sigma"))
-        ->type_name("0..32");
-    settings.PaletteOption =
-        command
-            ->add_option("--palette", settings.Palette, "Colours a .prg RESULT is shown in (default colodore)")
-            ->transform(CLI::CheckedTransformer(NameMap(PaletteNames), CLI::ignore_case).description(""))
-            ->type_name("classic|colodore|pepto");
-    command->add_flag("--json", settings.Json,
-                      "One JSON object: the mean at sigma and at 0, the mean lightness shift, the sizes");
+    command->allow_extras(); // unknown options are told by CheckOptionUse
+    OptionReader& reader = settings.Reader;
+    reader.Add(*command, "--crop", "Compare RESULT with the window of SOURCE at column X, row Y (or its centre)",
+               "X,Y|center", "X,Y or center", [&settings](const std::string& text) {
+                   settings.Crop = text;
+                   return ParseCrop(text).has_value();
+               });
+    reader.Add(*command, "--sigma", "Standard deviation of the blur in pixels (default 1, 0: none)", "0..32",
+               "a number from 0 to 32", [&settings](const std::string& text) {
+                   double value = -1;
+                   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+                   settings.Sigma = value;
+                   return error == std::errc() && end == text.data() + text.size() && value >= 0 &&
+                          value <= MaximumSigma;
+               });
+    settings.PaletteOption = reader.AddName(*command, "--palette", "Colours a .prg RESULT is shown in (default colodore)",
+                                            settings.Palette, PaletteNames);
+    reader.AddFlag(*command, "--json", "One JSON object: the mean at sigma and at 0, the mean lightness shift, the sizes",
+                   settings.Json);
     return command;
 }
 
-int RunCompareCommand(const CompareSettings& settings) {
+int RunCompareCommand(CompareSettings& settings) {
+    if (Result<void> read = settings.Reader.Read(*settings.Command); !read)
+        return ReportUsageError("vexlo compare", read.error());
     Result<LoadedPicture> result = LoadResult(settings);
     if (!result) return Fail(result.error());
     Result<LoadedPicture> source = LoadPicture(settings.Source);

@@ -3,6 +3,7 @@
 // pictures in linear light, blurred alike). The result may be a picture or a .prg file, shown as a
 // C64 shows it.
 
+#include "cli/option_values.h"
 #include "colour/palettes.h"
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,8 @@
 namespace vexlo::cli {
 
 struct CompareSettings {
+    CLI::App* Command = nullptr;
+    OptionReader Reader;
     std::string Source;
     std::string Result;
     std::string Crop;
@@ -23,7 +26,8 @@ struct CompareSettings {
 
 CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings);
 
-// Exit code: 0 compared, 1 a file cannot be read or the pictures do not fit together.
-int RunCompareCommand(const CompareSettings& settings);
+// Exit code: 0 compared, 1 a file cannot be read or the pictures do not fit together, 2 the options
+// are wrong.
+int RunCompareCommand(CompareSettings& settings);
 
 } // namespace vexlo::cli

@@ -90,9 +90,12 @@ TEST(CliCompare, RefusesWhatCannotBeCompared) {
         {{"compare", Emblem, final, "--crop", "113,0"}, 1, "X can be 0..112, Y 0..88"},
         {{"compare", final, Emblem, "--crop", "0,0"}, 1, "is smaller than"},
         {{"compare", Emblem, missing}, 1, missing + ": "},
-        {{"compare", Emblem, final, "--sigma", "-1"}, 2, "expected a number 0..32, got -1"},
-        {{"compare", Emblem, final, "--sigma", "wide"}, 2, "expected a number 0..32, got wide"},
-        {{"compare", Emblem, final, "--crop", "left"}, 2, "expected X,Y or center, got left"},
+        {{"compare", Emblem, final, "--sigma", "-1"}, 2, "vexlo compare: --sigma: '-1' is not a number from 0 to 32"},
+        {{"compare", Emblem, final, "--sigma", "wide"}, 2, "--sigma: 'wide' is not a number from 0 to 32"},
+        {{"compare", Emblem, final, "--sigma", "1", "--sigma", "2"}, 2, "--sigma: given twice ('1', '2'); give it once"},
+        {{"compare", Emblem, final, "--crop", "left"}, 2, "--crop: 'left' is not X,Y or center"},
+        {{"compare", Emblem, final, "--palette", "vice"}, 2, "--palette: 'vice' is not one of classic, colodore, pepto"},
+        {{"compare", Emblem, final, "--blur", "2"}, 2, "--blur"},
         {{"compare", Emblem}, 2, "RESULT"},
     };
     for (const Refusal& c : cases) {
