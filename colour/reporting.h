@@ -26,6 +26,9 @@ public:
     virtual void ShowHiresLayer(const Plane& hiresLayer) = 0;   // Image4
     virtual void ShowOverlayLayer(const Plane& overlay) = 0;    // Image5
     virtual void ClearPreviews() = 0;                           // Image2..Image5 turn black
+    // Whether ShowFinalImage is to see each overlay colour's trial picture while the conversion
+    // searches. A front end that shows nothing saves drawing them: the final picture is the same.
+    virtual bool ShowsTrialPictures() const { return true; }
 };
 
 class NullProgressReporter final : public ProgressReporter {
@@ -42,6 +45,7 @@ public:
     void ShowHiresLayer(const Plane&) override {}
     void ShowOverlayLayer(const Plane&) override {}
     void ClearPreviews() override {}
+    bool ShowsTrialPictures() const override { return false; }
 };
 
 } // namespace vexlo

@@ -41,7 +41,8 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         // The fitted picture is its own C64 colour picture: no mapping. A full run shows each
         // overlay colour's trial picture as the other modes' trial passes do.
         fitted::FitPicture(state.RedPlane, state.GreenPlane, state.BluePlane, options.Palette, state.HiFli.Fitted,
-                           reporter, display, options.PreviewOnly ? nullptr : &state.FinalPlane);
+                           reporter, display,
+                           options.PreviewOnly || !display.ShowsTrialPictures() ? nullptr : &state.FinalPlane);
         fitted::DrawPicture(state.HiFli.Fitted.Best, options.Palette, state.C64ColourPlane);
         break;
     }

@@ -320,10 +320,11 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
 
     // The 16 trial passes. The first one fits every cell for all 16 overlay colours at once; the later
     // ones only render their choices, so the status, progress and previews follow the usual order.
+    const bool drawTrials = display.ShowsTrialPictures();
     for (int overlay = 0; overlay < 16; ++overlay) {
         reporter.SetProgress(0);
         ReportPassStart(reporter, OverlayCheckStatusPrefix, overlay);
-        picture.Final.fill(0);
+        if (drawTrials) picture.Final.fill(0);
         for (int y = 0; y < PictureRows; ++y) {
             reporter.SetProgress(y);
             for (int column = 0; column < CellsPerRow; ++column) {
@@ -336,8 +337,9 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
                         scratch.PassTotal[k] += fit.Error[k];
                     }
                 }
-                RenderTrialCell(scratch, picture.Final, tables, colours, scratch.BestPair[overlay][cell],
-                                overlay, column * 8, y);
+                if (drawTrials)
+                    RenderTrialCell(scratch, picture.Final, tables, colours, scratch.BestPair[overlay][cell],
+                                    overlay, column * 8, y);
             }
         }
         display.ShowFinalImage(picture.Final);

@@ -60,19 +60,22 @@ Result<PictureUnderCrop> LoadForCrop(const ConversionJob& job, ConversionReport&
     if (job.FitPercent) {
         PictureFitter fitter = PictureFitter::ForFile(job.Input, *type);
         if (!job.ReducedDecode) fitter.DecodeInFull();
-        Result<FittedPicture> fitted = fitter.Fit(*job.FitPercent);
+        Result<FittedWindow> fitted = fitter.FitWindow(*job.FitPercent, [&](int width, int height) {
+            Result<CropPlacement> crop = ChooseCrop(job, width, height);
+            if (!crop) return Result<CropOffset>::Failure(crop.error());
+            return Result<CropOffset>(CropOffset{crop->Left, crop->Top});
+        });
         if (!fitted) return Outcome::Failure(fitted.error());
         report.PictureWidth = fitted->PictureWidth;
         report.PictureHeight = fitted->PictureHeight;
-        report.Fitted = FittedSize{fitted->Picture.Width, fitted->Picture.Height};
+        report.Fitted = fitted->Canvas;
         report.Scaled = fitted->Scaled;
         if (*type == PictureType::Jpeg) report.ScaleEighths = fitted->ScaleEighths;
         if (!fitted->Warning.empty()) report.Warnings.push_back(fitted->Warning);
-        Result<CropPlacement> crop = ChooseCrop(job, fitted->Picture.Width, fitted->Picture.Height);
-        if (!crop) return Outcome::Failure(crop.error());
-        report.CropLeft = crop->Left;
-        report.CropTop = crop->Top;
-        return PictureUnderCrop{std::move(fitted->Picture), *crop};
+        report.CropLeft = fitted->Crop.Left;
+        report.CropTop = fitted->Crop.Top;
+        // Just the window, with the crop at its corner: the crop the whole fit gives at the placement.
+        return PictureUnderCrop{std::move(fitted->Window), CropPlacement{}};
     }
 
     if (*type == PictureType::Jpeg && job.ReducedDecode) {

@@ -80,6 +80,53 @@ Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChoos
     return cut;
 }
 
+// Decodes `region` of the output (at the scale set in `info`) into `picture`, which has its size:
+// the rows above it skipped without the inverse DCT, only the columns around it upsampled and
+// converted, the rows below it never read.
+Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const std::string& path,
+                        const PictureRegion& region, bool inks, Picture& picture) {
+    jpeg_decompress_struct& info = jpeg.Info();
+    const auto failure = [&] { return Result<void>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0)); };
+    if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); })) return failure();
+    // Fancy upsampling blends each chroma sample with its neighbours, and a cropped decode treats
+    // its own edges as picture edges; a margin of one iMCU column on each side keeps the edge
+    // blending out of the region.
+    const int margin = info.max_h_samp_factor * info.min_DCT_scaled_size;
+    const int outputWidth = static_cast<int>(info.output_width);
+    JDIMENSION firstColumn = static_cast<JDIMENSION>(std::max(0, region.Left - margin));
+    JDIMENSION columnCount =
+        static_cast<JDIMENSION>(std::min(outputWidth, region.Left + region.Width + margin)) - firstColumn;
+    JDIMENSION skipped = 0;
+    if (!jpeg.Guarded([&] {
+            jpeg_crop_scanline(&info, &firstColumn, &columnCount);
+            skipped = jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(region.Top));
+        }))
+        return failure();
+    if (skipped != static_cast<JDIMENSION>(region.Top) || info.output_components != 4 ||
+        info.output_width != columnCount)
+        return Result<void>::Failure(path + ": unexpected decoder output layout");
+
+    std::vector<RGB24> row(columnCount);
+    const int skipColumns = region.Left - static_cast<int>(firstColumn);
+    for (int y = 0; y < region.Height; ++y) {
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row.data())};
+        JDIMENSION rowsRead = 0;
+        if (!jpeg.Guarded([&] { rowsRead = jpeg_read_scanlines(&info, rows, 1); })) return failure();
+        if (rowsRead != 1)
+            return Result<void>::Failure(path + ": decoder stopped at row " + std::to_string(region.Top + y));
+        RGB24* out = &picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(region.Width)];
+        const RGB24* in = row.data() + skipColumns;
+        for (int x = 0; x < region.Width; ++x)
+            out[x] =
+                inks ? RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(in + x)) : in[x] & 0xFFFFFF;
+    }
+    // A failed read looks like the end of the file to libjpeg, which fills the rest with grey.
+    if (std::ferror(file)) return Result<void>::Failure(path + ": cannot read: " + std::strerror(errno));
+    // The rows below the region are not needed.
+    jpeg_abort_decompress(&info);
+    return {};
+}
+
 } // namespace
 
 Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser& chooseRegion) {
@@ -127,47 +174,82 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     picture.Height = region.Height;
     picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
 
-    // Fancy upsampling blends each chroma sample with its neighbours, and a cropped decode treats
-    // its own edges as picture edges; a margin of one iMCU column on each side keeps the edge
-    // blending out of the region.
-    const int margin = info.max_h_samp_factor * DCTSIZE;
-    JDIMENSION firstColumn = static_cast<JDIMENSION>(std::max(0, region.Left - margin));
-    JDIMENSION columnCount =
-        static_cast<JDIMENSION>(std::min(storedWidth, region.Left + region.Width + margin)) - firstColumn;
-    std::vector<RGB24> row;
-    JDIMENSION skipped = 0;
-    if (!jpeg.Guarded([&] {
-            jpeg_start_decompress(&info);
-            jpeg_crop_scanline(&info, &firstColumn, &columnCount);
-            skipped = jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(region.Top));
-        }))
-        return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
-    if (skipped != static_cast<JDIMENSION>(region.Top) || info.output_components != 4 ||
-        info.output_width != columnCount)
-        return Outcome::Failure(path + ": unexpected decoder output layout");
-
-    row.resize(columnCount);
-    const int skipColumns = region.Left - static_cast<int>(firstColumn);
-    for (int y = 0; y < region.Height; ++y) {
-        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row.data())};
-        JDIMENSION rowsRead = 0;
-        if (!jpeg.Guarded([&] { rowsRead = jpeg_read_scanlines(&info, rows, 1); }))
-            return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
-        if (rowsRead != 1)
-            return Outcome::Failure(path + ": decoder stopped at row " + std::to_string(region.Top + y));
-        RGB24* out = &picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(region.Width)];
-        const RGB24* in = row.data() + skipColumns;
-        for (int x = 0; x < region.Width; ++x)
-            out[x] =
-                inks ? RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(in + x)) : in[x] & 0xFFFFFF;
-    }
-    // A failed read looks like the end of the file to libjpeg, which fills the rest with grey.
-    if (std::ferror(file.get())) return Outcome::Failure(path + ": cannot read: " + std::strerror(errno));
-    // The rows below the region are not needed.
-    jpeg_abort_decompress(&info);
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, picture); !read)
+        return Outcome::Failure(read.error());
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;
     if (turn > UprightOrientation) picture = OrientUpright(picture, turn);
+    return result;
+}
+
+Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion) {
+    using Outcome = Result<ScaledJpegRegion>;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
+
+    const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
+    jpeg::JpegDecompression jpeg;
+    jpeg_decompress_struct& info = jpeg.Info();
+    if (!jpeg.Guarded([&] {
+            jpeg.Create();
+            jpeg_stdio_src(&info, file.get());
+            jpeg_read_header(&info, TRUE);
+        }))
+        return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
+    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height); !size)
+        return Outcome::Failure(path + ": " + size.error());
+
+    const JpegOrientation orientation = jpeg.Orientation(claimed);
+    ScaledJpegRegion result;
+    result.TurnUpright = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
+    const int storedWidth = static_cast<int>(info.image_width);
+    const int storedHeight = static_cast<int>(info.image_height);
+    result.PictureWidth = SwapsSides(result.TurnUpright) ? storedHeight : storedWidth;
+    result.PictureHeight = SwapsSides(result.TurnUpright) ? storedWidth : storedHeight;
+    result.Decoded.Orientation = orientation;
+    Result<std::optional<ScaledRegionChoice>> chosen =
+        chooseRegion(result.PictureWidth, result.PictureHeight, result.TurnUpright);
+    if (!chosen) return Outcome::Failure(chosen.error());
+    if (!*chosen) return result;
+    result.ScaleEighths = (*chosen)->ScaleEighths;
+    result.Region = (*chosen)->Region;
+    const PictureRegion& region = result.Region;
+    if (result.ScaleEighths < 1 || result.ScaleEighths >= FullJpegScale ||
+        !RegionInside(region, JpegScaledSide(storedWidth, result.ScaleEighths),
+                      JpegScaledSide(storedHeight, result.ScaleEighths)))
+        return Outcome::Failure(path + ": region outside the picture");
+
+    Picture& picture = result.Decoded.Picture;
+    if (!PartialDecodeProven(info)) {
+        // The whole picture at the scale, and the region cut from it.
+        file.reset();
+        Result<ScaledJpeg> whole = DecodeScaledJpegFile(path, [&](int, int) { return Result<int>(result.ScaleEighths); });
+        if (!whole) return Outcome::Failure(whole.error());
+        result.DecodedInFull = true;
+        result.Decoded.Warning = std::move(whole->Decoded.Warning);
+        const Picture& full = whole->Decoded.Picture;
+        picture.Width = region.Width;
+        picture.Height = region.Height;
+        picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
+        for (int y = 0; y < region.Height; ++y) {
+            const auto from = full.Pixels.begin() + static_cast<std::ptrdiff_t>(region.Top + y) * full.Width + region.Left;
+            std::copy(from, from + region.Width, picture.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * region.Width);
+        }
+        return result;
+    }
+
+    info.scale_num = static_cast<unsigned int>(result.ScaleEighths);
+    info.scale_denom = FullJpegScale;
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
+    info.mem->max_memory_to_use = PictureByteLimit;
+    picture.Width = region.Width;
+    picture.Height = region.Height;
+    picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, picture); !read)
+        return Outcome::Failure(read.error());
+    if (std::string warning = jpeg.WarningText(); !warning.empty())
+        result.Decoded.Warning = path + ": " + warning;
     return result;
 }
 

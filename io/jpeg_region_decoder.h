@@ -8,6 +8,7 @@
 #include "io/picture_loader.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vexlo {
@@ -34,5 +35,31 @@ using RegionChooser = std::function<Result<PictureRegion>(int pictureWidth, int 
 
 // The same size limit and the same errors as DecodeJpegFile; warnings cover the rows decoded.
 Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser& chooseRegion);
+
+// A part of a JPEG decoded at n/8 of its size (n below 8): a region of the picture as stored, at that
+// scale, its pixels as stored (not yet turned upright). The pixels are those of DecodeScaledJpegFile
+// at that place.
+struct ScaledJpegRegion {
+    int PictureWidth = 0; // the whole picture upright, from the header and the Exif tag
+    int PictureHeight = 0;
+    int ScaleEighths = FullJpegScale;
+    PictureRegion Region;   // where Decoded.Picture lies in the stored picture decoded at the scale
+    DecodedPicture Decoded; // Region.Width x Region.Height pixels, as stored
+    int TurnUpright = 0;    // the orientation still to apply (exif_orientation.h)
+    bool DecodedInFull = false;
+};
+
+struct ScaledRegionChoice {
+    int ScaleEighths = FullJpegScale; // below FullJpegScale
+    PictureRegion Region;             // inside the stored picture decoded at that scale
+};
+
+// Gets the upright picture size and the orientation that turns the stored picture upright; gives
+// the scale and the stored region, or nothing to decode nothing (the result then holds only the
+// picture size), or an error that is passed on.
+using ScaledRegionChooser =
+    std::function<Result<std::optional<ScaledRegionChoice>>(int pictureWidth, int pictureHeight, int turn)>;
+
+Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion);
 
 } // namespace vexlo

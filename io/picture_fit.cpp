@@ -79,19 +79,22 @@ AreaWeights AreaWeightsOf(Side side, int output) {
 // compiler vectorises), then sums those along the row the same way. Every sum is exact (at most
 // 255 * extent * extent, far inside 64 bits), so the only rounding is the last one. `ColumnSum`
 // holds a column's sum of weighed rows: 32 bits when 255 times the vertical extent fits in them.
+// Only the output pixels of `outputs` are made, into `out` of its size, and `picture` may be just
+// the part of the source they are averaged from, its first pixel at (sourceLeft, sourceTop).
 template <class ColumnSum>
-void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
+void AverageAreas(const Picture& picture, int sourceLeft, int sourceTop, Side across, Side down, FittedSize size,
+                  PictureRegion outputs, Picture& out) {
     const AreaWeights columns = AreaWeightsOf(across, size.Width);
     const AreaWeights rows = AreaWeightsOf(down, size.Height);
     const std::uint64_t total = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
     const std::size_t width = static_cast<std::size_t>(picture.Width);
     std::vector<ColumnSum> red(width), green(width), blue(width);
-    for (int y = 0; y < size.Height; ++y) {
+    for (int y = 0; y < outputs.Height; ++y) {
         std::fill(red.begin(), red.end(), 0);
         std::fill(green.begin(), green.end(), 0);
         std::fill(blue.begin(), blue.end(), 0);
-        const std::size_t row = static_cast<std::size_t>(y);
-        int sourceRow = rows.First[row];
+        const std::size_t row = static_cast<std::size_t>(outputs.Top + y);
+        int sourceRow = rows.First[row] - sourceTop;
         for (int k = rows.Start[row]; k < rows.Start[row + 1]; ++k, ++sourceRow) {
             const ColumnSum weight = static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]);
             const RGB24* in = &picture.Pixels[PixelCount(picture.Width, sourceRow)];
@@ -101,11 +104,11 @@ void AverageAreas(const Picture& picture, Side across, Side down, FittedSize siz
                 blue[x] += weight * (in[x] & 0xFF);
             }
         }
-        RGB24* outRow = &out.Pixels[PixelCount(size.Width, y)];
-        for (int x = 0; x < size.Width; ++x) {
-            const std::size_t column = static_cast<std::size_t>(x);
+        RGB24* outRow = &out.Pixels[PixelCount(outputs.Width, y)];
+        for (int x = 0; x < outputs.Width; ++x) {
+            const std::size_t column = static_cast<std::size_t>(outputs.Left + x);
             std::uint64_t r = 0, g = 0, b = 0;
-            std::size_t source = static_cast<std::size_t>(columns.First[column]);
+            std::size_t source = static_cast<std::size_t>(columns.First[column] - sourceLeft);
             for (int k = columns.Start[column]; k < columns.Start[column + 1]; ++k, ++source) {
                 const std::uint64_t weight = static_cast<std::uint64_t>(columns.Weights[static_cast<std::size_t>(k)]);
                 r += weight * red[source];
@@ -118,11 +121,30 @@ void AverageAreas(const Picture& picture, Side across, Side down, FittedSize siz
     }
 }
 
-void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
+void AverageAreas(const Picture& picture, int sourceLeft, int sourceTop, Side across, Side down, FittedSize size,
+                  PictureRegion outputs, Picture& out) {
     if (static_cast<std::uint64_t>(down.Extent) * 255 <= UINT32_MAX)
-        AverageAreas<std::uint32_t>(picture, across, down, size, out);
+        AverageAreas<std::uint32_t>(picture, sourceLeft, sourceTop, across, down, size, outputs, out);
     else
-        AverageAreas<std::uint64_t>(picture, across, down, size, out);
+        AverageAreas<std::uint64_t>(picture, sourceLeft, sourceTop, across, down, size, outputs, out);
+}
+
+void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
+    AverageAreas(picture, 0, 0, across, down, size, {0, 0, size.Width, size.Height}, out);
+}
+
+// The sides of a JPEG decoded at eighths/8 (ScaleReducedDecode).
+Side ReducedSide(int decoded, int full, int eighths) {
+    return {decoded, 8, std::int64_t{full} * eighths};
+}
+
+// The source pixels that output pixels first .. first + count - 1 of one side are averaged from.
+std::pair<int, int> SourceSpan(Side side, int output, int first, int count) {
+    const AreaWeights weights = AreaWeightsOf(side, output);
+    const std::size_t last = static_cast<std::size_t>(first + count - 1);
+    const int begin = weights.First[static_cast<std::size_t>(first)];
+    const int end = weights.First[last] + (weights.Start[last + 1] - weights.Start[last]);
+    return {begin, end - begin};
 }
 
 // Linear interpolation along one growing side in Qt's fixed point: output pixel i samples source
@@ -247,8 +269,27 @@ Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSi
     assert(size.Width <= decoded.Width && size.Height <= decoded.Height);
     Result<Picture> averaged = NewPicture(size);
     if (!averaged) return averaged;
-    AverageAreas(decoded, {decoded.Width, 8, std::int64_t{full.Width} * eighths},
-                 {decoded.Height, 8, std::int64_t{full.Height} * eighths}, size, *averaged);
+    AverageAreas(decoded, ReducedSide(decoded.Width, full.Width, eighths),
+                 ReducedSide(decoded.Height, full.Height, eighths), size, *averaged);
+    return averaged;
+}
+
+PictureRegion ReducedDecodeSources(int eighths, FittedSize full, FittedSize size, PictureRegion outputs) {
+    const Side across = ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths);
+    const Side down = ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths);
+    const auto [left, width] = SourceSpan(across, size.Width, outputs.Left, outputs.Width);
+    const auto [top, height] = SourceSpan(down, size.Height, outputs.Top, outputs.Height);
+    return {left, top, width, height};
+}
+
+Result<Picture> ScaleReducedRegion(const Picture& sources, PictureRegion sourceRegion, int eighths, FittedSize full,
+                                   FittedSize size, PictureRegion outputs) {
+    assert(eighths >= 1 && eighths < 8 && sources.Width == sourceRegion.Width && sources.Height == sourceRegion.Height);
+    Result<Picture> averaged = NewPicture({outputs.Width, outputs.Height});
+    if (!averaged) return averaged;
+    AverageAreas(sources, sourceRegion.Left, sourceRegion.Top,
+                 ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths),
+                 ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths), size, outputs, *averaged);
     return averaged;
 }
 

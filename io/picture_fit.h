@@ -6,6 +6,7 @@
 
 #include "core/converter.h"
 #include "core/result.h"
+#include "io/jpeg_region_decoder.h"
 
 namespace vexlo {
 
@@ -55,6 +56,15 @@ Result<Picture> ScalePicture(const Picture& picture, FittedSize size);
 // stand for, 8/eighths of its pixels each, where a side's last pixel, rounded up by the decoder,
 // stands for what is left. At 8/8 it is ScalePicture.
 Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSize full, FittedSize size);
+
+// The pixels of a JPEG decoded at eighths/8 (eighths below 8) that the output pixels in `outputs` of
+// ScaleReducedDecode to `size` are averaged from: a region of the decoded picture.
+PictureRegion ReducedDecodeSources(int eighths, FittedSize full, FittedSize size, PictureRegion outputs);
+
+// The output pixels in `outputs` of ScaleReducedDecode, the same pixels, from just the decoded pixels
+// of `sourceRegion` (ReducedDecodeSources).
+Result<Picture> ScaleReducedRegion(const Picture& sources, PictureRegion sourceRegion, int eighths, FittedSize full,
+                                   FittedSize size, PictureRegion outputs);
 
 // The scaled picture centred on its canvas (CanvasSize), on black. Fails when the canvas cannot be
 // had (CheckScaledSize, memory).

@@ -142,4 +142,84 @@ Result<FittedPicture> PictureFitter::Fit(int percent) {
     return fitted;
 }
 
+namespace {
+
+Picture WindowOf(const Picture& canvas, CropOffset crop) {
+    Picture window;
+    window.Width = PictureColumns;
+    window.Height = PictureRows;
+    window.Pixels.resize(static_cast<std::size_t>(PicturePixels));
+    for (int y = 0; y < PictureRows; ++y) {
+        const auto from = canvas.Pixels.begin() + static_cast<std::ptrdiff_t>(crop.Top + y) * canvas.Width + crop.Left;
+        std::copy(from, from + PictureColumns, window.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * PictureColumns);
+    }
+    return window;
+}
+
+} // namespace
+
+Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& chooseWindow) {
+    using Outcome = Result<FittedWindow>;
+    FittedWindow fitted;
+    if (type_ == PictureType::Jpeg && fromFile_ && !decodeInFull_) {
+        PictureRegion storedWindow, storedScaled;
+        using Choice = Result<std::optional<ScaledRegionChoice>>;
+        Result<ScaledJpegRegion> part = DecodeScaledJpegRegion(
+            name_, [&](int width, int height, int turn) -> Choice {
+                const Result<int> eighths = ScaleFor(width, height, percent);
+                if (!eighths) return Choice::Failure(eighths.error());
+                const FittedSize scaled = FitSize(width, height, percent);
+                // Black around the picture, or no reduced scale: the whole picture is fitted.
+                if (*eighths == FullJpegScale || CanvasSize(scaled) != scaled) return Choice(std::nullopt);
+                const Result<CropOffset> crop = chooseWindow(scaled.Width, scaled.Height);
+                if (!crop) return Choice::Failure(crop.error());
+                fitted.Crop = *crop;
+                fitted.Canvas = fitted.Scaled = scaled;
+                fitted.ScaleEighths = *eighths;
+                // The window as stored, in the scaled picture as stored.
+                const bool swaps = SwapsSides(turn);
+                storedScaled = {0, 0, swaps ? scaled.Height : scaled.Width, swaps ? scaled.Width : scaled.Height};
+                storedWindow = StoredRegionOf({crop->Left, crop->Top, PictureColumns, PictureRows}, turn,
+                                              storedScaled.Width, storedScaled.Height);
+                const FittedSize storedFull = swaps ? FittedSize{height, width} : FittedSize{width, height};
+                return Choice(ScaledRegionChoice{
+                    *eighths, ReducedDecodeSources(*eighths, storedFull, {storedScaled.Width, storedScaled.Height},
+                                                   storedWindow)});
+            });
+        if (!part) return Outcome::Failure(part.error());
+        if (part->ScaleEighths < FullJpegScale) {
+            const bool swaps = SwapsSides(part->TurnUpright);
+            const FittedSize storedFull = swaps ? FittedSize{part->PictureHeight, part->PictureWidth}
+                                                : FittedSize{part->PictureWidth, part->PictureHeight};
+            Result<Picture> window =
+                ScaleReducedRegion(part->Decoded.Picture, part->Region, part->ScaleEighths, storedFull,
+                                   {storedScaled.Width, storedScaled.Height}, storedWindow);
+            if (!window) return Outcome::Failure(name_ + ": " + window.error());
+            fitted.Window = part->TurnUpright > UprightOrientation ? OrientUpright(*window, part->TurnUpright)
+                                                                   : std::move(*window);
+            fitted.PictureWidth = part->PictureWidth;
+            fitted.PictureHeight = part->PictureHeight;
+            fitted.Warning = std::move(part->Decoded.Warning);
+            fitted.Orientation = part->Decoded.Orientation;
+            fitted.DecodedPart = !part->DecodedInFull;
+            return fitted;
+        }
+    }
+
+    Result<FittedPicture> whole = Fit(percent);
+    if (!whole) return Outcome::Failure(whole.error());
+    const Result<CropOffset> crop = chooseWindow(whole->Picture.Width, whole->Picture.Height);
+    if (!crop) return Outcome::Failure(crop.error());
+    fitted.Window = WindowOf(whole->Picture, *crop);
+    fitted.Crop = *crop;
+    fitted.Canvas = {whole->Picture.Width, whole->Picture.Height};
+    fitted.Scaled = whole->Scaled;
+    fitted.PictureWidth = whole->PictureWidth;
+    fitted.PictureHeight = whole->PictureHeight;
+    fitted.ScaleEighths = whole->ScaleEighths;
+    fitted.Warning = std::move(whole->Warning);
+    fitted.Orientation = whole->Orientation;
+    return fitted;
+}
+
 } // namespace vexlo

@@ -12,6 +12,7 @@
 #include "io/picture_loader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,23 @@ struct FittedPicture {
 // target pixel. The other scales' inverse DCTs are no block means, and slower than 4/8.
 int JpegScaleFor(int width, int height, FittedSize target);
 
+// The crop window's part of a fitted picture.
+struct FittedWindow {
+    vexlo::Picture Window; // PictureColumns x PictureRows pixels of the canvas, from (Crop.Left, Crop.Top)
+    CropOffset Crop;
+    FittedSize Canvas;
+    FittedSize Scaled;
+    int PictureWidth = 0;
+    int PictureHeight = 0;
+    int ScaleEighths = FullJpegScale;
+    std::string Warning;
+    JpegOrientation Orientation;
+    bool DecodedPart = false; // only the part of the JPEG under the window was decoded
+};
+
+// Where the crop window goes on a canvas of that size, or why it cannot go there.
+using WindowChooser = std::function<Result<CropOffset>(int canvasWidth, int canvasHeight)>;
+
 class PictureFitter {
 public:
     // Decodes from the file whenever a size needs a decode it does not have: the command line,
@@ -55,6 +73,10 @@ public:
     // The picture at `percent` (0..100) on its canvas. Errors start with the file's name; a scaled
     // picture over the size limit fails before anything is decoded, when the size is known.
     Result<FittedPicture> Fit(int percent);
+
+    // The crop window's pixels of Fit(percent), the same pixels. A JPEG file fitted at a reduced
+    // scale that fills the window is decoded only under it (the command line, which needs no more).
+    Result<FittedWindow> FitWindow(int percent, const WindowChooser& chooseWindow);
 
 private:
     struct Decode {

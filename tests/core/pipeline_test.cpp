@@ -144,5 +144,28 @@ TEST(RunProcess, TwoFullRunsGiveIdenticalOutputs) {
     }
 }
 
+// A front end that shows no previews gets no trial pictures drawn, and the same result: planes,
+// memory image and files.
+TEST(RunProcess, WithoutPreviewsTheResultIsTheSame) {
+    for (DitherMode mode : {DitherMode::Custom, DitherMode::Ordered2, DitherMode::Fitted}) {
+        auto shown = StateWithGradient();
+        auto unseen = StateWithGradient();
+        ConversionOptions options;
+        options.DitherMode = mode;
+        RecordingReporter firstReporter, secondReporter;
+        RecordingDisplay display;
+        NullPreviewDisplay noDisplay;
+        RunProcess(*shown, options, firstReporter, display);
+        RunProcess(*unseen, options, secondReporter, noDisplay);
+        EXPECT_TRUE(shown->FinalPlane == unseen->FinalPlane);
+        EXPECT_TRUE(shown->OverlayLayerPlane == unseen->OverlayLayerPlane);
+        EXPECT_TRUE(shown->HiresLayerPlane == unseen->HiresLayerPlane);
+        EXPECT_TRUE(shown->C64ColourPlane == unseen->C64ColourPlane);
+        EXPECT_TRUE(shown->Memory == unseen->Memory);
+        EXPECT_TRUE(shown->RawBuffer == unseen->RawBuffer);
+        EXPECT_EQ(firstReporter.Lines, secondReporter.Lines);
+    }
+}
+
 } // namespace
 } // namespace vexlo

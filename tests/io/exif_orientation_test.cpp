@@ -368,6 +368,32 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
     }
 }
 
+// The command line's fit decodes only the part of the stored picture under the crop window and turns
+// that: the window's pixels are those of the whole fit, for each orientation and window place. The
+// picture is not square and has pixels in every corner, so a window turned the wrong way shows.
+TEST(ExifOrientation, WindowsOfAReducedFitDecodedInPartAreThoseOfTheWholeFit) {
+    ScratchFolder folder;
+    const Bytes plain = EncodeJpeg(Pattern(2883, 1923), false);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string path =
+            folder.Write("camera" + std::to_string(orientation) + ".jpg", WithApp1(plain, ExifBlock(orientation, false)));
+        Result<FittedPicture> whole = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
+        ASSERT_TRUE(Succeeded(whole));
+        ASSERT_LT(whole->ScaleEighths, FullJpegScale);
+        const int maxLeft = whole->Picture.Width - 144, maxTop = whole->Picture.Height - 168;
+        for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 2, maxTop / 3}, {maxLeft, 0}}) {
+            SCOPED_TRACE("window at " + std::to_string(left) + "," + std::to_string(top));
+            Result<FittedWindow> window = PictureFitter::ForFile(path, PictureType::Jpeg)
+                                              .FitWindow(CoverPercent, [&](int, int) { return Result<CropOffset>(CropOffset{left, top}); });
+            ASSERT_TRUE(Succeeded(window));
+            EXPECT_TRUE(window->DecodedPart);
+            EXPECT_EQ(window->ScaleEighths, whole->ScaleEighths);
+            EXPECT_EQ(FirstDifference(window->Window, Cut(whole->Picture, {left, top, 144, 168})), "");
+        }
+    }
+}
+
 // At the full scale the fit is that of the upright picture, enlarged or shrunk, to the pixel.
 TEST(ExifOrientation, FullDecodesForAFitAreTheUprightPictureFitted) {
     const Bytes plain = EncodeJpeg(Pattern(203, 117), false);

@@ -136,6 +136,41 @@ TEST(FitAccuracy, ReducedDecodesStayWithinOneAndAHalfLevelsOfTheFullDecode) {
     std::printf("largest mean difference: %.3f (%s)\n", worst, worstCase.c_str());
 }
 
+// The crop window of a fit, decoded only under the window where the fit allows it, is the window of
+// the whole fit to the pixel: every corpus JPEG, every kind of size, windows in the corners and the
+// middle.
+TEST(FitWindow, IsTheWindowOfTheWholeFit) {
+    int decodedInPart = 0;
+    for (const fs::path& file : DecodableCorpusJpegs())
+        for (const int percent : {ContainPercent, 50, 75, CoverPercent}) {
+            SCOPED_TRACE(file.filename().string() + " at " + std::to_string(percent) + "%");
+            Result<FittedPicture> whole = PictureFitter::ForFile(file.string(), PictureType::Jpeg).Fit(percent);
+            ASSERT_TRUE(Succeeded(whole));
+            const int maxLeft = whole->Picture.Width - PictureColumns, maxTop = whole->Picture.Height - PictureRows;
+            for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 2, maxTop / 2}}) {
+                Result<FittedWindow> window = PictureFitter::ForFile(file.string(), PictureType::Jpeg)
+                                                  .FitWindow(percent, [&](int width, int height) {
+                                                      EXPECT_EQ(width, whole->Picture.Width);
+                                                      EXPECT_EQ(height, whole->Picture.Height);
+                                                      return Result<CropOffset>(CropOffset{left, top});
+                                                  });
+                ASSERT_TRUE(Succeeded(window));
+                decodedInPart += window->DecodedPart;
+                EXPECT_EQ(window->ScaleEighths, whole->ScaleEighths);
+                EXPECT_EQ(window->Scaled, whole->Scaled);
+                ASSERT_EQ(window->Window.Pixels.size(), static_cast<std::size_t>(PicturePixels));
+                for (int y = 0; y < PictureRows; ++y)
+                    for (int x = 0; x < PictureColumns; ++x)
+                        ASSERT_EQ(window->Window.Pixels[static_cast<std::size_t>(y * PictureColumns + x)],
+                                  whole->Picture.Pixels[static_cast<std::size_t>((top + y) * whole->Picture.Width + left + x)])
+                            << "at " << x << "," << y << " of the window at " << left << "," << top;
+            }
+        }
+    // The two photos large enough to decode reduced, at cover: their other sizes leave black above
+    // and below the picture, which is then fitted whole.
+    EXPECT_EQ(decodedInPart, 6);
+}
+
 TEST(JpegScaleFor, LeavesTwoAndAHalfDecodedPixelsPerTargetPixel) {
     struct Case {
         int Width, Height;
