@@ -8,6 +8,8 @@ import { HeaderBytes, pictureSize } from './picture_size.mjs';
 // As the desktop program: the picture's 32-bit form may use at most 1 GiB.
 const PictureByteLimit = 2 ** 30;
 const ZoomSteps = 1000;
+// ms: a conversion that took longer makes the next one wait, so that inputs coalesce.
+const FrameTime = 16;
 
 // The desktop window's captions. An inverted flag is shown ticked while the option is off.
 const FlagControls = {
@@ -42,6 +44,7 @@ const page = {
     options: {},
     result: null,
     waiting: null,    // { event }: a conversion asked for and not run yet
+    conversionTime: 0, // ms, of the last conversion
     conversions: 0,
     opens: 0,         // counts opens: a photo that arrives after a later one was chosen is dropped
 };
@@ -225,12 +228,14 @@ function paint(context, rgba) {
     else clearCanvas(context);
 }
 
-// Asks for a conversion of the crop with the current options, once a photo is open. Like the
-// window's Live, the conversion runs in a task of its own: the inputs that arrive while one runs
-// (a slider dragged over a fitted dither, which takes a good part of a second) are taken together
-// and one conversion follows, with the settings as they are then. `event` is the input that asked
-// for it: the time from the first waiting input to the repaint is measured (performance entry
-// "vexlo-update"). The page's root carries data-converting while a conversion waits.
+// Asks for a conversion of the crop with the current options, once a photo is open. A conversion
+// that fits in a frame runs at once, in the input's own handler. After one that took longer (the
+// fitted dither takes a good part of a second), the next waits for a task of its own, as the
+// window's Live does: the inputs that arrive meanwhile (a slider being dragged) are taken together
+// and one conversion follows, with the settings as they are then, so the page never falls behind.
+// `event` is the input that asked for it: the time from the first waiting input to the repaint is
+// measured (performance entry "vexlo-update"). The page's root carries data-converting while a
+// conversion waits.
 function convert(event) {
     if (!page.photo) return;
     if (page.waiting) {
@@ -238,6 +243,7 @@ function convert(event) {
         return;
     }
     page.waiting = { event };
+    if (page.conversionTime <= FrameTime) return convertWaiting();
     document.documentElement.dataset.converting = 'true';
     setTimeout(convertWaiting);
 }
@@ -252,6 +258,7 @@ function convertWaiting() {
     const start = performance.now();
     const result = page.converter.convert(page.crop, PictureColumns, PictureRows, page.options);
     const converted = performance.now();
+    page.conversionTime = converted - start;
     for (const [name, context] of Object.entries(planeContexts)) paint(context, result[name]);
     const painted = performance.now();
     page.result = result;

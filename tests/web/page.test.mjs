@@ -269,6 +269,24 @@ test('the fitted dither and the Colodore palette: the pictures show its colours,
     assert.deepEqual(decodePng(png.bytes).rgba, expected.final);
 });
 
+test('inputs that come before the conversion are converted once, with the last settings; a save converts first', async () => {
+    await settled();
+    // Five slider inputs and a click on Save Prg in one task, as when the fitted dither keeps the page busy.
+    const prg = await download(() => browser.evaluate(`(() => {
+        window.conversionsBefore = performance.getEntriesByName('vexlo-convert').length;
+        const red = document.querySelector('input[name=red]');
+        for (const value of [3, 4, 5, 6, 7]) {
+            red.value = value;
+            red.dispatchEvent(new Event('input'));
+        }
+        document.getElementById('save-prg').click();
+    })()`));
+    await settled();
+    assert.equal(await browser.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 1);
+    assert.equal(await browser.evaluate(`document.querySelector('input[name=red]').nextElementSibling.textContent`), '7');
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, '90,135', ['--red', '7', '--dither', 'fitted', '--palette', 'colodore']).prg);
+});
+
 test('a photo dropped on the page opens, upright by its Exif orientation', async () => {
     const photo = path.join(fixtures, 'corpus/jpeg/exif_orientation6_coffee.jpg'); // 600 x 400, turned a quarter
     const { x, y } = await browser.evaluate(`(() => {
