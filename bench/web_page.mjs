@@ -57,7 +57,7 @@ try {
     // a key press on a tone slider.
     await open(path.resolve(smallPhoto));
     console.log('Process of a 144 x 168 crop in WebAssembly (the module\'s convert, with copying in and out):');
-    for (const dither of ['custom', 'ordered1', 'ordered2', 'none']) {
+    for (const dither of ['custom', 'ordered1', 'ordered2', 'none', 'fitted']) {
         await browser.evaluate(`document.querySelector('input[name=dither][value=${dither}]').click()`);
         await browser.evaluate(`document.querySelector('input[name=green]').focus()`);
         for (let i = 0; i < 20; ++i) await pressKey(browser, 'ArrowRight'); // warm

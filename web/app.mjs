@@ -8,6 +8,8 @@ import { HeaderBytes, pictureSize } from './picture_size.mjs';
 // As the desktop program: the picture's 32-bit form may use at most 1 GiB.
 const PictureByteLimit = 2 ** 30;
 const ZoomSteps = 1000;
+// ms: a conversion that took longer makes the next one wait, so that inputs coalesce.
+const FrameTime = 16;
 
 // The desktop window's captions. An inverted flag is shown ticked while the option is off.
 const FlagControls = {
@@ -41,6 +43,8 @@ const page = {
     crop: null,       // the 144 x 168 RGBA pixels under the window
     options: {},
     result: null,
+    waiting: null,    // { event }: a conversion asked for and not run yet
+    conversionTime: 0, // ms, of the last conversion
     conversions: 0,
     opens: 0,         // counts opens: a photo that arrives after a later one was chosen is dropped
 };
@@ -224,13 +228,37 @@ function paint(context, rgba) {
     else clearCanvas(context);
 }
 
-// Converts the crop with the current options and repaints, once a photo is open. `event` is the
-// input that asked for it: the time from it to the repaint is measured (performance entry "vexlo-update").
+// Asks for a conversion of the crop with the current options, once a photo is open. A conversion
+// that fits in a frame runs at once, in the input's own handler. After one that took longer (the
+// fitted dither takes a good part of a second), the next waits for a task of its own, as the
+// window's Live does: the inputs that arrive meanwhile (a slider being dragged) are taken together
+// and one conversion follows, with the settings as they are then, so the page never falls behind.
+// `event` is the input that asked for it: the time from the first waiting input to the repaint is
+// measured (performance entry "vexlo-update"). The page's root carries data-converting while a
+// conversion waits.
 function convert(event) {
+    if (!page.photo) return;
+    if (page.waiting) {
+        page.waiting.event ??= event;
+        return;
+    }
+    page.waiting = { event };
+    if (page.conversionTime <= FrameTime) return convertWaiting();
+    document.documentElement.dataset.converting = 'true';
+    setTimeout(convertWaiting);
+}
+
+// Runs the waiting conversion now, if there is one; a save does, so that it saves what was asked for.
+function convertWaiting() {
+    if (!page.waiting) return;
+    const { event } = page.waiting;
+    page.waiting = null;
+    delete document.documentElement.dataset.converting;
     if (!page.photo) return;
     const start = performance.now();
     const result = page.converter.convert(page.crop, PictureColumns, PictureRows, page.options);
     const converted = performance.now();
+    page.conversionTime = converted - start;
     for (const [name, context] of Object.entries(planeContexts)) paint(context, result[name]);
     const painted = performance.now();
     page.result = result;
@@ -309,6 +337,7 @@ async function openFile(file) {
     $('zoom-panel').disabled = false;
     $('crop-help').textContent = `${file.name}: ${bitmap.width} x ${bitmap.height}`;
     setView(geometry.presetView(page.photo, 'fill'), null); // the photo opens filling the window
+    convertWaiting(); // an open is measured until its conversion is painted
     performance.measure('vexlo-open', { start, end: performance.now(), detail: `${bitmap.width} x ${bitmap.height}` });
 }
 
@@ -326,8 +355,12 @@ function download(blob, name) {
     setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
 }
 
-function savePng() {
-    $('final').toBlob(blob => download(blob, `${baseName()}-final.png`), 'image/png');
+// What the buttons save: the conversion of the settings as they are.
+function saveFile(kind) {
+    convertWaiting();
+    if (!page.result?.prg) return; // the waiting conversion was a Preview Only one
+    if (kind === 'png') $('final').toBlob(blob => download(blob, `${baseName()}-final.png`), 'image/png');
+    else download(new Blob([page.result[kind]], { type: 'application/octet-stream' }), `${baseName()}.${kind}`);
 }
 
 // ---- Input.
@@ -401,11 +434,7 @@ function connect() {
         openFile($('file').files[0]);
         $('file').value = ''; // the same file again is a new open
     });
-    $('save-prg').addEventListener('click', () =>
-        download(new Blob([page.result.prg], { type: 'application/octet-stream' }), `${baseName()}.prg`));
-    $('save-raw').addEventListener('click', () =>
-        download(new Blob([page.result.raw], { type: 'application/octet-stream' }), `${baseName()}.raw`));
-    $('save-png').addEventListener('click', savePng);
+    for (const kind of ['prg', 'raw', 'png']) $(`save-${kind}`).addEventListener('click', () => saveFile(kind));
     $('about-open').addEventListener('click', () => $('about').showModal());
     $('defaults').addEventListener('click', restoreDefaults);
     $('crop-left').addEventListener('input', event =>

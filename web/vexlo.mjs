@@ -8,9 +8,11 @@
 //
 // `rgba` holds width x height pixels of 4 bytes (alpha is ignored), rows top to bottom. The options
 // are named and defaulted as `vexlo convert` names its options, and the bytes equal its files for
-// the same pixels: cropX, cropY (--crop X,Y), dither ('custom' | 'ordered1' | 'ordered2' | 'none'),
-// rgbDistance, skipYuvReduction, previewOnly (true or false), red, green, blue, brightness,
-// contrast (-256..256). converter.options describes them all, from the converter itself.
+// the same pixels: cropX, cropY (--crop X,Y), dither ('custom' | 'ordered1' | 'ordered2' | 'none' |
+// 'fitted'), palette ('classic' | 'colodore' | 'pepto': the colours of the pictures and of the
+// conversion's colour decisions), rgbDistance, skipYuvReduction, previewOnly (true or false), red,
+// green, blue, brightness, contrast (-256..256). converter.options describes them all, from the
+// converter itself.
 
 export const PictureColumns = 144;
 export const PictureRows = 168;

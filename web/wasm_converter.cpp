@@ -11,6 +11,8 @@
 #include "c64/output_files.h"
 #include "core/converter.h"
 #include "core/crop.h"
+#include "core/texts.h"
+#include "io/choice_names.h" // the names only: the web build links no io code
 
 #include <emscripten/emscripten.h>
 
@@ -35,12 +37,26 @@ struct OptionChoice {
     int Value;
 };
 
-constexpr OptionChoice DitherChoices[] = {
-    {"custom", "Custom Dither", static_cast<int>(DitherMode::Custom)},
-    {"ordered1", "Ordered Dither 1", static_cast<int>(DitherMode::Ordered1)},
-    {"ordered2", "Ordered Dither 2", static_cast<int>(DitherMode::Ordered2)},
-    {"none", "None", static_cast<int>(DitherMode::None)},
-};
+// The window's captions, in the order of DitherMode.
+constexpr const char* DitherCaptions[] = {CustomDitherCaption, OrderedDither1Caption, OrderedDither2Caption,
+                                          NoDitherCaption, FittedDitherCaption};
+
+// A choice option's values: vexlo's names (io/choice_names.h) with the window's caption of each
+// value, the captions indexed by the value.
+template <class Value, std::size_t Count, std::size_t CaptionCount>
+constexpr std::array<OptionChoice, Count> ChoicesOf(const std::pair<std::string_view, Value> (&names)[Count],
+                                                    const char* const (&captions)[CaptionCount]) {
+    static_assert(Count == CaptionCount, "a caption for each name");
+    std::array<OptionChoice, Count> choices{};
+    for (std::size_t i = 0; i < Count; ++i) {
+        const int value = static_cast<int>(names[i].second);
+        choices[i] = {names[i].first, captions[value], value};
+    }
+    return choices;
+}
+
+constexpr auto DitherChoices = ChoicesOf(DitherNames, DitherCaptions);
+constexpr auto PaletteChoices = ChoicesOf(PaletteNames, PaletteCaptions);
 
 enum class OptionKind { Choice, Flag, Number };
 
@@ -85,6 +101,7 @@ template <auto Member> constexpr OptionField Tone(std::string_view name) {
 
 constexpr OptionField OptionFields[] = {
     Choice<&ConversionOptions::DitherMode>("dither", DitherChoices),
+    Choice<&ConversionOptions::Palette>("palette", PaletteChoices),
     NegatedFlag<&ConversionOptions::YuvDistance>("rgbDistance"),
     Flag<&ConversionOptions::SkipYuvColourReduction>("skipYuvReduction"),
     Flag<&ConversionOptions::PreviewOnly>("previewOnly"),

@@ -1,9 +1,13 @@
 // The WebAssembly module under Node: the reference conversions in tests/fixtures/golden come out
-// byte for byte from the same pixels and options, with the options named as `vexlo convert` names them.
-//   node --test tests/web/module.test.mjs      (after bash scripts/web.sh --build; VEXLO_SITE=<site folder>)
+// byte for byte from the same pixels and options, with the options named as `vexlo convert` names them;
+// so do the native vexlo's files for the choices the references do not cover (fitted, palettes).
+//   node --test tests/web/module.test.mjs      (after bash scripts/web.sh --build; VEXLO_SITE=<site folder>,
+//                                               VEXLO_CLI=<vexlo, default build-test/vexlo>)
 
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, existsSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -13,6 +17,7 @@ import { decodePng, readPicture } from './pictures.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.VEXLO_SITE ?? path.join(here, '../../build-web/site');
 const goldenFolder = path.join(here, '../fixtures/golden');
+const vexlo = process.env.VEXLO_CLI ?? path.join(here, '../../build-test/vexlo');
 const { createConverter, PictureColumns, PictureRows } = await import(pathToFileURL(path.join(site, 'vexlo.mjs')));
 
 const converter = await createConverter();
@@ -87,14 +92,56 @@ test('each conversion starts afresh: the same results in the reverse order', () 
 
 test('the options and their defaults are those of vexlo convert', () => {
     assert.deepEqual(converter.defaults(), {
-        cropX: 0, cropY: 0, dither: 'ordered2', rgbDistance: false, skipYuvReduction: false, previewOnly: false,
-        red: 0, green: 0, blue: 0, brightness: 0, contrast: 0,
+        cropX: 0, cropY: 0, dither: 'ordered2', palette: 'classic', rgbDistance: false, skipYuvReduction: false,
+        previewOnly: false, red: 0, green: 0, blue: 0, brightness: 0, contrast: 0,
     });
-    const dither = converter.options.find(option => option.name === 'dither');
-    assert.deepEqual(dither.choices.map(choice => choice.name), ['custom', 'ordered1', 'ordered2', 'none']);
+    const choices = name => converter.options.find(option => option.name === name).choices;
+    assert.deepEqual(choices('dither'), [
+        { name: 'custom', caption: 'Custom Dither' }, { name: 'ordered1', caption: 'Ordered Dither 1' },
+        { name: 'ordered2', caption: 'Ordered Dither 2' }, { name: 'none', caption: 'None' },
+        { name: 'fitted', caption: 'Fitted' },
+    ]);
+    assert.deepEqual(choices('palette'), [
+        { name: 'classic', caption: 'Classic Palette' }, { name: 'colodore', caption: 'Colodore Palette' },
+        { name: 'pepto', caption: 'Pepto Palette' },
+    ]);
     for (const tone of ['red', 'green', 'blue', 'brightness', 'contrast'])
         assert.deepEqual(converter.options.find(option => option.name === tone),
                          { name: tone, kind: 'number', minimum: -256, maximum: 256, default: 0, choices: undefined });
+});
+
+// "skipYuvReduction" -> "--skip-yuv-reduction"
+const flagOf = name => `--${name.replace(/[A-Z]/g, letter => `-${letter.toLowerCase()}`)}`;
+
+// The options as `vexlo convert` arguments: a flag when true, else the option and its value.
+const vexloArguments = options => Object.entries(options).flatMap(([name, value]) =>
+    value === true ? [flagOf(name)] : value === false ? [] : [flagOf(name), String(value)]);
+
+test('the fitted dither and the palettes give vexlo convert\'s files and pictures',
+     { skip: !existsSync(vexlo) && `no native vexlo at ${vexlo}` }, async t => {
+    const work = mkdtempSync(path.join(os.tmpdir(), 'vexlo-module-test-'));
+    t.after(() => rmSync(work, { recursive: true, force: true }));
+    const cases = [
+        { input: 'corpus/photos/astronaut_portrait_512x512.jpg', cropX: 100, cropY: 120,
+          options: { dither: 'fitted', palette: 'colodore' } },
+        { input: 'corpus/photos/mate_dune_landscape_1680x1050.jpg', cropX: 800, cropY: 500,
+          options: { dither: 'custom', palette: 'pepto', contrast: 30, rgbDistance: true } },
+    ];
+    for (const { input, cropX, cropY, options } of cases) {
+        const file = path.join(goldenFolder, '..', input);
+        const out = path.join(work, `${path.basename(input, '.jpg')}-${options.dither}-${options.palette}`);
+        const planes = ['c64', 'hires', 'overlay', 'final'];
+        execFileSync(vexlo, ['convert', file, '--crop', `${cropX},${cropY}`, ...vexloArguments(options), '-q',
+                             '-o', `${out}.prg`, '--raw', `${out}.raw`,
+                             ...planes.flatMap(plane => [`--png-${plane}`, `${out}-${plane}.png`])]);
+        const { rgba, width, height } = pictureOf(file);
+        const result = converter.convert(rgba, width, height, { ...options, cropX, cropY });
+        await t.test(`${path.basename(input)} ${vexloArguments(options).join(' ')}`, () => {
+            assert.deepEqual(result.prg, new Uint8Array(readFileSync(`${out}.prg`)), 'prg');
+            assert.deepEqual(result.raw, new Uint8Array(readFileSync(`${out}.raw`)), 'raw');
+            for (const plane of planes) expectPlane(result[plane], `${out}-${plane}.png`);
+        });
+    }
 });
 
 // A synthetic picture whose every pixel differs from its neighbours, so a misplaced row or column shows.
@@ -148,7 +195,8 @@ test('wrong calls are refused with a message and the converter goes on', () => {
         [{ cropX: 157, cropY: 0 }, RangeError, 'crop 157,0 is outside the picture (300 x 200): X can be 0..156, Y 0..32'],
         [{ cropX: -1, cropY: 0 }, RangeError, /crop -1,0 is outside/],
         [{ cropX: 1.5 }, RangeError, /crop 1.5,0/],
-        [{ dither: 'floyd' }, RangeError, 'dither: expected one of custom, ordered1, ordered2, none, got floyd'],
+        [{ dither: 'floyd' }, RangeError, 'dither: expected one of custom, ordered1, ordered2, none, fitted, got floyd'],
+        [{ palette: 'Colodore' }, RangeError, 'palette: expected one of classic, colodore, pepto, got Colodore'],
         [{ red: 257 }, RangeError, 'red: expected a whole number -256..256, got 257'],
         [{ contrast: '10' }, RangeError, /contrast: expected a whole number/],
         [{ rgbDistance: 1 }, TypeError, 'rgbDistance: expected true or false, got 1'],

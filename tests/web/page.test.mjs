@@ -49,7 +49,12 @@ after(async () => {
     if (work) rmSync(work, { recursive: true, force: true });
 });
 
-const text = id => browser.evaluate(`document.getElementById('${id}').textContent`);
+// The page converts in a task of its own after an input: the checks wait for it.
+const settled = () => browser.until(`!document.documentElement.dataset.converting`);
+const text = async id => {
+    await settled();
+    return browser.evaluate(`document.getElementById('${id}').textContent`);
+};
 const focus = selector => browser.evaluate(`document.querySelector('${selector}').focus()`);
 
 async function pressTimes(key, times, options) {
@@ -57,12 +62,12 @@ async function pressTimes(key, times, options) {
 }
 
 // A fingerprint of a canvas's pixels, to see that a picture changed.
-const canvasSum = id => browser.evaluate(`(() => {
+const canvasSum = async id => (await settled(), browser.evaluate(`(() => {
     const data = document.getElementById('${id}').getContext('2d').getImageData(0, 0, 144, 168).data;
     let sum = 0;
     for (let i = 0; i < data.length; ++i) sum = (sum * 31 + data[i]) >>> 0;
     return sum;
-})()`);
+})()`));
 
 async function openByKeyboard(file) {
     await focus('#open');
@@ -142,7 +147,11 @@ test('the page starts with nothing to save and says what to do', async () => {
     for (const id of ['save-prg', 'save-raw', 'save-png'])
         assert.equal(await browser.evaluate(`document.getElementById('${id}').disabled`), true, id);
     assert.deepEqual(await browser.evaluate(`[...document.querySelectorAll('input[name=dither]')].map(radio => radio.parentElement.textContent)`),
-                     ['Custom Dither', 'Ordered Dither 1', 'Ordered Dither 2', 'None']);
+                     ['Custom Dither', 'Ordered Dither 1', 'Ordered Dither 2', 'None', 'Fitted']);
+    assert.deepEqual(await browser.evaluate(`[...document.querySelectorAll('input[name=palette]')].map(radio =>
+        [radio.closest('fieldset').querySelector('legend').textContent, radio.parentElement.textContent, radio.checked])`),
+                     [['Palette', 'Classic Palette', true], ['Palette', 'Colodore Palette', false],
+                      ['Palette', 'Pepto Palette', false]]);
     // The five pictures: C64 pixels as sharp blocks, two screen pixels or more each way.
     assert.deepEqual(await browser.evaluate(`['crop', 'c64', 'hires', 'overlay', 'final'].map(id => {
         const canvas = document.getElementById(id), box = canvas.getBoundingClientRect();
@@ -222,6 +231,62 @@ test('mouse: drag the photo, change a slider and the dither; every change repain
     assert.deepEqual(picture.rgba, expected.final);
 });
 
+// The colours of a canvas, as 0xRRGGBB numbers.
+const canvasColours = async id => {
+    await settled();
+    return new Set(await browser.evaluate(`(() => {
+        const data = document.getElementById('${id}').getContext('2d').getImageData(0, 0, 144, 168).data;
+        const colours = new Set();
+        for (let i = 0; i < data.length; i += 4) colours.add(data[i] << 16 | data[i + 1] << 8 | data[i + 2]);
+        return [...colours];
+    })()`));
+};
+
+test('the fitted dither and the Colodore palette: the pictures show its colours, the files are vexlo\'s', async () => {
+    // Colodore's colours (colour/palettes.h); the classic palette shares only black and white with it.
+    const colodore = [0x000000, 0xFFFFFF, 0x813338, 0x75CEC8, 0x8E3C97, 0x56AC4D, 0x2E2C9B, 0xEDF071,
+                      0x8E5029, 0x553800, 0xC46C71, 0x4A4A4A, 0x7B7B7B, 0xA9FF9F, 0x706EEB, 0xB2B2B2];
+    const outside = colours => [...colours].filter(colour => !colodore.includes(colour));
+    assert.notDeepEqual(outside(await canvasColours('c64')), [], 'the classic palette before');
+
+    let before = await canvasSum('final');
+    await focus('input[name=palette]:checked'); // by keyboard: the arrow key picks the next one, Colodore
+    await pressKey(browser, 'ArrowDown');
+    assert.equal(await browser.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'colodore');
+    assert.notEqual(await canvasSum('final'), before, 'the palette repainted the final picture');
+    for (const id of ['c64', 'hires', 'overlay', 'final'])
+        assert.deepEqual(outside(await canvasColours(id)), [], `${id} in Colodore colours`);
+
+    before = await canvasSum('final');
+    await click('input[name=dither][value=fitted]');
+    assert.notEqual(await canvasSum('final'), before, 'the fitted dither repainted the final picture');
+    assert.equal(await text('status-text'), 'Processed');
+
+    const expected = vexloFiles(astronaut, '90,135', ['--red', '5', '--dither', 'fitted', '--palette', 'colodore']);
+    const prg = await download(() => click('#save-prg'));
+    const png = await download(() => click('#save-png'));
+    assert.deepEqual(prg.bytes, expected.prg);
+    assert.deepEqual(decodePng(png.bytes).rgba, expected.final);
+});
+
+test('inputs that come before the conversion are converted once, with the last settings; a save converts first', async () => {
+    await settled();
+    // Five slider inputs and a click on Save Prg in one task, as when the fitted dither keeps the page busy.
+    const prg = await download(() => browser.evaluate(`(() => {
+        window.conversionsBefore = performance.getEntriesByName('vexlo-convert').length;
+        const red = document.querySelector('input[name=red]');
+        for (const value of [3, 4, 5, 6, 7]) {
+            red.value = value;
+            red.dispatchEvent(new Event('input'));
+        }
+        document.getElementById('save-prg').click();
+    })()`));
+    await settled();
+    assert.equal(await browser.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 1);
+    assert.equal(await browser.evaluate(`document.querySelector('input[name=red]').nextElementSibling.textContent`), '7');
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, '90,135', ['--red', '7', '--dither', 'fitted', '--palette', 'colodore']).prg);
+});
+
 test('a photo dropped on the page opens, upright by its Exif orientation', async () => {
     const photo = path.join(fixtures, 'corpus/jpeg/exif_orientation6_coffee.jpg'); // 600 x 400, turned a quarter
     const { x, y } = await browser.evaluate(`(() => {
@@ -262,9 +327,10 @@ test('Preview Only makes no files; Defaults puts every option back', async () =>
     assert.equal(await text('status-text'), 'Processed');
     assert.deepEqual(await browser.evaluate(`(() => {
         const value = name => document.querySelector('input[name=' + name + ']');
-        return [document.querySelector('input[name=dither]:checked').value, value('rgbDistance').checked,
+        const checked = name => document.querySelector('input[name=' + name + ']:checked').value;
+        return [checked('dither'), checked('palette'), value('rgbDistance').checked,
                 value('previewOnly').checked, ...['red', 'green', 'blue', 'brightness', 'contrast'].map(n => value(n).value)];
-    })()`), ['ordered2', true, false, '0', '0', '0', '0', '0']);
+    })()`), ['ordered2', 'classic', true, false, '0', '0', '0', '0', '0']);
 });
 
 test('nothing is fetched from outside the page\'s folder, and nothing went wrong', () => {
