@@ -7,6 +7,7 @@
 #   e.g. bench/batch.sh build/vexlo 3 -- --fit cover
 # The .prg files go to a folder in the temporary folder, or to $BATCH_OUT when set (e.g. /dev/shm
 # to leave out the cost of syncing each saved file to disk).
+# Also the floor of any fit: djpeg -scale 1/8 of every photo, one after the other.
 # Needs hyperfine, djpeg and cjpeg (libjpeg-turbo-progs), g++ and python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +46,19 @@ photos=("$work"/photos/*)
 batch() { echo "$vexlo convert ${photos[*]} --out-dir $out --prg --quiet --jobs $1 ${extra[*]}"; }
 hyperfine -N --warmup 1 --runs "$runs" --style basic --export-json "$work/times.json" \
     -n "jobs 1" "$(batch 1)" -n "jobs 2" "$(batch 2)" >/dev/null
+# The floor of any --fit: reading every file's coded data once, as `djpeg -scale 1/8` does (one
+# process per photo, CPU time summed).
+floor=$(python3 - "${photos[@]}" <<'PYTHON'
+import resource, subprocess, sys
+def cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+start = cpu()
+for photo in sys.argv[1:]:
+    subprocess.run(["djpeg", "-scale", "1/8", "-outfile", "/dev/null", photo], check=True)
+print(f"{cpu() - start:.2f}")
+PYTHON
+)
 # One more serial run for vexlo's own split of the time, against that run's wall time.
 start=$EPOCHREALTIME
 $vexlo convert "${photos[@]}" --out-dir "$out" --prg --jobs 1 --json "${extra[@]}" >"$work/report.jsonl"
@@ -52,6 +66,7 @@ end=$EPOCHREALTIME
 
 echo "batch: $count photos ($megabytes MB of JPEG, 640 to 4000 pixels wide), options: ${extra[*]:-(none)}, output: $out"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"
+echo "  decoding floor: djpeg -scale 1/8 of every photo takes $floor s of CPU"
 python3 - "$work/times.json" "$work/report.jsonl" "$count" "$start" "$end" <<'PYTHON'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
