@@ -80,11 +80,11 @@ Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChoos
     return cut;
 }
 
-// Decodes `region` of the output (at the scale set in `info`) into `picture`, which has its size:
-// the rows above it skipped without the inverse DCT, only the columns around it upsampled and
-// converted, the rows below it never read.
+// Decodes `region` of the output (at the scale set in `info`) and gives its rows to `takeRow`, top
+// to bottom: the rows above it skipped without the inverse DCT, only the columns around it
+// upsampled and converted, the rows below it never read.
 Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const std::string& path,
-                        const PictureRegion& region, bool inks, Picture& picture) {
+                        const PictureRegion& region, bool inks, const RegionRowSink& takeRow) {
     jpeg_decompress_struct& info = jpeg.Info();
     const auto failure = [&] { return Result<void>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0)); };
     if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); })) return failure();
@@ -114,11 +114,13 @@ Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const st
         if (!jpeg.Guarded([&] { rowsRead = jpeg_read_scanlines(&info, rows, 1); })) return failure();
         if (rowsRead != 1)
             return Result<void>::Failure(path + ": decoder stopped at row " + std::to_string(region.Top + y));
-        RGB24* out = &picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(region.Width)];
-        const RGB24* in = row.data() + skipColumns;
-        for (int x = 0; x < region.Width; ++x)
-            out[x] =
-                inks ? RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(in + x)) : in[x] & 0xFFFFFF;
+        RGB24* pixels = row.data() + skipColumns;
+        if (inks)
+            for (int x = 0; x < region.Width; ++x)
+                pixels[x] = RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(pixels + x));
+        else
+            for (int x = 0; x < region.Width; ++x) pixels[x] &= 0xFFFFFF;
+        takeRow(pixels);
     }
     // A failed read looks like the end of the file to libjpeg, which fills the rest with grey.
     if (std::ferror(file)) return Result<void>::Failure(path + ": cannot read: " + std::strerror(errno));
@@ -174,7 +176,9 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     picture.Height = region.Height;
     picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
 
-    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, picture); !read)
+    RGB24* next = picture.Pixels.data();
+    const RegionRowSink copyRow = [&](const RGB24* row) { next = std::copy(row, row + region.Width, next); };
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, copyRow); !read)
         return Outcome::Failure(read.error());
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;
@@ -182,7 +186,8 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     return result;
 }
 
-Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion) {
+Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion,
+                                                const RegionRowSink& takeRow) {
     using Outcome = Result<ScaledJpegRegion>;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
@@ -219,22 +224,17 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
                       JpegScaledSide(storedHeight, result.ScaleEighths)))
         return Outcome::Failure(path + ": region outside the picture");
 
-    Picture& picture = result.Decoded.Picture;
     if (!PartialDecodeProven(info)) {
-        // The whole picture at the scale, and the region cut from it.
+        // The whole picture at the scale, and the region's rows from it.
         file.reset();
         Result<ScaledJpeg> whole = DecodeScaledJpegFile(path, [&](int, int) { return Result<int>(result.ScaleEighths); });
         if (!whole) return Outcome::Failure(whole.error());
         result.DecodedInFull = true;
         result.Decoded.Warning = std::move(whole->Decoded.Warning);
         const Picture& full = whole->Decoded.Picture;
-        picture.Width = region.Width;
-        picture.Height = region.Height;
-        picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
-        for (int y = 0; y < region.Height; ++y) {
-            const auto from = full.Pixels.begin() + static_cast<std::ptrdiff_t>(region.Top + y) * full.Width + region.Left;
-            std::copy(from, from + region.Width, picture.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * region.Width);
-        }
+        for (int y = 0; y < region.Height; ++y)
+            takeRow(&full.Pixels[static_cast<std::size_t>(region.Top + y) * static_cast<std::size_t>(full.Width) +
+                                 static_cast<std::size_t>(region.Left)]);
         return result;
     }
 
@@ -243,10 +243,7 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
     const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
     info.mem->max_memory_to_use = PictureByteLimit;
-    picture.Width = region.Width;
-    picture.Height = region.Height;
-    picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
-    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, picture); !read)
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, takeRow); !read)
         return Outcome::Failure(read.error());
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;

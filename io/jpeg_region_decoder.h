@@ -37,17 +37,20 @@ using RegionChooser = std::function<Result<PictureRegion>(int pictureWidth, int 
 Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser& chooseRegion);
 
 // A part of a JPEG decoded at n/8 of its size (n below 8): a region of the picture as stored, at that
-// scale, its pixels as stored (not yet turned upright). The pixels are those of DecodeScaledJpegFile
-// at that place.
+// scale, its pixels as stored (not yet turned upright), given row by row (RegionRowSink). The
+// pixels are those of DecodeScaledJpegFile at that place.
 struct ScaledJpegRegion {
     int PictureWidth = 0; // the whole picture upright, from the header and the Exif tag
     int PictureHeight = 0;
     int ScaleEighths = FullJpegScale;
-    PictureRegion Region;   // where Decoded.Picture lies in the stored picture decoded at the scale
-    DecodedPicture Decoded; // Region.Width x Region.Height pixels, as stored
+    PictureRegion Region;   // the part decoded, of the stored picture decoded at the scale
+    DecodedPicture Decoded; // its warning and orientation; the pixels went to the row sink
     int TurnUpright = 0;    // the orientation still to apply (exif_orientation.h)
     bool DecodedInFull = false;
 };
+
+// Takes the next row of a region, top to bottom: Region.Width pixels, valid during the call.
+using RegionRowSink = std::function<void(const RGB24* row)>;
 
 struct ScaledRegionChoice {
     int ScaleEighths = FullJpegScale; // below FullJpegScale
@@ -60,6 +63,7 @@ struct ScaledRegionChoice {
 using ScaledRegionChooser =
     std::function<Result<std::optional<ScaledRegionChoice>>(int pictureWidth, int pictureHeight, int turn)>;
 
-Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion);
+Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion,
+                                                const RegionRowSink& takeRow);
 
 } // namespace vexlo

@@ -282,15 +282,75 @@ PictureRegion ReducedDecodeSources(int eighths, FittedSize full, FittedSize size
     return {left, top, width, height};
 }
 
-Result<Picture> ScaleReducedRegion(const Picture& sources, PictureRegion sourceRegion, int eighths, FittedSize full,
-                                   FittedSize size, PictureRegion outputs) {
-    assert(eighths >= 1 && eighths < 8 && sources.Width == sourceRegion.Width && sources.Height == sourceRegion.Height);
-    Result<Picture> averaged = NewPicture({outputs.Width, outputs.Height});
-    if (!averaged) return averaged;
-    AverageAreas(sources, sourceRegion.Left, sourceRegion.Top,
-                 ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths),
-                 ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths), size, outputs, *averaged);
-    return averaged;
+ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, FittedSize size, PictureRegion outputs)
+    : outputs_(outputs), sources_(ReducedDecodeSources(eighths, full, size, outputs)) {
+    assert(eighths >= 1 && eighths < 8);
+    const Side across = ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths);
+    const Side down = ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths);
+    total_ = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
+    const AreaWeights columns = AreaWeightsOf(across, size.Width);
+    const AreaWeights rows = AreaWeightsOf(down, size.Height);
+    // Only the window's weights, its sources counted from the region's corner.
+    const auto keep = [](const AreaWeights& all, int first, int count, int origin, Span& span) {
+        const std::size_t begin = static_cast<std::size_t>(all.Start[static_cast<std::size_t>(first)]);
+        const std::size_t end = static_cast<std::size_t>(all.Start[static_cast<std::size_t>(first + count)]);
+        span.Weights.assign(all.Weights.begin() + static_cast<std::ptrdiff_t>(begin),
+                            all.Weights.begin() + static_cast<std::ptrdiff_t>(end));
+        for (int i = first; i < first + count; ++i) {
+            span.First.push_back(all.First[static_cast<std::size_t>(i)] - origin);
+            span.Start.push_back(all.Start[static_cast<std::size_t>(i)] - static_cast<int>(begin));
+        }
+        span.Start.push_back(static_cast<int>(end - begin));
+    };
+    keep(columns, outputs.Left, outputs.Width, sources_.Left, columns_);
+    keep(rows, outputs.Top, outputs.Height, sources_.Top, rows_);
+    const std::size_t width = static_cast<std::size_t>(sources_.Width);
+    for (auto& sums : sums_) sums.assign(3 * width, 0);
+    window_.Width = outputs.Width;
+    window_.Height = outputs.Height;
+    window_.Pixels.assign(static_cast<std::size_t>(outputs.Width) * static_cast<std::size_t>(outputs.Height), 0);
+}
+
+void ReducedRegionAverager::AddRow(const RGB24* pixels) {
+    const int row = nextRow_++;
+    const std::size_t width = static_cast<std::size_t>(sources_.Width);
+    // A source row lies in one or two output rows: the unfinished ones whose sources include it.
+    for (int y = finishedRows_; y < outputs_.Height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y);
+        const int first = rows_.First[at], count = rows_.Start[at + 1] - rows_.Start[at];
+        if (row < first) break;
+        if (row >= first + count) continue;
+        const std::uint64_t weight =
+            static_cast<std::uint64_t>(rows_.Weights[static_cast<std::size_t>(rows_.Start[at] + row - first)]);
+        std::uint64_t* sums = sums_[at % 2].data();
+        for (std::size_t x = 0; x < width; ++x) {
+            sums[x] += weight * ((pixels[x] >> 16) & 0xFF);
+            sums[width + x] += weight * ((pixels[x] >> 8) & 0xFF);
+            sums[2 * width + x] += weight * (pixels[x] & 0xFF);
+        }
+        if (row == first + count - 1) FinishRow(y);
+    }
+}
+
+void ReducedRegionAverager::FinishRow(int y) {
+    const std::size_t width = static_cast<std::size_t>(sources_.Width);
+    std::vector<std::uint64_t>& sums = sums_[static_cast<std::size_t>(y) % 2];
+    RGB24* out = &window_.Pixels[PixelCount(outputs_.Width, y)];
+    for (int x = 0; x < outputs_.Width; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x);
+        std::uint64_t r = 0, g = 0, b = 0;
+        std::size_t source = static_cast<std::size_t>(columns_.First[column]);
+        for (int k = columns_.Start[column]; k < columns_.Start[column + 1]; ++k, ++source) {
+            const std::uint64_t weight = static_cast<std::uint64_t>(columns_.Weights[static_cast<std::size_t>(k)]);
+            r += weight * sums[source];
+            g += weight * sums[width + source];
+            b += weight * sums[2 * width + source];
+        }
+        out[x] = PackRgb(static_cast<int>((r + total_ / 2) / total_), static_cast<int>((g + total_ / 2) / total_),
+                         static_cast<int>((b + total_ / 2) / total_));
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+    finishedRows_ = y + 1;
 }
 
 Result<Picture> PlaceOnCanvas(Picture scaled) {

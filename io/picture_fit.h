@@ -8,6 +8,9 @@
 #include "core/result.h"
 #include "io/jpeg_region_decoder.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace vexlo {
 
 // A picture size as a percentage of the way from the contain size (0) to the cover size (100).
@@ -61,10 +64,35 @@ Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSi
 // ScaleReducedDecode to `size` are averaged from: a region of the decoded picture.
 PictureRegion ReducedDecodeSources(int eighths, FittedSize full, FittedSize size, PictureRegion outputs);
 
-// The output pixels in `outputs` of ScaleReducedDecode, the same pixels, from just the decoded pixels
-// of `sourceRegion` (ReducedDecodeSources).
-Result<Picture> ScaleReducedRegion(const Picture& sources, PictureRegion sourceRegion, int eighths, FittedSize full,
-                                   FittedSize size, PictureRegion outputs);
+// The output pixels in `outputs` of ScaleReducedDecode, the same pixels, made from the decoded rows
+// of Sources() only, given one at a time from top to bottom (AddRow, each Sources().Width pixels):
+// no more of the decode is ever held than one row. Window() is complete after the last row.
+class ReducedRegionAverager {
+public:
+    ReducedRegionAverager(int eighths, FittedSize full, FittedSize size, PictureRegion outputs);
+    PictureRegion Sources() const { return sources_; }
+    void AddRow(const RGB24* pixels);
+    Picture& Window() { return window_; }
+
+private:
+    // One side's weights for the window: for output pixel i its first source pixel (from the
+    // region's corner) and its weights Weights[Start[i]] .. Weights[Start[i + 1] - 1].
+    struct Span {
+        std::vector<int> First;
+        std::vector<int> Start;
+        std::vector<std::int64_t> Weights;
+    };
+    void FinishRow(int y);
+
+    PictureRegion outputs_;
+    PictureRegion sources_;
+    Span columns_, rows_;
+    std::uint64_t total_ = 1;
+    std::vector<std::uint64_t> sums_[2]; // weighed column sums of two output rows, red, green, blue
+    int nextRow_ = 0;
+    int finishedRows_ = 0;
+    Picture window_;
+};
 
 // The scaled picture centred on its canvas (CanvasSize), on black. Fails when the canvas cannot be
 // had (CheckScaledSize, memory).

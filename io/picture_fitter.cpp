@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <new>
 #include <utility>
 
@@ -162,10 +163,11 @@ Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& 
     using Outcome = Result<FittedWindow>;
     FittedWindow fitted;
     if (type_ == PictureType::Jpeg && fromFile_ && !decodeInFull_) {
-        PictureRegion storedWindow, storedScaled;
         using Choice = Result<std::optional<ScaledRegionChoice>>;
+        std::optional<ReducedRegionAverager> averager;
         Result<ScaledJpegRegion> part = DecodeScaledJpegRegion(
-            name_, [&](int width, int height, int turn) -> Choice {
+            name_,
+            [&](int width, int height, int turn) -> Choice {
                 const Result<int> eighths = ScaleFor(width, height, percent);
                 if (!eighths) return Choice::Failure(eighths.error());
                 const FittedSize scaled = FitSize(width, height, percent);
@@ -178,25 +180,24 @@ Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& 
                 fitted.ScaleEighths = *eighths;
                 // The window as stored, in the scaled picture as stored.
                 const bool swaps = SwapsSides(turn);
-                storedScaled = {0, 0, swaps ? scaled.Height : scaled.Width, swaps ? scaled.Width : scaled.Height};
-                storedWindow = StoredRegionOf({crop->Left, crop->Top, PictureColumns, PictureRows}, turn,
-                                              storedScaled.Width, storedScaled.Height);
+                const FittedSize storedScaled = swaps ? FittedSize{scaled.Height, scaled.Width} : scaled;
                 const FittedSize storedFull = swaps ? FittedSize{height, width} : FittedSize{width, height};
-                return Choice(ScaledRegionChoice{
-                    *eighths, ReducedDecodeSources(*eighths, storedFull, {storedScaled.Width, storedScaled.Height},
-                                                   storedWindow)});
-            });
+                const PictureRegion storedWindow =
+                    StoredRegionOf({crop->Left, crop->Top, PictureColumns, PictureRows}, turn, storedScaled.Width,
+                                   storedScaled.Height);
+                try {
+                    averager.emplace(*eighths, storedFull, storedScaled, storedWindow);
+                } catch (const std::bad_alloc&) {
+                    return Choice::Failure(name_ + ": not enough memory to scale the picture");
+                }
+                return Choice(ScaledRegionChoice{*eighths, averager->Sources()});
+            },
+            [&](const RGB24* row) { averager->AddRow(row); });
         if (!part) return Outcome::Failure(part.error());
-        if (part->ScaleEighths < FullJpegScale) {
-            const bool swaps = SwapsSides(part->TurnUpright);
-            const FittedSize storedFull = swaps ? FittedSize{part->PictureHeight, part->PictureWidth}
-                                                : FittedSize{part->PictureWidth, part->PictureHeight};
-            Result<Picture> window =
-                ScaleReducedRegion(part->Decoded.Picture, part->Region, part->ScaleEighths, storedFull,
-                                   {storedScaled.Width, storedScaled.Height}, storedWindow);
-            if (!window) return Outcome::Failure(name_ + ": " + window.error());
-            fitted.Window = part->TurnUpright > UprightOrientation ? OrientUpright(*window, part->TurnUpright)
-                                                                   : std::move(*window);
+        if (averager) {
+            Picture& window = averager->Window();
+            fitted.Window = part->TurnUpright > UprightOrientation ? OrientUpright(window, part->TurnUpright)
+                                                                   : std::move(window);
             fitted.PictureWidth = part->PictureWidth;
             fitted.PictureHeight = part->PictureHeight;
             fitted.Warning = std::move(part->Decoded.Warning);
