@@ -80,6 +80,20 @@ Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChoos
     return cut;
 }
 
+// The header, within the size limit.
+Result<void> ReadHeader(jpeg::JpegDecompression& jpeg, std::FILE* file, const std::string& path) {
+    jpeg_decompress_struct& info = jpeg.Info();
+    if (!jpeg.Guarded([&] {
+            jpeg.Create();
+            jpeg_stdio_src(&info, file);
+            jpeg_read_header(&info, TRUE);
+        }))
+        return Result<void>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
+    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height); !size)
+        return Result<void>::Failure(path + ": " + size.error());
+    return {};
+}
+
 // Decodes `region` of the output (at the scale set in `info`) and gives its rows to `takeRow`, top
 // to bottom: the rows above it skipped without the inverse DCT, only the columns around it
 // upsampled and converted, the rows below it never read.
@@ -135,18 +149,10 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     using Outcome = Result<JpegRegion>;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
-
     const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
     jpeg::JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
-    if (!jpeg.Guarded([&] {
-            jpeg.Create();
-            jpeg_stdio_src(&info, file.get());
-            jpeg_read_header(&info, TRUE);
-        }))
-        return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
-    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height); !size)
-        return Outcome::Failure(path + ": " + size.error());
+    if (Result<void> header = ReadHeader(jpeg, file.get(), path); !header) return Outcome::Failure(header.error());
     if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
 
     // The region is chosen on the upright picture; the stored pixels under it are decoded and turned.
@@ -191,18 +197,10 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
     using Outcome = Result<ScaledJpegRegion>;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
-
     const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
     jpeg::JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
-    if (!jpeg.Guarded([&] {
-            jpeg.Create();
-            jpeg_stdio_src(&info, file.get());
-            jpeg_read_header(&info, TRUE);
-        }))
-        return Outcome::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
-    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height); !size)
-        return Outcome::Failure(path + ": " + size.error());
+    if (Result<void> header = ReadHeader(jpeg, file.get(), path); !header) return Outcome::Failure(header.error());
 
     const JpegOrientation orientation = jpeg.Orientation(claimed);
     ScaledJpegRegion result;
