@@ -69,6 +69,7 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
             lanes.RB[to] = static_cast<double>(c.RB);
             lanes.GB[to] = static_cast<double>(c.GB);
         }
+    MapIntoGamut(s.Palette, s.Target, s.Blurred);
     MakeColourWeights(s.Target, s.Weights, s.Blurred);
 }
 

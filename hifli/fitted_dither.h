@@ -56,6 +56,14 @@ constexpr int ColoursNearTheMean = 3;
 constexpr int RefinementPasses = 4;
 constexpr int PixelPenalty = 2;
 
+// Gamut mapping of the target: where the blurred crop lies outside the palette's convex hull in
+// linear light (which no dither can leave), each pixel is moved GamutShare of the way its blurred
+// colour is from the hull's nearest point in CIEDE2000-scaled CIELAB, found in GamutSteps
+// Gauss-Newton steps. The whole way loses texture and lightness detail; none leaves the error
+// diffusion chasing colours it can never reach.
+constexpr int GamutSteps = 4;
+constexpr double GamutShare = 0.6;
+
 // Weights of the perceptual error, 2^20 per (CIEDE2000 unit per linear 1/4095)^2, at most 2^17.
 constexpr double ColourWeightScale = 1 << 20;
 constexpr double ColourWeightLimit = 1 << 17;
@@ -79,6 +87,12 @@ template <int Size> struct AxisBlur {
 };
 extern const AxisBlur<PictureColumns> ColumnBlur;
 extern const AxisBlur<PictureRows> RowBlur;
+
+// The gamut mapping of the target (0..LinearScale, after the tone settings) in place, in the
+// palette's linear colours; `rows` is scratch. Shared by the fast and the plain version: floating
+// point in one fixed order, rounded once per pixel.
+void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb, PicturePixels>& target,
+                  std::array<LinearRgb, PicturePixels>& rows);
 
 // The perceptual weight of every pixel, from the source crop in linear light (blurred like the
 // error; `rows` holds the half-blurred crop). Shared by the fast and the plain version: floating

@@ -59,6 +59,7 @@ std::unique_ptr<Crop> MakeCrop(const Plane& red, const Plane& green, const Plane
         crop->Palette[c] = {LinearOfSrgb[RedOf(colour)], LinearOfSrgb[GreenOf(colour)], LinearOfSrgb[BlueOf(colour)]};
     }
     auto rows = std::make_unique<std::array<LinearRgb, PicturePixels>>();
+    MapIntoGamut(crop->Palette, crop->Target, *rows);
     MakeColourWeights(crop->Target, crop->Weights, *rows);
     return crop;
 }
