@@ -320,8 +320,7 @@ void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb
             }
             rows[PlaneIndex(x, y)] = sum;
         }
-    // Each pixel moves by GamutShare of the way its blurred colour has to go into the hull, so
-    // the texture stays and the error diffusion is not asked for colours it can never pay off.
+    // Each pixel moves as its blurred colour has to move into the hull, so the texture stays.
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             std::int64_t r = 0, g = 0, b = 0;
@@ -337,7 +336,7 @@ void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb
             bool inside = true;
             for (int f = 0; f < gamut.Faces && inside; ++f) inside = !Outside(gamut.Face[f], blurred);
             if (inside) continue;
-            const Vector3 shift = GamutShare * (NearestInGamut(gamut, palette, blurred) - blurred);
+            const Vector3 shift = NearestInGamut(gamut, palette, blurred) - blurred;
             LinearRgb& pixel = target[PlaneIndex(x, y)];
             const auto moved = [](std::int32_t channel, double by) {
                 return std::clamp(channel + static_cast<std::int32_t>(std::lround(by)), 0, LinearScale);
