@@ -48,7 +48,7 @@ void ReportStart(ProgressReporter& reporter, std::string_view prefix, int colour
 
 void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& s) {
     for (int i = 0; i < PicturePixels; ++i)
-        s.Target[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF], LinearOfSrgb[blue[i] & 0xFF]};
+        s.Source[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF], LinearOfSrgb[blue[i] & 0xFF]};
     for (int c = 0; c < 16; ++c) {
         const RGB24 colour = ColoursOf(palette)[c];
         s.Palette[c] = {LinearOfSrgb[RedOf(colour)], LinearOfSrgb[GreenOf(colour)], LinearOfSrgb[BlueOf(colour)]};
@@ -69,6 +69,8 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
             lanes.RB[to] = static_cast<double>(c.RB);
             lanes.GB[to] = static_cast<double>(c.GB);
         }
+    s.Target = s.Source;
+    MapIntoGamut(s.Palette, s.Target, s.Blurred);
     MakeColourWeights(s.Target, s.Weights, s.Blurred);
 }
 
@@ -633,6 +635,7 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
     }
 
     ReportStart(reporter, RefiningStatusPrefix, scratch.Best.Overlay);
+    scratch.Target = scratch.Source; // the refinement aims at the crop itself, weighted as in the hull
     PrepareCurvature(scratch);
     PrepareRefinement(scratch);
     // A cell's refinement reads the codes up to six pixels around it (the blur of the error and

@@ -5,17 +5,20 @@
 // cell fit replaces every pixel its cell cannot show, and that error is never diffused. Here the
 // cells' three colours (their pair and the overlay colour) are known while dithering:
 //
+//   0. The target: the crop moved into the palette's convex hull in linear light, nearest in
+//      perceptual terms (where the blurred crop lies outside it), for stages 1 and 2.
 //   1. For each of the 16 overlay colours, an error diffusion in linear light (Sierra Lite, rows
 //      in serpentine order, the diffused error clamped) that picks each cell's pair by dithering
 //      the cell with every candidate pair and keeping the one with the smallest squared error.
 //   2. The overlay colour whose picture has the smallest perceptual error: the error blurred as
 //      the eye blurs neighbouring pixels, weighted per pixel by how visible a change of each
-//      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred source colour).
-//   3. Refinement passes over that picture: each cell may take another pair and other pixels if
-//      that lowers the blurred perceptual error; a small penalty on each pixel's own error keeps
-//      far colours from being scattered into smooth areas.
+//      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour).
+//   3. Refinement passes over that picture, against the crop itself: each cell may take another
+//      pair and other pixels if that lowers the blurred perceptual error; a small penalty on each
+//      pixel's own error keeps far colours from being scattered into smooth areas.
 //
-// Everything is integer arithmetic, so the result does not depend on the order of sums: the plain
+// Everything but the per-pixel weights and hull points (worked out once, in one fixed order, and
+// rounded) is integer arithmetic, so the result does not depend on the order of sums: the plain
 // version in tests/reference makes the same picture.
 
 #include "c64/memory_map.h"
@@ -56,6 +59,13 @@ constexpr int ColoursNearTheMean = 3;
 constexpr int RefinementPasses = 4;
 constexpr int PixelPenalty = 2;
 
+// Stages 1 and 2 aim at the crop moved into the palette's convex hull in linear light, which is all
+// any picture can show once blurred: each pixel moves by as much as its blurred colour is from the
+// hull's nearest point in CIEDE2000-scaled CIELAB (found in GamutSteps Gauss-Newton steps). So the
+// error diffusion no longer carries error it can never pay off, and the perceptual weights are
+// those of colours the picture can reach. Stage 3 aims at the crop itself again.
+constexpr int GamutSteps = 4;
+
 // Weights of the perceptual error, 2^20 per (CIEDE2000 unit per linear 1/4095)^2, at most 2^17.
 constexpr double ColourWeightScale = 1 << 20;
 constexpr double ColourWeightLimit = 1 << 17;
@@ -79,6 +89,12 @@ template <int Size> struct AxisBlur {
 };
 extern const AxisBlur<PictureColumns> ColumnBlur;
 extern const AxisBlur<PictureRows> RowBlur;
+
+// Moves the target (the crop in linear light, after the tone settings) into the hull of the
+// palette's linear colours in place; `rows` is scratch. Shared by the fast and the plain version: floating
+// point in one fixed order, rounded once per pixel.
+void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb, PicturePixels>& target,
+                  std::array<LinearRgb, PicturePixels>& rows);
 
 // The perceptual weight of every pixel, from the source crop in linear light (blurred like the
 // error; `rows` holds the half-blurred crop). Shared by the fast and the plain version: floating
@@ -127,7 +143,9 @@ struct Scratch {
     Scratch(const Scratch&) {}
     Scratch& operator=(const Scratch&) { return *this; }
 
-    std::array<LinearRgb, PicturePixels> Target;     // the crop in linear light
+    std::array<LinearRgb, PicturePixels> Source;     // the crop in linear light
+    std::array<LinearRgb, PicturePixels> Target;     // what the picture aims at: the crop moved into the
+                                                     // palette's hull in stages 1 and 2, the crop in stage 3
     std::array<ColourWeight, PicturePixels> Weights; // perceptual weight of each pixel
     std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its own
                                                        // weight times PixelPenalty

@@ -1,10 +1,11 @@
 // The tables of the fitted dither that its fast and its plain version share: linear light, the blur
-// with mirrored borders, and the perceptual weight of each pixel.
+// with mirrored borders, the gamut mapping of the target and the perceptual weight of each pixel.
 
 #include "hifli/fitted_dither.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vexlo::fitted {
 namespace {
@@ -78,6 +79,168 @@ ColourWeight WeightAt(double red, double green, double blue) {
     return {entry(0, 0), entry(1, 1), entry(2, 2), entry(0, 1), entry(0, 2), entry(1, 2)};
 }
 
+
+// ---- Gamut mapping ----
+
+// The palette's convex hull in linear light: every plane through three palette colours with no
+// palette colour outside it, its normal pointing out. Exact in integers; coplanar colours give
+// several overlapping triangles of the same face, which does no harm.
+struct GamutFace {
+    int Corner[3];
+    std::int64_t NR, NG, NB, Offset;
+};
+constexpr int MostFaces = 16 * 15 * 14 / 6;
+struct Gamut {
+    int Faces;
+    std::array<GamutFace, MostFaces> Face;
+};
+
+void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut) {
+    gamut.Faces = 0;
+    for (int i = 0; i < 16; ++i)
+        for (int j = i + 1; j < 16; ++j)
+            for (int k = j + 1; k < 16; ++k) {
+                const LinearRgb &a = palette[i], &b = palette[j], &c = palette[k];
+                const std::int64_t ur = b.R - a.R, ug = b.G - a.G, ub = b.B - a.B;
+                const std::int64_t vr = c.R - a.R, vg = c.G - a.G, vb = c.B - a.B;
+                GamutFace face = {{i, j, k}, ug * vb - ub * vg, ub * vr - ur * vb, ur * vg - ug * vr, 0};
+                if (face.NR == 0 && face.NG == 0 && face.NB == 0) continue; // on one line
+                face.Offset = face.NR * a.R + face.NG * a.G + face.NB * a.B;
+                bool above = false, below = false;
+                for (const LinearRgb& p : palette) {
+                    const std::int64_t side = face.NR * p.R + face.NG * p.G + face.NB * p.B - face.Offset;
+                    above = above || side > 0;
+                    below = below || side < 0;
+                }
+                if (above && below) continue;
+                if (above) face = {{i, j, k}, -face.NR, -face.NG, -face.NB, -face.Offset};
+                gamut.Face[gamut.Faces++] = face;
+            }
+}
+
+struct Vector3 {
+    double X, Y, Z;
+};
+inline Vector3 operator+(Vector3 a, Vector3 b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
+inline Vector3 operator-(Vector3 a, Vector3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
+inline Vector3 operator*(double s, Vector3 a) { return {s * a.X, s * a.Y, s * a.Z}; }
+inline double Dot(Vector3 a, Vector3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+
+struct Matrix3 {
+    double M[3][3];
+};
+inline Vector3 operator*(const Matrix3& a, Vector3 v) {
+    return {a.M[0][0] * v.X + a.M[0][1] * v.Y + a.M[0][2] * v.Z, a.M[1][0] * v.X + a.M[1][1] * v.Y + a.M[1][2] * v.Z,
+            a.M[2][0] * v.X + a.M[2][1] * v.Y + a.M[2][2] * v.Z};
+}
+
+bool Invert(const Matrix3& a, Matrix3& inverse) {
+    const auto& m = a.M;
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1], c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2],
+                 c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    if (!(std::abs(det) > 0)) return false;
+    const double f = 1 / det;
+    inverse = {{{c00 * f, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * f, (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * f},
+                {c01 * f, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * f, (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * f},
+                {c02 * f, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * f, (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * f}}};
+    return true;
+}
+
+// CIELAB of a linear colour (in 1/4095ths) and its Jacobian by linear 1/4095.
+void LabAt(Vector3 colour, Vector3& lab, Matrix3& jacobian) {
+    const double rgb[3] = {colour.X / LinearScale, colour.Y / LinearScale, colour.Z / LinearScale};
+    double slope[3], companded[3];
+    for (int row = 0; row < 3; ++row) {
+        const double white = SrgbToXyz[row][0] + SrgbToXyz[row][1] + SrgbToXyz[row][2];
+        const double t =
+            std::max(0.0, (SrgbToXyz[row][0] * rgb[0] + SrgbToXyz[row][1] * rgb[1] + SrgbToXyz[row][2] * rgb[2]) / white);
+        companded[row] = LabCompand(t);
+        slope[row] = LabCompandSlope(t) / white;
+    }
+    lab = {116 * companded[1] - 16, 500 * (companded[0] - companded[1]), 200 * (companded[1] - companded[2])};
+    for (int k = 0; k < 3; ++k) {
+        const double x = slope[0] * SrgbToXyz[0][k], y = slope[1] * SrgbToXyz[1][k], z = slope[2] * SrgbToXyz[2][k];
+        jacobian.M[0][k] = 116 * y / LinearScale;
+        jacobian.M[1][k] = 500 * (x - y) / LinearScale;
+        jacobian.M[2][k] = 200 * (y - z) / LinearScale;
+    }
+}
+
+// The point of triangle abc nearest to p (Euclidean).
+Vector3 NearestOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c) {
+    const Vector3 ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const Vector3 bp = p - b;
+    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + (d1 / (d1 - d3)) * ab;
+    const Vector3 cp = p - c;
+    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + (d2 / (d2 - d6)) * ac;
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
+    const double denominator = 1 / (va + vb + vc);
+    return a + (vb * denominator) * ab + (vc * denominator) * ac;
+}
+
+inline bool Outside(const GamutFace& face, Vector3 p) {
+    return face.NR * p.X + face.NG * p.Y + face.NB * p.Z > face.Offset;
+}
+
+// The colour of the palette's hull nearest to `colour` in CIEDE2000-scaled CIELAB (lightness by
+// 1/SL, chroma and hue by 1/SC at the colour itself, which puts lightness first for strong
+// colours): Gauss-Newton steps, each the nearest hull point in the Lab distance linearised at the
+// last one. Colours inside the hull stay.
+Vector3 NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette, Vector3 colour) {
+    Vector3 lab;
+    Matrix3 jacobian;
+    LabAt(colour, lab, jacobian);
+    const double chroma = std::hypot(lab.Y, lab.Z);
+    const double fromMid = (lab.X - 50) * (lab.X - 50);
+    const double scale[3] = {1 / (1 + 0.015 * fromMid / std::sqrt(20 + fromMid)), 1 / (1 + 0.045 * chroma),
+                             1 / (1 + 0.045 * chroma)};
+    Vector3 mapped = colour, mappedLab = lab;
+    for (int step = 0; step < GamutSteps; ++step) {
+        if (step > 0) LabAt(mapped, mappedLab, jacobian);
+        Matrix3 inverse;
+        if (!Invert(jacobian, inverse)) break;
+        const Vector3 goal = mapped + inverse * (lab - mappedLab); // where the linearised Lab meets the colour's
+        Matrix3 metric = jacobian;
+        for (int row = 0; row < 3; ++row)
+            for (int k = 0; k < 3; ++k) metric.M[row][k] *= scale[row];
+        if (!Invert(metric, inverse)) break;
+        // In the metric's coordinates the distance is Euclidean; only faces that see the goal can
+        // hold its nearest point.
+        const Vector3 seen = metric * goal;
+        double nearest = std::numeric_limits<double>::infinity();
+        Vector3 best = seen;
+        for (int f = 0; f < gamut.Faces; ++f) {
+            const GamutFace& face = gamut.Face[f];
+            if (!Outside(face, goal)) continue;
+            const auto corner = [&](int c) {
+                const LinearRgb& p = palette[face.Corner[c]];
+                return metric * Vector3{double(p.R), double(p.G), double(p.B)};
+            };
+            const Vector3 point = NearestOnTriangle(seen, corner(0), corner(1), corner(2));
+            const Vector3 d = point - seen;
+            const double distance = Dot(d, d);
+            if (distance < nearest) {
+                nearest = distance;
+                best = point;
+            }
+        }
+        const Vector3 next = inverse * best;
+        mapped = {std::clamp(next.X, 0.0, double(LinearScale)), std::clamp(next.Y, 0.0, double(LinearScale)),
+                  std::clamp(next.Z, 0.0, double(LinearScale))};
+    }
+    return mapped;
+}
+
 } // namespace
 
 const std::array<std::int16_t, 256> LinearOfSrgb = {
@@ -132,6 +295,53 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
             }
             weights[PlaneIndex(x, y)] = WeightAt(static_cast<double>(r) * unit, static_cast<double>(g) * unit,
                                                  static_cast<double>(b) * unit);
+        }
+}
+
+} // namespace vexlo::fitted
+
+namespace vexlo::fitted {
+
+void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb, PicturePixels>& target,
+                  std::array<LinearRgb, PicturePixels>& rows) {
+    Gamut gamut;
+    MakeGamut(palette, gamut);
+    // The blurred crop, as the eye sees it: rows first, then columns, exact in integers.
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x) {
+            LinearRgb sum{};
+            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
+                const std::int32_t w = ColumnBlur.Weight[x][d + BlurRadius];
+                if (w == 0) continue;
+                const LinearRgb& pixel = target[PlaneIndex(x + d, y)];
+                sum.R += w * pixel.R;
+                sum.G += w * pixel.G;
+                sum.B += w * pixel.B;
+            }
+            rows[PlaneIndex(x, y)] = sum;
+        }
+    // Each pixel moves as its blurred colour has to move into the hull, so the texture stays.
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x) {
+            std::int64_t r = 0, g = 0, b = 0;
+            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
+                const std::int64_t w = RowBlur.Weight[y][d + BlurRadius];
+                if (w == 0) continue;
+                const LinearRgb& pixel = rows[PlaneIndex(x, y + d)];
+                r += w * pixel.R;
+                g += w * pixel.G;
+                b += w * pixel.B;
+            }
+            const Vector3 blurred = {double((r + 32768) >> 16), double((g + 32768) >> 16), double((b + 32768) >> 16)};
+            bool inside = true;
+            for (int f = 0; f < gamut.Faces && inside; ++f) inside = !Outside(gamut.Face[f], blurred);
+            if (inside) continue;
+            const Vector3 shift = NearestInGamut(gamut, palette, blurred) - blurred;
+            LinearRgb& pixel = target[PlaneIndex(x, y)];
+            const auto moved = [](std::int32_t channel, double by) {
+                return std::clamp(channel + static_cast<std::int32_t>(std::lround(by)), 0, LinearScale);
+            };
+            pixel = {moved(pixel.R, shift.X), moved(pixel.G, shift.Y), moved(pixel.B, shift.Z)};
         }
 }
 

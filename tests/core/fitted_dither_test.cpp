@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace vexlo {
 namespace {
@@ -73,6 +77,88 @@ TEST(FittedDither, FastEqualsPlain) {
         EXPECT_TRUE(fast.First == plain.First);
         EXPECT_TRUE(fast.Second == plain.Second);
         EXPECT_TRUE(fast.Codes == plain.Codes);
+    }
+}
+
+// CIELAB of a linear colour in 1/4095ths, for the gamut mapping's measure.
+std::array<double, 3> LabOf(const std::array<double, 3>& linear) {
+    constexpr double toXyz[3][3] = {{0.4124564, 0.3575761, 0.1804375},
+                                    {0.2126729, 0.7151522, 0.0721750},
+                                    {0.0193339, 0.1191920, 0.9503041}};
+    double f[3];
+    for (int row = 0; row < 3; ++row) {
+        const double white = toXyz[row][0] + toXyz[row][1] + toXyz[row][2];
+        const double t = (toXyz[row][0] * linear[0] + toXyz[row][1] * linear[1] + toXyz[row][2] * linear[2]) /
+                         (fitted::LinearScale * white);
+        constexpr double delta = 6.0 / 29.0;
+        f[row] = t > delta * delta * delta ? std::cbrt(t) : t / (3 * delta * delta) + 4.0 / 29.0;
+    }
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+
+// The distance the mapping minimises: CIELAB with lightness scaled by 1/SL and chroma and hue by
+// 1/SC, both at the source colour.
+double ScaledLabDistance(const std::array<double, 3>& source, const std::array<double, 3>& colour) {
+    const auto a = LabOf(source), b = LabOf(colour);
+    const double fromMid = (a[0] - 50) * (a[0] - 50);
+    const double sl = 1 + 0.015 * fromMid / std::sqrt(20 + fromMid), sc = 1 + 0.045 * std::hypot(a[1], a[2]);
+    return std::hypot((a[0] - b[0]) / sl, (a[1] - b[1]) / sc, (a[2] - b[2]) / sc);
+}
+
+TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
+    // Crops of one colour each (their blur is the colour itself): colours no mix of the palette
+    // reaches move to the nearest mix, found here by trying mixes of every three palette colours
+    // in steps of 1/40; a mix moves no further, and colours inside the hull stay.
+    std::array<fitted::LinearRgb, 16> palette;
+    for (int c = 0; c < 16; ++c) {
+        const RGB24 colour = ColodorePalette[c];
+        palette[c] = {fitted::LinearOfSrgb[RedOf(colour)], fitted::LinearOfSrgb[GreenOf(colour)],
+                      fitted::LinearOfSrgb[BlueOf(colour)]};
+    }
+    auto target = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
+    auto rows = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
+    const auto mapped = [&](fitted::LinearRgb colour) {
+        target->fill(colour);
+        fitted::MapIntoGamut(palette, *target, *rows);
+        for (const fitted::LinearRgb& pixel : *target)
+            EXPECT_TRUE(pixel.R == (*target)[0].R && pixel.G == (*target)[0].G && pixel.B == (*target)[0].B);
+        return (*target)[0];
+    };
+    const auto asArray = [](fitted::LinearRgb c) { return std::array<double, 3>{double(c.R), double(c.G), double(c.B)}; };
+
+    const fitted::LinearRgb insideColours[] = {palette[0], palette[1], palette[7], {1200, 1100, 1000}};
+    for (const fitted::LinearRgb& colour : insideColours) {
+        const fitted::LinearRgb result = mapped(colour);
+        EXPECT_TRUE(result.R == colour.R && result.G == colour.G && result.B == colour.B)
+            << colour.R << "," << colour.G << "," << colour.B;
+    }
+
+    const fitted::LinearRgb outsideColours[] = {{0, 0, 4095}, {0, 4095, 0}, {4095, 1000, 0}, {300, 2200, 3900}};
+    constexpr int Steps = 40;
+    for (const fitted::LinearRgb& colour : outsideColours) {
+        SCOPED_TRACE(std::to_string(colour.R) + "," + std::to_string(colour.G) + "," + std::to_string(colour.B));
+        const auto source = asArray(colour);
+        double nearestMix = 1e9;
+        for (int i = 0; i < 16; ++i)
+            for (int j = i + 1; j < 16; ++j)
+                for (int k = j + 1; k < 16; ++k)
+                    for (int a = 0; a <= Steps; ++a)
+                        for (int b = 0; a + b <= Steps; ++b) {
+                            std::array<double, 3> mix;
+                            const auto channel = [&](std::int32_t fitted::LinearRgb::*c) {
+                                return (a * (palette[i].*c) + b * (palette[j].*c) + (Steps - a - b) * (palette[k].*c)) /
+                                       double(Steps);
+                            };
+                            mix = {channel(&fitted::LinearRgb::R), channel(&fitted::LinearRgb::G),
+                                   channel(&fitted::LinearRgb::B)};
+                            nearestMix = std::min(nearestMix, ScaledLabDistance(source, mix));
+                        }
+        const fitted::LinearRgb result = mapped(colour);
+        EXPECT_GT(ScaledLabDistance(source, asArray(result)), 1.0) << "the colour is outside the hull";
+        EXPECT_LE(ScaledLabDistance(source, asArray(result)), nearestMix + 0.02);
+        const fitted::LinearRgb again = mapped(result);
+        EXPECT_LE(std::abs(again.R - result.R) + std::abs(again.G - result.G) + std::abs(again.B - result.B), 3)
+            << "a mix of the palette stays where it is";
     }
 }
 

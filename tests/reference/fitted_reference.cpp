@@ -45,7 +45,8 @@ LinearRgb Minus(const LinearRgb& a, const LinearRgb& b) { return {a.R - b.R, a.G
 LinearRgb Shifted(const LinearRgb& a, int shift) { return {a.R >> shift, a.G >> shift, a.B >> shift}; }
 
 struct Crop {
-    std::array<LinearRgb, PicturePixels> Target;
+    std::array<LinearRgb, PicturePixels> Source; // the crop in linear light
+    std::array<LinearRgb, PicturePixels> Target; // the crop moved into the palette's hull, until stage 3
     std::array<LinearRgb, 16> Palette;
     std::array<ColourWeight, PicturePixels> Weights;
 };
@@ -53,12 +54,14 @@ struct Crop {
 std::unique_ptr<Crop> MakeCrop(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette) {
     auto crop = std::make_unique<Crop>();
     for (int i = 0; i < PicturePixels; ++i)
-        crop->Target[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF], LinearOfSrgb[blue[i] & 0xFF]};
+        crop->Source[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF], LinearOfSrgb[blue[i] & 0xFF]};
     for (int c = 0; c < 16; ++c) {
         const RGB24 colour = ColoursOf(palette)[c];
         crop->Palette[c] = {LinearOfSrgb[RedOf(colour)], LinearOfSrgb[GreenOf(colour)], LinearOfSrgb[BlueOf(colour)]};
     }
     auto rows = std::make_unique<std::array<LinearRgb, PicturePixels>>();
+    crop->Target = crop->Source;
+    MapIntoGamut(crop->Palette, crop->Target, *rows);
     MakeColourWeights(crop->Target, crop->Weights, *rows);
     return crop;
 }
@@ -423,6 +426,7 @@ FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, 
             *best = picture;
         }
     }
+    crop->Target = crop->Source; // stage 3 aims at the crop itself
     for (int pass = 0; pass < RefinementPasses; ++pass) {
         bool changed = false;
         for (int y = 0; y < PictureRows; ++y)
