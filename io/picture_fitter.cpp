@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace vexlo {
