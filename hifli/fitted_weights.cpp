@@ -265,36 +265,55 @@ const std::array<std::int16_t, 256> LinearOfSrgb = {
 const AxisBlur<PictureColumns> ColumnBlur = MakeAxisBlur<PictureColumns>();
 const AxisBlur<PictureRows> RowBlur = MakeAxisBlur<PictureRows>();
 
-void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
-                       std::array<ColourWeight, PicturePixels>& weights, std::array<LinearRgb, PicturePixels>& rows) {
-    // The source blurred like the error: rows first, then columns, exact in integers.
+namespace {
+
+// The blur's first pass: every row blurred along itself, 256 times the blurred value.
+void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture, std::array<LinearRgb, PicturePixels>& rows) {
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             LinearRgb sum{};
             for (int d = -BlurRadius; d <= BlurRadius; ++d) {
                 const std::int32_t w = ColumnBlur.Weight[x][d + BlurRadius];
                 if (w == 0) continue;
-                const LinearRgb& pixel = target[PlaneIndex(x + d, y)];
+                const LinearRgb& pixel = picture[PlaneIndex(x + d, y)];
                 sum.R += w * pixel.R;
                 sum.G += w * pixel.G;
                 sum.B += w * pixel.B;
             }
             rows[PlaneIndex(x, y)] = sum;
         }
+}
+
+struct BlurredSum {
+    std::int64_t R = 0, G = 0, B = 0; // 65536 times the blurred colour
+};
+
+// The blur's second pass at one pixel: its column of the row-blurred picture blurred.
+BlurredSum BlurAlongColumn(const std::array<LinearRgb, PicturePixels>& rows, int x, int y) {
+    BlurredSum sum;
+    for (int d = -BlurRadius; d <= BlurRadius; ++d) {
+        const std::int64_t w = RowBlur.Weight[y][d + BlurRadius];
+        if (w == 0) continue;
+        const LinearRgb& pixel = rows[PlaneIndex(x, y + d)];
+        sum.R += w * pixel.R;
+        sum.G += w * pixel.G;
+        sum.B += w * pixel.B;
+    }
+    return sum;
+}
+
+} // namespace
+
+void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
+                       std::array<ColourWeight, PicturePixels>& weights, std::array<LinearRgb, PicturePixels>& rows) {
+    // The source blurred like the error: rows first, then columns, exact in integers.
+    BlurAlongRows(target, rows);
     constexpr double unit = 1.0 / (LinearScale * 65536.0);
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
-            std::int64_t r = 0, g = 0, b = 0;
-            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
-                const std::int64_t w = RowBlur.Weight[y][d + BlurRadius];
-                if (w == 0) continue;
-                const LinearRgb& pixel = rows[PlaneIndex(x, y + d)];
-                r += w * pixel.R;
-                g += w * pixel.G;
-                b += w * pixel.B;
-            }
-            weights[PlaneIndex(x, y)] = WeightAt(static_cast<double>(r) * unit, static_cast<double>(g) * unit,
-                                                 static_cast<double>(b) * unit);
+            const BlurredSum sum = BlurAlongColumn(rows, x, y);
+            weights[PlaneIndex(x, y)] = WeightAt(static_cast<double>(sum.R) * unit, static_cast<double>(sum.G) * unit,
+                                                 static_cast<double>(sum.B) * unit);
         }
 }
 
@@ -307,32 +326,13 @@ void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb
     Gamut gamut;
     MakeGamut(palette, gamut);
     // The blurred crop, as the eye sees it: rows first, then columns, exact in integers.
-    for (int y = 0; y < PictureRows; ++y)
-        for (int x = 0; x < PictureColumns; ++x) {
-            LinearRgb sum{};
-            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
-                const std::int32_t w = ColumnBlur.Weight[x][d + BlurRadius];
-                if (w == 0) continue;
-                const LinearRgb& pixel = target[PlaneIndex(x + d, y)];
-                sum.R += w * pixel.R;
-                sum.G += w * pixel.G;
-                sum.B += w * pixel.B;
-            }
-            rows[PlaneIndex(x, y)] = sum;
-        }
+    BlurAlongRows(target, rows);
     // Each pixel moves as its blurred colour has to move into the hull, so the texture stays.
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
-            std::int64_t r = 0, g = 0, b = 0;
-            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
-                const std::int64_t w = RowBlur.Weight[y][d + BlurRadius];
-                if (w == 0) continue;
-                const LinearRgb& pixel = rows[PlaneIndex(x, y + d)];
-                r += w * pixel.R;
-                g += w * pixel.G;
-                b += w * pixel.B;
-            }
-            const Vector3 blurred = {double((r + 32768) >> 16), double((g + 32768) >> 16), double((b + 32768) >> 16)};
+            const BlurredSum sum = BlurAlongColumn(rows, x, y);
+            const Vector3 blurred = {double((sum.R + 32768) >> 16), double((sum.G + 32768) >> 16),
+                                     double((sum.B + 32768) >> 16)};
             bool inside = true;
             for (int f = 0; f < gamut.Faces && inside; ++f) inside = !Outside(gamut.Face[f], blurred);
             if (inside) continue;
