@@ -80,26 +80,37 @@ Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChoos
     return cut;
 }
 
-// The header, within the size limit.
-Result<void> ReadHeader(jpeg::JpegDecompression& jpeg, std::FILE* file, const std::string& path) {
+// The file open with its header read, within the size limit.
+struct OpenedJpeg {
+    std::unique_ptr<std::FILE, FileCloser> File;
+    bool ClaimedByFirstBytes = false; // a JFIF file to the first-bytes test, which keeps its stored orientation
+};
+
+Result<OpenedJpeg> OpenJpeg(jpeg::JpegDecompression& jpeg, const std::string& path) {
+    OpenedJpeg opened{std::unique_ptr<std::FILE, FileCloser>(std::fopen(path.c_str(), "rb"))};
+    if (!opened.File) return Result<OpenedJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
+    opened.ClaimedByFirstBytes = jpeg::FirstBytesClaimJpeg(opened.File.get());
     jpeg_decompress_struct& info = jpeg.Info();
     if (!jpeg.Guarded([&] {
             jpeg.Create();
-            jpeg_stdio_src(&info, file);
+            jpeg_stdio_src(&info, opened.File.get());
             jpeg_read_header(&info, TRUE);
         }))
-        return Result<void>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
+        return Result<OpenedJpeg>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
     if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height); !size)
-        return Result<void>::Failure(path + ": " + size.error());
-    return {};
+        return Result<OpenedJpeg>::Failure(path + ": " + size.error());
+    return opened;
 }
 
-// Decodes `region` of the output (at the scale set in `info`) and gives its rows to `takeRow`, top
-// to bottom: the rows above it skipped without the inverse DCT, only the columns around it
+// Decodes `region` of the output (at the scale set in `info`, as RGB whatever the file's colours,
+// within the memory cap) and gives its rows to `takeRow`, top to bottom: the rows above it skipped without the inverse DCT, only the columns around it
 // upsampled and converted, the rows below it never read.
 Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const std::string& path,
-                        const PictureRegion& region, bool inks, const RegionRowSink& takeRow) {
+                        const PictureRegion& region, const RegionRowSink& takeRow) {
     jpeg_decompress_struct& info = jpeg.Info();
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
+    info.mem->max_memory_to_use = PictureByteLimit;
     const auto failure = [&] { return Result<void>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0)); };
     if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); })) return failure();
     // Fancy upsampling blends each chroma sample with its neighbours, and a cropped decode treats
@@ -147,16 +158,15 @@ Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const st
 
 Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser& chooseRegion) {
     using Outcome = Result<JpegRegion>;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
-    const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
     jpeg::JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
-    if (Result<void> header = ReadHeader(jpeg, file.get(), path); !header) return Outcome::Failure(header.error());
+    Result<OpenedJpeg> opened = OpenJpeg(jpeg, path);
+    if (!opened) return Outcome::Failure(opened.error());
+    std::unique_ptr<std::FILE, FileCloser>& file = opened->File;
     if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
 
     // The region is chosen on the upright picture; the stored pixels under it are decoded and turned.
-    const JpegOrientation orientation = jpeg.Orientation(claimed);
+    const JpegOrientation orientation = jpeg.Orientation(opened->ClaimedByFirstBytes);
     const int turn = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);
     const int storedHeight = static_cast<int>(info.image_height);
@@ -167,10 +177,6 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     if (!RegionInside(*chosen, pictureWidth, pictureHeight))
         return Outcome::Failure(path + ": region outside the picture");
     const PictureRegion region = StoredRegionOf(*chosen, turn, storedWidth, storedHeight);
-
-    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
-    info.mem->max_memory_to_use = PictureByteLimit;
 
     JpegRegion result;
     result.PictureWidth = pictureWidth;
@@ -184,7 +190,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
 
     RGB24* next = picture.Pixels.data();
     const RegionRowSink copyRow = [&](const RGB24* row) { next = std::copy(row, row + region.Width, next); };
-    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, copyRow); !read)
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow); !read)
         return Outcome::Failure(read.error());
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;
@@ -195,14 +201,13 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
 Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion,
                                                 const RegionRowSink& takeRow) {
     using Outcome = Result<ScaledJpegRegion>;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return Outcome::Failure(path + ": cannot open: " + std::strerror(errno));
-    const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
     jpeg::JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
-    if (Result<void> header = ReadHeader(jpeg, file.get(), path); !header) return Outcome::Failure(header.error());
+    Result<OpenedJpeg> opened = OpenJpeg(jpeg, path);
+    if (!opened) return Outcome::Failure(opened.error());
+    std::unique_ptr<std::FILE, FileCloser>& file = opened->File;
 
-    const JpegOrientation orientation = jpeg.Orientation(claimed);
+    const JpegOrientation orientation = jpeg.Orientation(opened->ClaimedByFirstBytes);
     ScaledJpegRegion result;
     result.TurnUpright = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);
@@ -238,10 +243,7 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
 
     info.scale_num = static_cast<unsigned int>(result.ScaleEighths);
     info.scale_denom = FullJpegScale;
-    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
-    info.mem->max_memory_to_use = PictureByteLimit;
-    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, inks, takeRow); !read)
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, takeRow); !read)
         return Outcome::Failure(read.error());
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;

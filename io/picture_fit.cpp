@@ -46,15 +46,9 @@ Side PlainSide(int pixels) {
     return {pixels, 1, pixels};
 }
 
-// The source pixels that the output pixels of one side cover. Output pixel i covers i * E / D up to
-// (i + 1) * E / D of the extent E; counted in 1/D of a unit, the weights of each output pixel add up
-// to E. With D at most the source's pixels, a source pixel lies in one or two output pixels.
-struct AreaWeights {
-    std::vector<int> First;            // first source pixel of output pixel i
-    std::vector<int> Start;            // its weights are Weights[Start[i]] .. Weights[Start[i + 1] - 1]
-    std::vector<std::int64_t> Weights; // one per covered source pixel, in order
-};
-
+// The weights of one side. Output pixel i covers i * E / D up to (i + 1) * E / D of the extent E;
+// counted in 1/D of a unit, the weights of each output pixel add up to E. With D at most the
+// source's pixels, a source pixel lies in one or two output pixels.
 AreaWeights AreaWeightsOf(Side side, int output) {
     assert(output > 0 && output <= side.Pixels && (side.Pixels - 1) * side.Span < side.Extent);
     AreaWeights weights;
@@ -74,27 +68,44 @@ AreaWeights AreaWeightsOf(Side side, int output) {
     return weights;
 }
 
+// One output row summed along the row from its weighed column sums (red, green, blue), each output
+// pixel rounded once: the last step of every area average.
+template <class ColumnSum>
+void SumAlongRow(const AreaWeights& columns, int width, const ColumnSum* red, const ColumnSum* green,
+                 const ColumnSum* blue, std::uint64_t total, RGB24* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x);
+        std::uint64_t r = 0, g = 0, b = 0;
+        std::size_t source = static_cast<std::size_t>(columns.First[column]);
+        for (int k = columns.Start[column]; k < columns.Start[column + 1]; ++k, ++source) {
+            const std::uint64_t weight = static_cast<std::uint64_t>(columns.Weights[static_cast<std::size_t>(k)]);
+            r += weight * red[source];
+            g += weight * green[source];
+            b += weight * blue[source];
+        }
+        out[x] = PackRgb(static_cast<int>((r + total / 2) / total), static_cast<int>((g + total / 2) / total),
+                         static_cast<int>((b + total / 2) / total));
+    }
+}
+
 // Area averaging to size, which has no more pixels than the picture on either side: each output
 // row sums its source rows, each weighed by its share, in one channel array per colour (a loop the
 // compiler vectorises), then sums those along the row the same way. Every sum is exact (at most
 // 255 * extent * extent, far inside 64 bits), so the only rounding is the last one. `ColumnSum`
 // holds a column's sum of weighed rows: 32 bits when 255 times the vertical extent fits in them.
-// Only the output pixels of `outputs` are made, into `out` of its size, and `picture` may be just
-// the part of the source they are averaged from, its first pixel at (sourceLeft, sourceTop).
 template <class ColumnSum>
-void AverageAreas(const Picture& picture, int sourceLeft, int sourceTop, Side across, Side down, FittedSize size,
-                  PictureRegion outputs, Picture& out) {
+void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
     const AreaWeights columns = AreaWeightsOf(across, size.Width);
     const AreaWeights rows = AreaWeightsOf(down, size.Height);
     const std::uint64_t total = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
     const std::size_t width = static_cast<std::size_t>(picture.Width);
     std::vector<ColumnSum> red(width), green(width), blue(width);
-    for (int y = 0; y < outputs.Height; ++y) {
+    for (int y = 0; y < size.Height; ++y) {
         std::fill(red.begin(), red.end(), 0);
         std::fill(green.begin(), green.end(), 0);
         std::fill(blue.begin(), blue.end(), 0);
-        const std::size_t row = static_cast<std::size_t>(outputs.Top + y);
-        int sourceRow = rows.First[row] - sourceTop;
+        const std::size_t row = static_cast<std::size_t>(y);
+        int sourceRow = rows.First[row];
         for (int k = rows.Start[row]; k < rows.Start[row + 1]; ++k, ++sourceRow) {
             const ColumnSum weight = static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]);
             const RGB24* in = &picture.Pixels[PixelCount(picture.Width, sourceRow)];
@@ -104,33 +115,16 @@ void AverageAreas(const Picture& picture, int sourceLeft, int sourceTop, Side ac
                 blue[x] += weight * (in[x] & 0xFF);
             }
         }
-        RGB24* outRow = &out.Pixels[PixelCount(outputs.Width, y)];
-        for (int x = 0; x < outputs.Width; ++x) {
-            const std::size_t column = static_cast<std::size_t>(outputs.Left + x);
-            std::uint64_t r = 0, g = 0, b = 0;
-            std::size_t source = static_cast<std::size_t>(columns.First[column] - sourceLeft);
-            for (int k = columns.Start[column]; k < columns.Start[column + 1]; ++k, ++source) {
-                const std::uint64_t weight = static_cast<std::uint64_t>(columns.Weights[static_cast<std::size_t>(k)]);
-                r += weight * red[source];
-                g += weight * green[source];
-                b += weight * blue[source];
-            }
-            outRow[x] = PackRgb(static_cast<int>((r + total / 2) / total), static_cast<int>((g + total / 2) / total),
-                                static_cast<int>((b + total / 2) / total));
-        }
+        SumAlongRow(columns, size.Width, red.data(), green.data(), blue.data(), total,
+                    &out.Pixels[PixelCount(size.Width, y)]);
     }
 }
 
-void AverageAreas(const Picture& picture, int sourceLeft, int sourceTop, Side across, Side down, FittedSize size,
-                  PictureRegion outputs, Picture& out) {
-    if (static_cast<std::uint64_t>(down.Extent) * 255 <= UINT32_MAX)
-        AverageAreas<std::uint32_t>(picture, sourceLeft, sourceTop, across, down, size, outputs, out);
-    else
-        AverageAreas<std::uint64_t>(picture, sourceLeft, sourceTop, across, down, size, outputs, out);
-}
-
 void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
-    AverageAreas(picture, 0, 0, across, down, size, {0, 0, size.Width, size.Height}, out);
+    if (static_cast<std::uint64_t>(down.Extent) * 255 <= UINT32_MAX)
+        AverageAreas<std::uint32_t>(picture, across, down, size, out);
+    else
+        AverageAreas<std::uint64_t>(picture, across, down, size, out);
 }
 
 // The sides of a JPEG decoded at eighths/8 (ScaleReducedDecode).
@@ -138,13 +132,23 @@ Side ReducedSide(int decoded, int full, int eighths) {
     return {decoded, 8, std::int64_t{full} * eighths};
 }
 
-// The source pixels that output pixels first .. first + count - 1 of one side are averaged from.
-std::pair<int, int> SourceSpan(Side side, int output, int first, int count) {
-    const AreaWeights weights = AreaWeightsOf(side, output);
+// The weights of output pixels first .. first + count - 1 alone, their sources counted from the first
+// of them; sourceFirst and sourceCount get where those sources lie.
+AreaWeights WeightsOfPart(const AreaWeights& all, int first, int count, int& sourceFirst, int& sourceCount) {
+    const std::size_t begin = static_cast<std::size_t>(all.Start[static_cast<std::size_t>(first)]);
+    const std::size_t end = static_cast<std::size_t>(all.Start[static_cast<std::size_t>(first + count)]);
     const std::size_t last = static_cast<std::size_t>(first + count - 1);
-    const int begin = weights.First[static_cast<std::size_t>(first)];
-    const int end = weights.First[last] + (weights.Start[last + 1] - weights.Start[last]);
-    return {begin, end - begin};
+    sourceFirst = all.First[static_cast<std::size_t>(first)];
+    sourceCount = all.First[last] + (all.Start[last + 1] - all.Start[last]) - sourceFirst;
+    AreaWeights part;
+    part.Weights.assign(all.Weights.begin() + static_cast<std::ptrdiff_t>(begin),
+                        all.Weights.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int i = first; i < first + count; ++i) {
+        part.First.push_back(all.First[static_cast<std::size_t>(i)] - sourceFirst);
+        part.Start.push_back(all.Start[static_cast<std::size_t>(i)] - static_cast<int>(begin));
+    }
+    part.Start.push_back(static_cast<int>(end - begin));
+    return part;
 }
 
 // Linear interpolation along one growing side in Qt's fixed point: output pixel i samples source
@@ -274,36 +278,16 @@ Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSi
     return averaged;
 }
 
-PictureRegion ReducedDecodeSources(int eighths, FittedSize full, FittedSize size, PictureRegion outputs) {
-    const Side across = ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths);
-    const Side down = ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths);
-    const auto [left, width] = SourceSpan(across, size.Width, outputs.Left, outputs.Width);
-    const auto [top, height] = SourceSpan(down, size.Height, outputs.Top, outputs.Height);
-    return {left, top, width, height};
-}
-
 ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, FittedSize size, PictureRegion outputs)
-    : outputs_(outputs), sources_(ReducedDecodeSources(eighths, full, size, outputs)) {
+    : outputs_(outputs) {
     assert(eighths >= 1 && eighths < 8);
     const Side across = ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths);
     const Side down = ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths);
     total_ = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
-    const AreaWeights columns = AreaWeightsOf(across, size.Width);
-    const AreaWeights rows = AreaWeightsOf(down, size.Height);
-    // Only the window's weights, its sources counted from the region's corner.
-    const auto keep = [](const AreaWeights& all, int first, int count, int origin, Span& span) {
-        const std::size_t begin = static_cast<std::size_t>(all.Start[static_cast<std::size_t>(first)]);
-        const std::size_t end = static_cast<std::size_t>(all.Start[static_cast<std::size_t>(first + count)]);
-        span.Weights.assign(all.Weights.begin() + static_cast<std::ptrdiff_t>(begin),
-                            all.Weights.begin() + static_cast<std::ptrdiff_t>(end));
-        for (int i = first; i < first + count; ++i) {
-            span.First.push_back(all.First[static_cast<std::size_t>(i)] - origin);
-            span.Start.push_back(all.Start[static_cast<std::size_t>(i)] - static_cast<int>(begin));
-        }
-        span.Start.push_back(static_cast<int>(end - begin));
-    };
-    keep(columns, outputs.Left, outputs.Width, sources_.Left, columns_);
-    keep(rows, outputs.Top, outputs.Height, sources_.Top, rows_);
+    columns_ = WeightsOfPart(AreaWeightsOf(across, size.Width), outputs.Left, outputs.Width, sources_.Left,
+                             sources_.Width);
+    rows_ = WeightsOfPart(AreaWeightsOf(down, size.Height), outputs.Top, outputs.Height, sources_.Top,
+                          sources_.Height);
     const std::size_t width = static_cast<std::size_t>(sources_.Width);
     for (auto& sums : sums_) sums.assign(3 * width, 0);
     window_.Width = outputs.Width;
@@ -335,20 +319,8 @@ void ReducedRegionAverager::AddRow(const RGB24* pixels) {
 void ReducedRegionAverager::FinishRow(int y) {
     const std::size_t width = static_cast<std::size_t>(sources_.Width);
     std::vector<std::uint64_t>& sums = sums_[static_cast<std::size_t>(y) % 2];
-    RGB24* out = &window_.Pixels[PixelCount(outputs_.Width, y)];
-    for (int x = 0; x < outputs_.Width; ++x) {
-        const std::size_t column = static_cast<std::size_t>(x);
-        std::uint64_t r = 0, g = 0, b = 0;
-        std::size_t source = static_cast<std::size_t>(columns_.First[column]);
-        for (int k = columns_.Start[column]; k < columns_.Start[column + 1]; ++k, ++source) {
-            const std::uint64_t weight = static_cast<std::uint64_t>(columns_.Weights[static_cast<std::size_t>(k)]);
-            r += weight * sums[source];
-            g += weight * sums[width + source];
-            b += weight * sums[2 * width + source];
-        }
-        out[x] = PackRgb(static_cast<int>((r + total_ / 2) / total_), static_cast<int>((g + total_ / 2) / total_),
-                         static_cast<int>((b + total_ / 2) / total_));
-    }
+    SumAlongRow(columns_, outputs_.Width, sums.data(), sums.data() + width, sums.data() + 2 * width, total_,
+                &window_.Pixels[PixelCount(outputs_.Width, y)]);
     std::fill(sums.begin(), sums.end(), 0);
     finishedRows_ = y + 1;
 }

@@ -60,13 +60,18 @@ Result<Picture> ScalePicture(const Picture& picture, FittedSize size);
 // stands for what is left. At 8/8 it is ScalePicture.
 Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSize full, FittedSize size);
 
-// The pixels of a JPEG decoded at eighths/8 (eighths below 8) that the output pixels in `outputs` of
-// ScaleReducedDecode to `size` are averaged from: a region of the decoded picture.
-PictureRegion ReducedDecodeSources(int eighths, FittedSize full, FittedSize size, PictureRegion outputs);
-
 // The output pixels in `outputs` of ScaleReducedDecode, the same pixels, made from the decoded rows
 // of Sources() only, given one at a time from top to bottom (AddRow, each Sources().Width pixels):
 // no more of the decode is ever held than one row. Window() is complete after the last row.
+// The source pixels that the output pixels of one side of an area average cover: output pixel i
+// starts at source pixel First[i] and weighs its sources by Weights[Start[i]] ..
+// Weights[Start[i + 1] - 1].
+struct AreaWeights {
+    std::vector<int> First;
+    std::vector<int> Start;
+    std::vector<std::int64_t> Weights;
+};
+
 class ReducedRegionAverager {
 public:
     ReducedRegionAverager(int eighths, FittedSize full, FittedSize size, PictureRegion outputs);
@@ -75,18 +80,11 @@ public:
     Picture& Window() { return window_; }
 
 private:
-    // One side's weights for the window: for output pixel i its first source pixel (from the
-    // region's corner) and its weights Weights[Start[i]] .. Weights[Start[i + 1] - 1].
-    struct Span {
-        std::vector<int> First;
-        std::vector<int> Start;
-        std::vector<std::int64_t> Weights;
-    };
     void FinishRow(int y);
 
     PictureRegion outputs_;
     PictureRegion sources_;
-    Span columns_, rows_;
+    AreaWeights columns_, rows_; // the window's, its sources counted from the region's corner
     std::uint64_t total_ = 1;
     std::vector<std::uint64_t> sums_[2]; // weighed column sums of two output rows, red, green, blue
     int nextRow_ = 0;
