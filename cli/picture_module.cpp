@@ -3,7 +3,6 @@
 #include "io/imaging/imaging_module.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>

@@ -6,9 +6,6 @@
 #include "io/picture_loader.h"
 #include "io/save_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
