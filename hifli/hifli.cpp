@@ -220,12 +220,13 @@ void PutScreenColours(C64Memory& memory, int x, int y, int a, int b) {
     memory[ScreenByteAddress(x, y)] = static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RenderCellWith(const Plane& c64Colours, const HiFliPicture& picture, const DistanceTables& tables,
+// `pixelColours`: the palette indexes of the cell's eight pixels.
+void RenderCellWith(const std::uint8_t* pixelColours, const HiFliPicture& picture, const DistanceTables& tables,
                     PaletteChoice palette, int a, int b, int overlay, int x, int y) {
     const PaletteColours& colours = ColoursOf(palette);
     for (int i = 0; i < 8; ++i) {
         const int index = PlaneIndex(x + i, y);
-        const auto& distance = tables.Distance[PaletteIndexOf(static_cast<RGB24>(c64Colours[index]), palette)];
+        const auto& distance = tables.Distance[pixelColours[i]];
         switch (DecidePixel(distance[a], distance[b], distance[overlay])) {
         case PixelOutcome::Overlay:
             picture.Final[index] = static_cast<std::int32_t>(colours[overlay]);
@@ -277,7 +278,11 @@ std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int 
 
 void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int overlay, int x, int y,
                 bool yuv, PaletteChoice palette) {
-    RenderCellWith(c64Colours, picture, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
+    std::uint8_t pixelColours[8];
+    for (int i = 0; i < 8; ++i)
+        pixelColours[i] =
+            static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(c64Colours[PlaneIndex(x + i, y)]), palette));
+    RenderCellWith(pixelColours, picture, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
 }
 
 std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, bool yuv) {
@@ -365,7 +370,8 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
         reporter.SetProgress(y);
         for (int column = 0; column < CellsPerRow; ++column) {
             const ColourPair pair = ColourPairs[scratch.BestPair[chosen][y * CellsPerRow + column]];
-            RenderCellWith(c64Colours, picture, tables, palette, pair.First, pair.Second, chosen, column * 8, y);
+            RenderCellWith(&scratch.PixelColour[PlaneIndex(column * 8, y)], picture, tables, palette, pair.First,
+                           pair.Second, chosen, column * 8, y);
         }
     }
 
