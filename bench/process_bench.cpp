@@ -176,6 +176,27 @@ void FitCover(benchmark::State& run) {
 }
 BENCHMARK(FitCover)->Unit(benchmark::kMillisecond);
 
+// What `vexlo convert --fit cover` decodes: only the centred crop window of the fit.
+void FitCoverWindow(benchmark::State& run) {
+    const char* path = std::getenv("VEXLO_BENCH_JPEG");
+    if (path == nullptr) {
+        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
+        return;
+    }
+    for (auto _ : run) {
+        PictureFitter fitter = PictureFitter::ForFile(path, PictureType::Jpeg);
+        Result<FittedWindow> fitted = fitter.FitWindow(CoverPercent, [](int width, int height) {
+            return Result<CropOffset>(CropOffset{(width - PictureColumns) / 2, (height - PictureRows) / 2});
+        });
+        if (!fitted) {
+            run.SkipWithError(fitted.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(fitted->Window.Pixels.data());
+    }
+}
+BENCHMARK(FitCoverWindow)->Unit(benchmark::kMillisecond);
+
 void DecodeJpegAtOneEighth(benchmark::State& run) {
     const char* path = std::getenv("VEXLO_BENCH_JPEG");
     if (path == nullptr) {

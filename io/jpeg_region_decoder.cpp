@@ -103,7 +103,8 @@ Result<OpenedJpeg> OpenJpeg(jpeg::JpegDecompression& jpeg, const std::string& pa
 }
 
 // Decodes `region` of the output (at the scale set in `info`, as RGB whatever the file's colours,
-// within the memory cap) and gives its rows to `takeRow`, top to bottom: the rows above it skipped without the inverse DCT, only the columns around it
+// within the memory cap) and gives its rows to `takeRow`, top to bottom, the top byte of each pixel
+// undefined (libjpeg's padding byte, which the averaging never reads): the rows above it skipped without the inverse DCT, only the columns around it
 // upsampled and converted, the rows below it never read.
 Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const std::string& path,
                         const PictureRegion& region, const RegionRowSink& takeRow) {
@@ -143,8 +144,6 @@ Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const st
         if (inks)
             for (int x = 0; x < region.Width; ++x)
                 pixels[x] = RgbFromInvertedCmyk(reinterpret_cast<const std::uint8_t*>(pixels + x));
-        else
-            for (int x = 0; x < region.Width; ++x) pixels[x] &= 0xFFFFFF;
         takeRow(pixels);
     }
     // A failed read looks like the end of the file to libjpeg, which fills the rest with grey.
@@ -189,7 +188,9 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     picture.Pixels.resize(static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height));
 
     RGB24* next = picture.Pixels.data();
-    const RegionRowSink copyRow = [&](const RGB24* row) { next = std::copy(row, row + region.Width, next); };
+    const RegionRowSink copyRow = [&](const RGB24* row) {
+        next = std::transform(row, row + region.Width, next, [](RGB24 pixel) { return pixel & 0xFFFFFF; });
+    };
     if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow); !read)
         return Outcome::Failure(read.error());
     if (std::string warning = jpeg.WarningText(); !warning.empty())

@@ -49,7 +49,8 @@ struct ScaledJpegRegion {
     bool DecodedInFull = false;
 };
 
-// Takes the next row of a region, top to bottom: Region.Width pixels, valid during the call.
+// Takes the next row of a region, top to bottom: Region.Width pixels, valid during the call. The top
+// byte of each pixel is undefined (no 0x00RRGGBB word): a sink reads the three channels alone.
 using RegionRowSink = std::function<void(const RGB24* row)>;
 
 struct ScaledRegionChoice {

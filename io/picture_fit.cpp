@@ -284,6 +284,7 @@ ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, Fitte
     const Side across = ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths);
     const Side down = ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths);
     total_ = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
+    assert(static_cast<std::uint64_t>(down.Extent) * 255 <= UINT32_MAX); // JPEG sides are below 2^16
     columns_ = WeightsOfPart(AreaWeightsOf(across, size.Width), outputs.Left, outputs.Width, sources_.Left,
                              sources_.Width);
     rows_ = WeightsOfPart(AreaWeightsOf(down, size.Height), outputs.Top, outputs.Height, sources_.Top,
@@ -304,9 +305,9 @@ void ReducedRegionAverager::AddRow(const RGB24* pixels) {
         const int first = rows_.First[at], count = rows_.Start[at + 1] - rows_.Start[at];
         if (row < first) break;
         if (row >= first + count) continue;
-        const std::uint64_t weight =
-            static_cast<std::uint64_t>(rows_.Weights[static_cast<std::size_t>(rows_.Start[at] + row - first)]);
-        std::uint64_t* sums = sums_[at % 2].data();
+        const std::uint32_t weight =
+            static_cast<std::uint32_t>(rows_.Weights[static_cast<std::size_t>(rows_.Start[at] + row - first)]);
+        std::uint32_t* sums = sums_[at % 2].data();
         for (std::size_t x = 0; x < width; ++x) {
             sums[x] += weight * ((pixels[x] >> 16) & 0xFF);
             sums[width + x] += weight * ((pixels[x] >> 8) & 0xFF);
@@ -318,7 +319,7 @@ void ReducedRegionAverager::AddRow(const RGB24* pixels) {
 
 void ReducedRegionAverager::FinishRow(int y) {
     const std::size_t width = static_cast<std::size_t>(sources_.Width);
-    std::vector<std::uint64_t>& sums = sums_[static_cast<std::size_t>(y) % 2];
+    std::vector<std::uint32_t>& sums = sums_[static_cast<std::size_t>(y) % 2];
     SumAlongRow(columns_, outputs_.Width, sums.data(), sums.data() + width, sums.data() + 2 * width, total_,
                 &window_.Pixels[PixelCount(outputs_.Width, y)]);
     std::fill(sums.begin(), sums.end(), 0);

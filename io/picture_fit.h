@@ -86,7 +86,9 @@ private:
     PictureRegion sources_;
     AreaWeights columns_, rows_; // the window's, its sources counted from the region's corner
     std::uint64_t total_ = 1;
-    std::vector<std::uint64_t> sums_[2]; // weighed column sums of two output rows, red, green, blue
+    // Weighed column sums of two output rows, red, green, blue: a column's weights add up to the
+    // full height times n, which times 255 stays far inside 32 bits.
+    std::vector<std::uint32_t> sums_[2];
     int nextRow_ = 0;
     int finishedRows_ = 0;
     Picture window_;
