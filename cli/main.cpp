@@ -53,14 +53,20 @@ int main(int argc, char** argv) {
     app.failure_message(OneLineFailure);
     app.get_formatter()->column_width(34);
 
+    // A run that names its command first only needs that command's options: building the others'
+    // would be a good part of a short conversion's start. Anything else (help, a mistake) gets all.
+    const std::string first = argc > 1 ? argv[1] : "";
+    const bool commandFirst = first == "convert" || first == "info" || first == "slideshow" || first == "compare";
+    const auto wanted = [&](const char* name) { return !commandFirst || first == name; };
     vexlo::cli::ConvertSettings convertSettings;
-    CLI::App* convert = vexlo::cli::AddConvertCommand(app, convertSettings);
+    CLI::App* convert = wanted("convert") ? vexlo::cli::AddConvertCommand(app, convertSettings) : nullptr;
     vexlo::cli::InfoSettings infoSettings;
-    CLI::App* info = vexlo::cli::AddInfoCommand(app, infoSettings);
+    CLI::App* info = wanted("info") ? vexlo::cli::AddInfoCommand(app, infoSettings) : nullptr;
     vexlo::cli::SlideshowSettings slideshowSettings;
-    CLI::App* slideshow = vexlo::cli::AddSlideshowCommand(app, slideshowSettings);
+    CLI::App* slideshow = wanted("slideshow") ? vexlo::cli::AddSlideshowCommand(app, slideshowSettings) : nullptr;
     vexlo::cli::CompareSettings compareSettings;
-    CLI::App* compare = vexlo::cli::AddCompareCommand(app, compareSettings);
+    CLI::App* compare = wanted("compare") ? vexlo::cli::AddCompareCommand(app, compareSettings) : nullptr;
+    const auto parsed = [](const CLI::App* command) { return command != nullptr && command->parsed(); };
 
     try {
         app.parse(argc, argv);
@@ -72,10 +78,10 @@ int main(int argc, char** argv) {
     if (const vexlo::Result<void> use = vexlo::cli::CheckOptionUse(app); !use)
         return vexlo::cli::ReportUsageError("vexlo", use.error());
     try {
-        if (convert->parsed()) return vexlo::cli::RunConvertCommand(convertSettings);
-        if (info->parsed()) return vexlo::cli::RunInfoCommand(infoSettings);
-        if (slideshow->parsed()) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
-        if (compare->parsed()) return vexlo::cli::RunCompareCommand(compareSettings);
+        if (parsed(convert)) return vexlo::cli::RunConvertCommand(convertSettings);
+        if (parsed(info)) return vexlo::cli::RunInfoCommand(infoSettings);
+        if (parsed(slideshow)) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
+        if (parsed(compare)) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
         std::fprintf(stderr, "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;

@@ -88,6 +88,21 @@ void SumAlongRow(const AreaWeights& columns, int width, const ColumnSum* red, co
     }
 }
 
+// Adds a row of pixels (their top byte ignored), weighed, to the column sums of one output row:
+// red, green and blue each `width` sums long. Every output row of a fit passes through here.
+__attribute__((target_clones("avx2", "default"))) void AddWeighedRow(const RGB24* pixels, std::size_t width,
+                                                                      std::uint32_t weight, std::uint32_t* sums) {
+    std::uint32_t* red = sums;
+    std::uint32_t* green = sums + width;
+    std::uint32_t* blue = sums + 2 * width;
+    for (std::size_t x = 0; x < width; ++x) {
+        const RGB24 pixel = pixels[x];
+        red[x] += weight * ((pixel >> 16) & 0xFF);
+        green[x] += weight * ((pixel >> 8) & 0xFF);
+        blue[x] += weight * (pixel & 0xFF);
+    }
+}
+
 // Area averaging to size, which has no more pixels than the picture on either side: each output
 // row sums its source rows, each weighed by its share, in one channel array per colour (a loop the
 // compiler vectorises), then sums those along the row the same way. Every sum is exact (at most
@@ -307,12 +322,7 @@ void ReducedRegionAverager::AddRow(const RGB24* pixels) {
         if (row >= first + count) continue;
         const std::uint32_t weight =
             static_cast<std::uint32_t>(rows_.Weights[static_cast<std::size_t>(rows_.Start[at] + row - first)]);
-        std::uint32_t* sums = sums_[at % 2].data();
-        for (std::size_t x = 0; x < width; ++x) {
-            sums[x] += weight * ((pixels[x] >> 16) & 0xFF);
-            sums[width + x] += weight * ((pixels[x] >> 8) & 0xFF);
-            sums[2 * width + x] += weight * (pixels[x] & 0xFF);
-        }
+        AddWeighedRow(pixels, width, weight, sums_[at % 2].data());
         if (row == first + count - 1) FinishRow(y);
     }
 }
