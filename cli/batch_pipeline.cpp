@@ -32,9 +32,8 @@ std::optional<ConversionReport> ConvertAndSave(Console& console, const Conversio
     ConvertedJob converted;
     try {
         {
-            const auto state = std::make_unique<ConverterState>();
             OutputWorkspace workspace;
-            converted.Report = ConvertJob(*state, job, reporter, display, workspace, converted.Outputs);
+            converted.Report = ConvertJobOnNewState(job, reporter, display, workspace, converted.Outputs);
         }
         if (InterruptionRequested()) return std::nullopt;
         BatchSaver saver;

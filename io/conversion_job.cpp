@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -126,11 +128,11 @@ Result<void> RefuseOutput(const PendingOutput& output) {
     return CheckOutputTarget(output.File.Path, IsPngOutput(output.File.Kind), output.ReplacePictures, ForceRemedy);
 }
 
-} // namespace
-
-ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
-                            PreviewDisplay& display, OutputWorkspace& workspace,
-                            std::vector<PendingOutput>& outputs) {
+// ConvertJob on the state `freshState` gives once the picture is loaded (which touches no state):
+// a fresh one.
+ConversionReport ConvertJobWith(const std::function<ConverterState&()>& freshState, const ConversionJob& job,
+                                ProgressReporter& reporter, PreviewDisplay& display, OutputWorkspace& workspace,
+                                std::vector<PendingOutput>& outputs) {
     const Clock::time_point start = Clock::now();
     ConversionReport report;
     report.Input = job.Input;
@@ -139,10 +141,10 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
         report.Errors.push_back(job.InputProblem);
         return report;
     }
-    ResetToFreshState(state);
 
     reporter.SetProgress(0);
     Result<PictureUnderCrop> loaded = LoadForCrop(job, report);
+    ConverterState& state = freshState();
     if (loaded) {
         FinishLoad(state, std::move(loaded->Picture), job.Input, reporter, display);
         PlaceCrop(state, loaded->Crop.Left, loaded->Crop.Top);
@@ -179,6 +181,32 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);
     report.TotalMilliseconds = MillisecondsBetween(start, end);
     return report;
+}
+
+} // namespace
+
+ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, ProgressReporter& reporter,
+                            PreviewDisplay& display, OutputWorkspace& workspace,
+                            std::vector<PendingOutput>& outputs) {
+    const auto fresh = [&state]() -> ConverterState& {
+        ResetToFreshState(state);
+        return state;
+    };
+    return ConvertJobWith(fresh, job, reporter, display, workspace, outputs);
+}
+
+ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter, PreviewDisplay& display,
+                                      OutputWorkspace& workspace, std::vector<PendingOutput>& outputs) {
+    // Making a state faults in and clears over a megabyte: another core does it while this one
+    // decodes. Where no thread can be started, it is made here when needed.
+    std::future<std::unique_ptr<ConverterState>> making =
+        std::async(std::launch::async | std::launch::deferred, [] { return std::make_unique<ConverterState>(); });
+    std::unique_ptr<ConverterState> state;
+    const auto fresh = [&]() -> ConverterState& {
+        state = making.get();
+        return *state;
+    };
+    return ConvertJobWith(fresh, job, reporter, display, workspace, outputs); // the future waits for its thread
 }
 
 void SaveConvertedJobs(std::span<ConvertedJob> jobs, BatchSaver& saver) {

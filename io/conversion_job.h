@@ -95,6 +95,11 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
                             PreviewDisplay& display, OutputWorkspace& workspace,
                             std::vector<PendingOutput>& outputs);
 
+// ConvertJob on a fresh state of its own, made on another thread while the picture decodes (the
+// state is dropped before it returns): for a caller that has none to reuse.
+ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter, PreviewDisplay& display,
+                                      OutputWorkspace& workspace, std::vector<PendingOutput>& outputs);
+
 struct ConvertedJob {
     ConversionReport Report;
     std::vector<PendingOutput> Outputs;
