@@ -6,8 +6,8 @@
 #     pair runs both back to back (in turn which first), so that a busy machine slows both alike.
 #     The medians of each and the median of the per-pair ratios, of wall time and of CPU time
 #     (user + system, which a busy machine disturbs less).
-#  2. Within one process (vexlo_bench), for each photo: the fit alone against the decode at 1/8
-#     alone, and the window's picture size change until the crop is drawn (PictureSizeChange): the
+#  2. Within one process (vexlo_bench), for each photo: the fit alone (whole, and only the centred
+#     window as vexlo decodes it) against the decode at 1/8 alone, and the window's picture size change until the crop is drawn (PictureSizeChange): the
 #     first change after Open, which decodes at the reduced scale, and a later one, which only scales.
 #   bench/fit.sh [VEXLO] [PAIRS] [OTHER_VEXLO...]
 # VEXLO defaults to build/vexlo (its vexlo_bench, if built, beside it in bench/), PAIRS to 30.
@@ -82,8 +82,9 @@ PYTHON
 bench=$(dirname "$vexlo")/bench/vexlo_bench
 if [ -x "$bench" ]; then
     for photo in "${photos[@]}"; do
-        echo "${photo##*/} within one process (vexlo_bench, medians of 5): the fit alone against the"
-        echo "decode at 1/8 alone, and the window's picture size change until the crop is drawn"
+        echo "${photo##*/} within one process (vexlo_bench, medians of 5): the fit alone (the whole picture, and"
+        echo "just the centred window, as vexlo decodes it) against the decode at 1/8 alone, and the window's"
+        echo "picture size change until the crop is drawn"
         VEXLO_BENCH_JPEG="$photo" "$bench" --benchmark_filter='FitCover|DecodeJpegAtOneEighth|PictureSizeChange' \
             --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median "
     done
