@@ -7,8 +7,9 @@
 #     The medians of each and the median of the per-pair ratios, of wall time and of CPU time
 #     (user + system, which a busy machine disturbs less).
 #  2. Within one process (vexlo_bench), for each photo: the fit alone (whole, and only the centred
-#     window as vexlo decodes it) against the decode at 1/8 alone, and the window's picture size change until the crop is drawn (PictureSizeChange): the
-#     first change after Open, which decodes at the reduced scale, and a later one, which only scales.
+#     window as vexlo decodes it) against the decode at 1/8 alone, and the window's picture size
+#     change until the crop is drawn (PictureSizeChange): the first change after Open, which
+#     decodes at the reduced scale, and a later one, which only scales.
 #   bench/fit.sh [VEXLO] [PAIRS] [OTHER_VEXLO...]
 # VEXLO defaults to build/vexlo (its vexlo_bench, if built, beside it in bench/), PAIRS to 30.
 # OTHER_VEXLO: more programs timed the same way in the same pairs (e.g. an older build).
