@@ -1,25 +1,32 @@
 // Fuzz target: opening a picture from bytes. Both type tests on the first 16 bytes, decoding as
-// every type they give, the size limit, the crop drawn at an offset taken from the input, and a
-// JPEG decoded at a reduced scale and fitted at a picture size taken from the input.
+// every type they give, the size limit, the crop drawn at an offset taken from the input, a JPEG
+// decoded at a reduced scale and fitted at a picture size taken from the input, and the partial
+// JPEG decoders (the crop alone, the window of a fit alone) against the whole decode.
 //
 // Input: a picture file as it is. Its last 8 bytes also give the crop offset, and its last byte the
 // picture size and the scale, so seed pictures serve unchanged.
 
 #include "core/crop.h"
 #include "io/exif_orientation.h"
+#include "io/jpeg_region_decoder.h"
 #include "io/picture_fit.h"
+#include "io/picture_fitter.h"
 #include "io/picture_loader.h"
 #include "fuzz/fuzz_support.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vexlo::fuzz {
 namespace {
@@ -95,6 +102,8 @@ void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
     CheckCropDrawing(*state, offsetX, offsetY);
 }
 
+void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, int pictureHeight);
+
 // A JPEG at 1/8, 2/8, 4/8 or 8/8 has each side rounded up; averaged down to the size of a fit it
 // gives that size, whatever the picture's own.
 void CheckScaledDecode(std::span<const std::uint8_t> input) {
@@ -119,6 +128,7 @@ void CheckScaledDecode(std::span<const std::uint8_t> input) {
     Require(decoded.Width == JpegScaledSide(storedPicture.Width, eighths) &&
                 decoded.Height == JpegScaledSide(storedPicture.Height, eighths),
             "a scaled decode has each side at n/8, rounded up");
+    CheckPartialDecodes(input, scaled->PictureWidth, scaled->PictureHeight);
     const FittedSize size = stored(FitSize(scaled->PictureWidth, scaled->PictureHeight, percent));
     if (size.Width > decoded.Width || size.Height > decoded.Height || !CheckScaledSize(size)) return;
     const Result<Picture> fitted = ScaleReducedDecode(decoded, eighths, storedPicture, size);
@@ -132,6 +142,76 @@ void CheckScaledDecode(std::span<const std::uint8_t> input) {
     }
     Require(std::all_of(fitted->Pixels.begin(), fitted->Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
             "averaged pixels are 0x00RRGGBB words");
+}
+
+// The partial decoders read files: the input goes to one of this process's own.
+const std::string& InputFile(std::span<const std::uint8_t> input) {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("vexlo-fuzz-" + std::to_string(getpid()) + ".jpg")).string();
+    static const struct Remover {
+        ~Remover() { std::remove(path.c_str()); }
+    } remover;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    Require(file.flush().good(), "the input file can be written");
+    return path;
+}
+
+bool SamePixels(const Picture& part, const Picture& whole, int left, int top) {
+    for (int y = 0; y < part.Height; ++y)
+        for (int x = 0; x < part.Width; ++x)
+            if (part.Pixels[static_cast<std::size_t>(y) * part.Width + x] !=
+                whole.Pixels[static_cast<std::size_t>(top + y) * whole.Width + left + x])
+                return false;
+    return true;
+}
+
+// A crop decoded alone is that part of the whole decode, and the window of a fit decoded alone is
+// that part of the whole fit, wherever the input puts them. Rows below the part are never read,
+// so damage there may fail or warn in the whole decode only: pixels are compared where both decode.
+// Pictures of a few megapixels only, as the whole decodes here have the usual size limit.
+void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, int pictureHeight) {
+    if (std::int64_t{pictureWidth} * pictureHeight > (std::int64_t{4} << 20)) return;
+    const std::string& path = InputFile(input);
+    TrailerReader trailer(input);
+    const int percent = (trailer.Byte() >> 2) * CoverPercent / 63;
+    const std::uint32_t offsetX = trailer.Long();
+    const std::uint32_t offsetY = trailer.Long();
+    const auto offsetIn = [](std::uint32_t offset, int room) {
+        return static_cast<int>(offset % static_cast<std::uint32_t>(room + 1));
+    };
+
+    const Result<DecodedPicture> whole = DecodePictureFile(path, PictureType::Jpeg);
+    const Result<JpegRegion> region = DecodeJpegRegion(path, [&](int width, int height) {
+        const int left = offsetIn(offsetX, std::max(0, width - PictureColumns));
+        const int top = offsetIn(offsetY, std::max(0, height - PictureRows));
+        return Result<PictureRegion>(PictureRegion{left, top, std::min(PictureColumns, width - left),
+                                                   std::min(PictureRows, height - top)});
+    });
+    Require(region.ok() || StartsWith(region.error(), path + ": "), "a crop decode's error names the file");
+    if (whole && region) {
+        const PictureRegion& part = region->Region;
+        Require(region->PictureWidth == whole->Picture.Width && region->PictureHeight == whole->Picture.Height,
+                "a crop decode sees the picture's size");
+        Require(region->Decoded.Picture.Width == part.Width && region->Decoded.Picture.Height == part.Height &&
+                    SamePixels(region->Decoded.Picture, whole->Picture, part.Left, part.Top),
+                "a crop decoded alone is that part of the whole picture");
+    }
+
+    const auto place = [&](int width, int height) {
+        return Result<CropOffset>(CropOffset{offsetIn(offsetX, width - PictureColumns),
+                                             offsetIn(offsetY, height - PictureRows)});
+    };
+    const Result<FittedWindow> window = PictureFitter::ForFile(path, PictureType::Jpeg).FitWindow(percent, place);
+    const Result<FittedPicture> fit = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(percent);
+    Require(window.ok() || StartsWith(window.error(), path + ": "), "a window's error names the file");
+    if (window && fit) {
+        const CropOffset crop = *place(fit->Picture.Width, fit->Picture.Height);
+        Require(window->Crop == crop && window->ScaleEighths == fit->ScaleEighths, "the window goes where the fit puts it");
+        Require(window->Window.Width == PictureColumns && window->Window.Height == PictureRows &&
+                    SamePixels(window->Window, fit->Picture, crop.Left, crop.Top),
+                "the window decoded alone is the window of the whole fit");
+    }
 }
 
 } // namespace
