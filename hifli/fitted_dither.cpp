@@ -98,16 +98,20 @@ inline ColourWeight Over2To26(const WideWeight& sum) {
             static_cast<std::int32_t>(sum.RB >> 26), static_cast<std::int32_t>(sum.GB >> 26)};
 }
 
+// How far to the right a pixel's couplings are read: within its cell, and always the next pixel
+// (swaps cross the cell's edge).
+inline int CouplingReach(int px) { return std::max(1, std::min(2 * BlurRadius, 7 - px % 8)); }
+
 // Curvature of each pixel, (sum over r of w(r, p)^2 M_r) / 2^26 plus PixelPenalty M_p, and its
 // couplings, separably: the products of a pixel's column weights and those of the pixel d to its
 // right (d = 0 for the curvature) summed along each row first, kept for the seven rows around the
-// one being finished.
+// one being finished. Couplings that are never read are left out.
 void PrepareCurvature(Scratch& s) {
     constexpr int Ring = 2 * BlurRadius + 1;
     auto& rows = s.CurvatureRows;
     const auto sumRow = [&](int ry) {
         for (int px = 0; px < PictureColumns; ++px)
-            for (int d = 0; d < Ring; ++d) {
+            for (int d = 0; d <= CouplingReach(px); ++d) {
                 const int qx = px + d;
                 WideWeight sum{};
                 for (int rx = std::max(0, qx - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx)
@@ -123,7 +127,7 @@ void PrepareCurvature(Scratch& s) {
         if (py + BlurRadius < PictureRows) sumRow(py + BlurRadius);
         for (int px = 0; px < PictureColumns; ++px) {
             const int p = PlaneIndex(px, py);
-            for (int d = 0; d < Ring; ++d) {
+            for (int d = 0; d <= CouplingReach(px); ++d) {
                 WideWeight sum{};
                 for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
                     const std::int64_t w = RowBlur.Weight[ry][py - ry + BlurRadius];
@@ -774,8 +778,6 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
         }
         if (SwapPass(scratch)) changed = true;
         if (!changed) break;
-    }
-    for (int pass = 0; pass < SwapPasses && SwapPass(scratch); ++pass) {
     }
     reporter.SetProgress(0);
 }

@@ -53,16 +53,15 @@ constexpr std::array<int, 2 * BlurRadius + 1> BlurKernel = {1, 14, 62, 102, 62, 
 constexpr int DiffusedErrorLimit = 2048;
 constexpr int ColoursNearTheMean = 3;
 
-// Stage 3: at most RefinementPasses rounds, each a pass over the cells and a pass of swaps, then
-// at most SwapPasses passes of swaps alone. A swap exchanges the colours of two neighbouring pixels
-// (beside or above each other) where both cells can show both: it moves a dot without changing
-// how much of each colour the place has, which a change of single pixels cannot. Each pixel's own
+// Stage 3: at most RefinementPasses rounds, each a pass over the cells and a pass of swaps. A swap
+// exchanges the colours of two neighbouring pixels (beside or above each other) where both cells
+// can show both: it moves a dot without changing how much of each colour the place has, which a
+// change of single pixels cannot. Each pixel's own
 // weighted error counts too, 1/32 as much as the blurred one (in the units of the refinement,
 // where the blur sums to 2^16 and 2^26 is shifted off, 1/64 is a weight of exactly 1): it keeps
 // colours far from the source out of smooth areas, where the blurred error alone would scatter
 // single pixels of them.
 constexpr int RefinementPasses = 4;
-constexpr int SwapPasses = 4;
 constexpr int PixelPenalty = 2;
 
 // Stages 1 and 2 aim at the crop moved into the palette's convex hull in linear light, which is all
@@ -142,8 +141,9 @@ struct ChangeLanes {
 };
 
 // How a change of one pixel moves the gradient of another (sum over r of w(r, p) w(r, q) M_r, over
-// 2^26): for the pixels 1 to 6 to the right of it (index d - 1) and the one below (index 6); pixels
-// further apart share no blurred value.
+// 2^26): for the pixels d = 1 to 6 to the right of it in its cell (index d - 1; the next pixel's
+// always, as swaps cross the cell's edge; the others are left unwritten) and the one below (index
+// 6). Pixels further apart share no blurred value.
 constexpr int Couplings = 2 * BlurRadius + 1;
 constexpr int CouplingBelow = 2 * BlurRadius;
 

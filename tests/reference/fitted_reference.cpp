@@ -463,8 +463,6 @@ FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, 
         changed = SwapPass(*crop, *best) || changed;
         if (!changed) break;
     }
-    for (int pass = 0; pass < SwapPasses && SwapPass(*crop, *best); ++pass) {
-    }
     return *best;
 }
 
