@@ -56,11 +56,10 @@ constexpr int ColoursNearTheMean = 3;
 // Stage 3: at most RefinementPasses rounds, each a pass over the cells and a pass of swaps. A swap
 // exchanges the colours of two neighbouring pixels (beside or above each other) where both cells
 // can show both: it moves a dot without changing how much of each colour the place has, which a
-// change of single pixels cannot. Each pixel's own
-// weighted error counts too, 1/32 as much as the blurred one (in the units of the refinement,
-// where the blur sums to 2^16 and 2^26 is shifted off, 1/64 is a weight of exactly 1): it keeps
-// colours far from the source out of smooth areas, where the blurred error alone would scatter
-// single pixels of them.
+// change of single pixels cannot. Each pixel's own weighted error counts too, 1/32 as much as the
+// blurred one (in the units of the refinement, where the blur sums to 2^16 and 2^26 is shifted
+// off, 1/64 is a weight of exactly 1): it keeps colours far from the source out of smooth areas,
+// where the blurred error alone would scatter single pixels of them.
 constexpr int RefinementPasses = 4;
 constexpr int PixelPenalty = 2;
 
