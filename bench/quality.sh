@@ -3,17 +3,19 @@
 # conversion's .prg shown as a PAL C64 shows it (colodore colours, read back from the video bank)
 # and compared with the crop by `vexlo compare` (mean CIEDE2000, blurred alike in linear light;
 # lower is closer) at sigma 1, 0.5 and 2.
-#   bench/quality.sh [VEXLO] [MODES] [PALETTES]
+#   bench/quality.sh [VEXLO] [MODES] [PALETTES] [SETS]
 #       VEXLO defaults to build/vexlo; MODES to "custom ordered1 ordered2 none fitted";
-#       PALETTES to "classic colodore pepto"
+#       PALETTES to "classic colodore pepto"; SETS to "project unseen fresh"
 # The project's crops are the reference conversions' windows (without their tone settings) and the
 # centre of every picture in tests/fixtures/corpus/photos; the unseen ones were not looked at while
-# the fitted dither was tuned. Needs python3.
+# the fitted dither was first tuned; the fresh ones (corners of the same photos, away from every
+# other crop) were chosen before its second tuning and not looked at during it. Needs python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 vexlo=$(realpath "${1:-$root/build/vexlo}")
 modes=${2:-custom ordered1 ordered2 none fitted}
 palettes=${3:-classic colodore pepto}
+sets=${4:-project unseen fresh}
 corpus=$root/tests/fixtures/corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,11 +42,20 @@ unseen  dune-grass        photos/mate_dune_landscape_1680x1050.jpg 1400,800
 unseen  astronaut-badge   photos/astronaut_portrait_512x512.jpg 300,300
 unseen  hubble-corner     photos/hubble_deep_field_1000x872.jpg 700,100
 unseen  cameraman-coat    photos/cameraman_grey_512x512.jpg 300,260
+fresh   astronaut-top     photos/astronaut_portrait_512x512.jpg 368,0
+fresh   astronaut-bottom  photos/astronaut_portrait_512x512.jpg 0,344
+fresh   coffee-top        jpeg/baseline_jfif_420_coffee.jpg 456,0
+fresh   coffee-bottom     jpeg/baseline_jfif_420_coffee.jpg 456,232
+fresh   cat-left          bmp/good/photo_24bit_bottomup_chelsea.bmp 0,132
+fresh   dune-top          photos/mate_dune_landscape_1680x1050.jpg 1536,0
+fresh   dune-bottom       photos/mate_dune_landscape_1680x1050.jpg 0,882
+fresh   cameraman-top     photos/cameraman_grey_512x512.jpg 368,0
 "
 
 scores=$work/scores.tsv
 while read -r set name file crop; do
     [ -n "$set" ] || continue
+    [[ " $sets " == *" $set "* ]] || continue
     for mode in $modes; do
         for palette in $palettes; do
             prg=$work/$name-$mode-$palette.prg

@@ -74,53 +74,82 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
     MakeColourWeights(s.Target, s.Weights, s.Blurred);
 }
 
-// Curvature of each pixel: (sum over r of w(r, p)^2 M_r) / 2^26 plus PixelPenalty M_p,
-// separably: the squared column weights summed along each row first, kept for the seven rows
-// around the one being finished.
+inline void Accumulate(WideWeight& sum, std::int64_t w, const ColourWeight& m) {
+    sum.RR += w * m.RR;
+    sum.GG += w * m.GG;
+    sum.BB += w * m.BB;
+    sum.RG += w * m.RG;
+    sum.RB += w * m.RB;
+    sum.GB += w * m.GB;
+}
+
+inline void Accumulate(WideWeight& sum, std::int64_t w, const WideWeight& m) {
+    sum.RR += w * m.RR;
+    sum.GG += w * m.GG;
+    sum.BB += w * m.BB;
+    sum.RG += w * m.RG;
+    sum.RB += w * m.RB;
+    sum.GB += w * m.GB;
+}
+
+inline ColourWeight Over2To26(const WideWeight& sum) {
+    return {static_cast<std::int32_t>(sum.RR >> 26), static_cast<std::int32_t>(sum.GG >> 26),
+            static_cast<std::int32_t>(sum.BB >> 26), static_cast<std::int32_t>(sum.RG >> 26),
+            static_cast<std::int32_t>(sum.RB >> 26), static_cast<std::int32_t>(sum.GB >> 26)};
+}
+
+// How far to the right a pixel's couplings are read: within its cell, and always the next pixel
+// (swaps cross the cell's edge).
+inline int CouplingReach(int px) { return std::max(1, std::min(2 * BlurRadius, 7 - px % 8)); }
+
+// Curvature of each pixel, (sum over r of w(r, p)^2 M_r) / 2^26 plus PixelPenalty M_p, and its
+// couplings, separably: the products of a pixel's column weights and those of the pixel d to its
+// right (d = 0 for the curvature) summed along each row first, kept for the seven rows around the
+// one being finished. Couplings that are never read are left out.
 void PrepareCurvature(Scratch& s) {
     constexpr int Ring = 2 * BlurRadius + 1;
     auto& rows = s.CurvatureRows;
     const auto sumRow = [&](int ry) {
-        for (int px = 0; px < PictureColumns; ++px) {
-            WideWeight sum{};
-            for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
-                const std::int64_t w = ColumnBlur.Weight[rx][px - rx + BlurRadius];
-                const std::int64_t ww = w * w;
-                const ColourWeight& m = s.Weights[PlaneIndex(rx, ry)];
-                sum.RR += ww * m.RR;
-                sum.GG += ww * m.GG;
-                sum.BB += ww * m.BB;
-                sum.RG += ww * m.RG;
-                sum.RB += ww * m.RB;
-                sum.GB += ww * m.GB;
+        for (int px = 0; px < PictureColumns; ++px)
+            for (int d = 0; d <= CouplingReach(px); ++d) {
+                const int qx = px + d;
+                WideWeight sum{};
+                for (int rx = std::max(0, qx - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx)
+                    Accumulate(sum,
+                               std::int64_t{ColumnBlur.Weight[rx][px - rx + BlurRadius]} *
+                                   ColumnBlur.Weight[rx][qx - rx + BlurRadius],
+                               s.Weights[PlaneIndex(rx, ry)]);
+                rows[ry % Ring][px][d] = sum;
             }
-            rows[ry % Ring][px] = sum;
-        }
     };
     for (int ry = 0; ry < std::min(BlurRadius, PictureRows); ++ry) sumRow(ry);
     for (int py = 0; py < PictureRows; ++py) {
         if (py + BlurRadius < PictureRows) sumRow(py + BlurRadius);
         for (int px = 0; px < PictureColumns; ++px) {
-            WideWeight sum{};
-            for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
-                const std::int64_t w = RowBlur.Weight[ry][py - ry + BlurRadius];
-                const std::int64_t ww = w * w;
-                const WideWeight& row = rows[ry % Ring][px];
-                sum.RR += ww * row.RR;
-                sum.GG += ww * row.GG;
-                sum.BB += ww * row.BB;
-                sum.RG += ww * row.RG;
-                sum.RB += ww * row.RB;
-                sum.GB += ww * row.GB;
+            const int p = PlaneIndex(px, py);
+            for (int d = 0; d <= CouplingReach(px); ++d) {
+                WideWeight sum{};
+                for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
+                    const std::int64_t w = RowBlur.Weight[ry][py - ry + BlurRadius];
+                    Accumulate(sum, w * w, rows[ry % Ring][px][d]);
+                }
+                if (d == 0) {
+                    const ColourWeight own = s.Weights[p];
+                    const ColourWeight blurred = Over2To26(sum);
+                    s.Curvature[p] = {blurred.RR + PixelPenalty * own.RR, blurred.GG + PixelPenalty * own.GG,
+                                      blurred.BB + PixelPenalty * own.BB, blurred.RG + PixelPenalty * own.RG,
+                                      blurred.RB + PixelPenalty * own.RB, blurred.GB + PixelPenalty * own.GB};
+                } else {
+                    s.Coupling[p][d - 1] = Over2To26(sum);
+                }
             }
-            const ColourWeight& own = s.Weights[PlaneIndex(px, py)];
-            s.Curvature[PlaneIndex(px, py)] = {
-                static_cast<std::int32_t>(sum.RR >> 26) + PixelPenalty * own.RR,
-                static_cast<std::int32_t>(sum.GG >> 26) + PixelPenalty * own.GG,
-                static_cast<std::int32_t>(sum.BB >> 26) + PixelPenalty * own.BB,
-                static_cast<std::int32_t>(sum.RG >> 26) + PixelPenalty * own.RG,
-                static_cast<std::int32_t>(sum.RB >> 26) + PixelPenalty * own.RB,
-                static_cast<std::int32_t>(sum.GB >> 26) + PixelPenalty * own.GB};
+            const int qy = py + 1;
+            WideWeight below{};
+            for (int ry = std::max(0, qy - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry)
+                Accumulate(below,
+                           std::int64_t{RowBlur.Weight[ry][py - ry + BlurRadius]} * RowBlur.Weight[ry][qy - ry + BlurRadius],
+                           rows[ry % Ring][px][0]);
+            s.Coupling[p][CouplingBelow] = Over2To26(below);
         }
     }
 }
@@ -370,19 +399,6 @@ std::int64_t PerceptualError(Scratch& s, const FittedPicture& picture) {
 
 // ---- Stage 3 ----
 
-// How much of a pixel's curvature reaches a pixel d apart in its row: the 1-D autocorrelation of
-// the blur relative to its value at 0, in 1/65536ths.
-constexpr std::array<std::int64_t, 8> MakeOverlaps() {
-    std::array<std::int64_t, 8> autocorrelation{};
-    for (int d = 0; d < 8; ++d)
-        for (int i = 0; i + d < 2 * BlurRadius + 1; ++i) autocorrelation[d] += BlurKernel[i] * BlurKernel[i + d];
-    std::array<std::int64_t, 8> overlaps{};
-    for (int d = 0; d < 8; ++d) overlaps[d] = (autocorrelation[d] * 65536 + autocorrelation[0] / 2) / autocorrelation[0];
-    return overlaps;
-}
-constexpr std::array<std::int64_t, 8> Overlaps = MakeOverlaps();
-static_assert(Overlaps[0] == 65536);
-
 // The blurred error of the picture to refine, exact: rows into Blurred, columns into
 // WeightedBlurred (wide), back into Blurred; then the weighted one.
 void PrepareRefinement(Scratch& s) {
@@ -455,25 +471,23 @@ CellTrial TryPair(const Scratch& s, int x0, int y, int a, int b, int overlay, co
     const auto change = [&](int i, int colour) {
         return ChangeOfError(s.Changes[trial.Codes[i]][colour], g[i], s.Curvature[p0 + i]);
     };
-    // The blurred error moves the gradients of the whole cell by the blur's overlap; the pixel's
-    // own error moves its own.
+    // The blurred error moves the gradients of the pixels up to six away by their couplings and
+    // the pixel's own by its curvature; the pixel's own error moves its own too.
     const auto apply = [&](int i, int colour) {
         const WideRgb& delta = s.Changes[trial.Codes[i]][colour].Delta;
-        const ColourWeight& m = s.Weights[p0 + i];
         const ColourWeight& w = s.Curvature[p0 + i];
-        const ColourWeight h{w.RR - PixelPenalty * m.RR, w.GG - PixelPenalty * m.GG, w.BB - PixelPenalty * m.BB,
-                             w.RG - PixelPenalty * m.RG, w.RB - PixelPenalty * m.RB, w.GB - PixelPenalty * m.GB};
-        const WideRgb hd = Times(h, delta);
+        const WideRgb hd = Times(w, delta);
+        g[i].R += hd.R;
+        g[i].G += hd.G;
+        g[i].B += hd.B;
         for (int j = 0; j < 8; ++j) {
-            const std::int64_t overlap = Overlaps[j > i ? j - i : i - j];
-            g[j].R += (hd.R * overlap) >> 16;
-            g[j].G += (hd.G * overlap) >> 16;
-            g[j].B += (hd.B * overlap) >> 16;
+            const int distance = j > i ? j - i : i - j;
+            if (distance == 0 || distance > 2 * BlurRadius) continue;
+            const WideRgb cd = Times(s.Coupling[p0 + std::min(i, j)][distance - 1], delta);
+            g[j].R += cd.R;
+            g[j].G += cd.G;
+            g[j].B += cd.B;
         }
-        const WideRgb md = Times(m, delta);
-        g[i].R += PixelPenalty * md.R;
-        g[i].G += PixelPenalty * md.G;
-        g[i].B += PixelPenalty * md.B;
         trial.Codes[i] = static_cast<std::uint8_t>(colour);
     };
     const int options[3] = {a, b, overlay};
@@ -613,6 +627,113 @@ bool RefineCell(Scratch& s, int column, int y) {
     return true;
 }
 
+// A cell's refinement and the swaps of its pixels read the codes up to six pixels around them (the
+// blur of the error and the blur of its gradient) and the cells' pairs: what found nothing better
+// finds nothing again until a cell within six rows and one cell column changes.
+void MarkUnsettled(Scratch& s, int column, int y) {
+    ++s.Clock;
+    for (int row = std::max(0, y - 2 * BlurRadius); row <= std::min(PictureRows - 1, y + 2 * BlurRadius); ++row)
+        for (int near = std::max(0, column - 1); near <= std::min(CellsPerRow - 1, column + 1); ++near) {
+            s.Unsettled[row * CellsPerRow + near] = 1;
+            s.ChangedAt[row * CellsPerRow + near] = s.Clock;
+        }
+}
+
+// ---- Swaps ----
+
+// The gradient of the error at a pixel: of the blurred error, (sum over r of w(r, p) M_r f_r) / 2^16,
+// plus PixelPenalty times its weighted own error.
+WideRgb PixelGradient(const Scratch& s, int px, int py) {
+    WideRgb sum{};
+    const bool inside =
+        px >= BlurRadius && px < PictureColumns - BlurRadius && py >= BlurRadius && py < PictureRows - BlurRadius;
+    for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
+        std::int64_t r = 0, g = 0, b = 0;
+        if (inside) { // the plain kernel within fixed bounds, which the compiler unrolls
+            const WideRgb* row = &s.WeightedBlurred[PlaneIndex(px, ry)];
+            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
+                const std::int64_t w = BlurKernel[d + BlurRadius];
+                r += w * row[d].R;
+                g += w * row[d].G;
+                b += w * row[d].B;
+            }
+        } else {
+            for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
+                const std::int64_t w = ColumnBlur.Weight[rx][px - rx + BlurRadius];
+                const WideRgb& mf = s.WeightedBlurred[PlaneIndex(rx, ry)];
+                r += w * mf.R;
+                g += w * mf.G;
+                b += w * mf.B;
+            }
+        }
+        const std::int64_t w = RowBlur.Weight[ry][py - ry + BlurRadius];
+        sum.R += w * r;
+        sum.G += w * g;
+        sum.B += w * b;
+    }
+    const int p = PlaneIndex(px, py);
+    const WideRgb own = Times(s.Weights[p], Wide(ErrorAt(s, s.Best, p)));
+    return {(sum.R >> 16) + PixelPenalty * own.R, (sum.G >> 16) + PixelPenalty * own.G,
+            (sum.B >> 16) + PixelPenalty * own.B};
+}
+
+inline bool CellShows(const FittedPicture& picture, int x, int y, int colour) {
+    const int cell = y * CellsPerRow + x / 8;
+    return colour == picture.First[cell] || colour == picture.Second[cell] || colour == picture.Overlay;
+}
+
+// One pass in reading order: each pixel swaps its colour with the pixel to its right, then with
+// the one below, where both cells can show both colours and the error falls. One pixel changes by
+// delta, the other by -delta: 2 delta.(gp - gq) + delta (Hp + Hq - 2 K) delta, K their coupling.
+bool SwapPass(Scratch& s) {
+    FittedPicture& picture = s.Best;
+    bool swapped = false;
+    // A gradient holds while the clock stands still: the right-hand pixel's is the next pixel's own.
+    struct Known {
+        int Pixel = -1, At = -1;
+        WideRgb Gradient{};
+    };
+    Known known[4];
+    int next = 0;
+    const auto gradient = [&](int px, int py) {
+        const int p = PlaneIndex(px, py);
+        for (const Known& k : known)
+            if (k.Pixel == p && k.At == s.Clock) return k.Gradient;
+        known[next] = {p, s.Clock, PixelGradient(s, px, py)};
+        const WideRgb& found = known[next].Gradient;
+        next = (next + 1) % 4;
+        return found;
+    };
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x)
+            for (const bool below : {false, true}) {
+                const int qx = below ? x : x + 1, qy = below ? y + 1 : y;
+                if (qx >= PictureColumns || qy >= PictureRows) continue;
+                const int p = PlaneIndex(x, y), q = PlaneIndex(qx, qy);
+                int& triedAt = s.SwapTriedAt[p][below];
+                if (triedAt >= std::max(s.ChangedAt[y * CellsPerRow + x / 8], s.ChangedAt[qy * CellsPerRow + qx / 8]))
+                    continue;
+                triedAt = s.Clock;
+                const int from = picture.Codes[p], to = picture.Codes[q];
+                if (from == to || !CellShows(picture, x, y, to) || !CellShows(picture, qx, qy, from)) continue;
+                const ColourChange& change = s.Changes[from][to];
+                const WideRgb gp = gradient(x, y), gq = gradient(qx, qy);
+                const std::int64_t errorChange =
+                    2 * Dot(change.Delta, {gp.R - gq.R, gp.G - gq.G, gp.B - gq.B}) + Quadratic(s.Curvature[p], change) +
+                    Quadratic(s.Curvature[q], change) - 2 * Quadratic(s.Coupling[p][below ? CouplingBelow : 0], change);
+                if (errorChange >= 0) continue;
+                const LinearRgb delta = Minus(s.Palette[to], s.Palette[from]);
+                ApplyChange(s, x, y, delta);
+                ApplyChange(s, qx, qy, Minus(LinearRgb{}, delta));
+                picture.Codes[p] = static_cast<std::uint8_t>(to);
+                picture.Codes[q] = static_cast<std::uint8_t>(from);
+                MarkUnsettled(s, x / 8, y);
+                MarkUnsettled(s, qx / 8, qy);
+                swapped = true;
+            }
+    return swapped;
+}
+
 } // namespace
 
 void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& scratch,
@@ -638,10 +759,10 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
     scratch.Target = scratch.Source; // the refinement aims at the crop itself, weighted as in the hull
     PrepareCurvature(scratch);
     PrepareRefinement(scratch);
-    // A cell's refinement reads the codes up to six pixels around it (the blur of the error and
-    // the blur of its gradient): a cell that found nothing to change finds nothing again until a
-    // cell within six rows and one column changes.
     scratch.Unsettled.fill(1);
+    scratch.Clock = 0;
+    scratch.ChangedAt.fill(0);
+    for (auto& tried : scratch.SwapTriedAt) tried = {-1, -1};
     for (int pass = 0; pass < RefinementPasses; ++pass) {
         bool changed = false;
         for (int y = 0; y < PictureRows; ++y) {
@@ -652,11 +773,10 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
                 unsettled = 0;
                 if (!RefineCell(scratch, column, y)) continue;
                 changed = true;
-                for (int row = std::max(0, y - 2 * BlurRadius); row <= std::min(PictureRows - 1, y + 2 * BlurRadius); ++row)
-                    for (int near = std::max(0, column - 1); near <= std::min(CellsPerRow - 1, column + 1); ++near)
-                        scratch.Unsettled[row * CellsPerRow + near] = 1;
+                MarkUnsettled(scratch, column, y);
             }
         }
+        if (SwapPass(scratch)) changed = true;
         if (!changed) break;
     }
     reporter.SetProgress(0);

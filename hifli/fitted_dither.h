@@ -13,9 +13,10 @@
 //   2. The overlay colour whose picture has the smallest perceptual error: the error blurred as
 //      the eye blurs neighbouring pixels, weighted per pixel by how visible a change of each
 //      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour).
-//   3. Refinement passes over that picture, against the crop itself: each cell may take another
-//      pair and other pixels if that lowers the blurred perceptual error; a small penalty on each
-//      pixel's own error keeps far colours from being scattered into smooth areas.
+//   3. Refinement rounds over that picture, against the crop itself: each cell may take another
+//      pair and other pixels, then neighbouring pixels may swap their colours, if that lowers the
+//      blurred perceptual error; a small penalty on each pixel's own error keeps far colours from
+//      being scattered into smooth areas.
 //
 // Everything but the per-pixel weights and hull points (worked out once, in one fixed order, and
 // rounded) is integer arithmetic, so the result does not depend on the order of sums: the plain
@@ -52,8 +53,11 @@ constexpr std::array<int, 2 * BlurRadius + 1> BlurKernel = {1, 14, 62, 102, 62, 
 constexpr int DiffusedErrorLimit = 2048;
 constexpr int ColoursNearTheMean = 3;
 
-// Stage 3: at most this many passes. Each pixel's own weighted error counts too, 1/32 as much as
-// the blurred one (in the units of the refinement, where the blur sums to 2^16 and 2^26 is shifted
+// Stage 3: at most RefinementPasses rounds, each a pass over the cells and a pass of swaps. A swap
+// exchanges the colours of two neighbouring pixels (beside or above each other) where both cells
+// can show both: it moves a dot without changing how much of each colour the place has, which a
+// change of single pixels cannot. Each pixel's own weighted error counts too, 1/32 as much as the
+// blurred one (in the units of the refinement, where the blur sums to 2^16 and 2^26 is shifted
 // off, 1/64 is a weight of exactly 1): it keeps colours far from the source out of smooth areas,
 // where the blurred error alone would scatter single pixels of them.
 constexpr int RefinementPasses = 4;
@@ -135,6 +139,13 @@ struct ChangeLanes {
     alignas(32) double DR[16], DG[16], DB[16], RR[16], GG[16], BB[16], RG[16], RB[16], GB[16];
 };
 
+// How a change of one pixel moves the gradient of another (sum over r of w(r, p) w(r, q) M_r, over
+// 2^26): for the pixels d = 1 to 6 to the right of it in its cell (index d - 1; the next pixel's
+// always, as swaps cross the cell's edge; the others are left unwritten) and the one below (index
+// 6). Pixels further apart share no blurred value.
+constexpr int Couplings = 2 * BlurRadius + 1;
+constexpr int CouplingBelow = 2 * BlurRadius;
+
 // Working storage of the fitted dither, kept in the converter state so a run allocates nothing.
 // Every run writes what it reads; it is never cleared and never copied, so a state that makes no
 // fitted run never touches these pages.
@@ -149,7 +160,9 @@ struct Scratch {
     std::array<ColourWeight, PicturePixels> Weights; // perceptual weight of each pixel
     std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its own
                                                        // weight times PixelPenalty
-    std::array<std::array<WideWeight, PictureColumns>, 2 * BlurRadius + 1> CurvatureRows; // rows summed so far
+    std::array<std::array<ColourWeight, Couplings>, PicturePixels> Coupling; // see Couplings
+    std::array<std::array<std::array<WideWeight, 2 * BlurRadius + 1>, PictureColumns>, 2 * BlurRadius + 1>
+        CurvatureRows; // rows summed so far, [row][column][distance to the right]
     std::array<LinearRgb, PicturePixels> Blurred;    // the blurred error (first the half-blurred crop)
     std::array<WideRgb, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
     std::array<LinearRgb, 16> Palette;
@@ -157,6 +170,10 @@ struct Scratch {
     std::array<ChangeLanes, 16> ChangesByLane;            // [from]
     std::array<std::array<LinearRgb, PictureColumns>, 2> DiffusedError; // this row's and the next
     std::array<std::uint8_t, CellCount> Unsettled; // cells whose surroundings changed since they were refined
+    int Clock;                                        // changes made so far by the refinement
+    std::array<int, CellCount> ChangedAt;             // the Clock when a cell's surroundings last changed
+    std::array<std::array<int, 2>, PicturePixels> SwapTriedAt; // when a pixel's swaps with the pixel to its
+                                                               // right and below were last found no better
     FittedPicture Trial; // stage 1 with one overlay colour
     FittedPicture Best;  // the chosen one, refined: the result
 };

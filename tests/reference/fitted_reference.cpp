@@ -223,18 +223,6 @@ std::int64_t PerceptualErrorOf(const Crop& crop, const FittedPicture& picture) {
 
 // ---- Stage 3 ----
 
-// The 1-D autocorrelation of the blur: how two pixels d apart in a row share blurred values,
-// relative to d = 0, in 1/65536ths rounded.
-std::int64_t BlurOverlap(int d) {
-    const auto autocorrelation = [](int distance) {
-        std::int64_t sum = 0;
-        for (int i = 0; i < 2 * BlurRadius + 1; ++i)
-            if (i + distance < 2 * BlurRadius + 1) sum += static_cast<std::int64_t>(BlurKernel[i]) * BlurKernel[i + distance];
-        return sum;
-    };
-    return (autocorrelation(d) * 65536 + autocorrelation(0) / 2) / autocorrelation(0);
-}
-
 // Gradient of the blurred perceptual error at a pixel, in units of 2^26 of the error:
 // (sum over r of w(r, p) M_r f_r) / 2^16.
 Vector Gradient(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int px, int py) {
@@ -252,22 +240,26 @@ Vector Gradient(const Crop& crop, const std::array<std::uint8_t, PicturePixels>&
     return {sum.R >> 16, sum.G >> 16, sum.B >> 16};
 }
 
-// Curvature: (sum over r of w(r, p)^2 M_r) / 2^26.
-Matrix Curvature(const Crop& crop, int px, int py) {
+// How a change of pixel p moves the gradient at pixel q: (sum over r of w(r, p) w(r, q) M_r) / 2^26.
+Matrix Coupling(const Crop& crop, int px, int py, int qx, int qy) {
     Matrix sum;
     for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry)
         for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
-            const std::int64_t w = BlurWeight(rx, ry, px, py);
+            const std::int64_t w = BlurWeight(rx, ry, px, py) * BlurWeight(rx, ry, qx, qy);
+            if (w == 0) continue;
             const Matrix m = MatrixOf(crop.Weights[PlaneIndex(rx, ry)]);
-            sum.RR += w * w * m.RR;
-            sum.GG += w * w * m.GG;
-            sum.BB += w * w * m.BB;
-            sum.RG += w * w * m.RG;
-            sum.RB += w * w * m.RB;
-            sum.GB += w * w * m.GB;
+            sum.RR += w * m.RR;
+            sum.GG += w * m.GG;
+            sum.BB += w * m.BB;
+            sum.RG += w * m.RG;
+            sum.RB += w * m.RB;
+            sum.GB += w * m.GB;
         }
     return {sum.RR >> 26, sum.GG >> 26, sum.BB >> 26, sum.RG >> 26, sum.RB >> 26, sum.GB >> 26};
 }
+
+// Curvature: (sum over r of w(r, p)^2 M_r) / 2^26.
+Matrix Curvature(const Crop& crop, int px, int py) { return Coupling(crop, px, py, px, py); }
 
 // The change of the error when a pixel with gradient g, curvature h, weight m and own error e
 // changes by delta: 2 delta.g + delta H delta for the blurred error, plus the penalty on the
@@ -279,7 +271,7 @@ std::int64_t ChangeOfError(const Vector& delta, const Vector& g, const Matrix& h
 
 // One cell with one candidate pair, the other cells as they are: the pixels that cannot keep their
 // colour take the best of the three, then two sweeps let each pixel move to a better one. Changes
-// within the cell reach the other pixels' gradients through the blur's overlap.
+// within the cell reach the other pixels' gradients through their coupling.
 struct CellTrial {
     std::int64_t Change = 0;
     std::uint8_t Codes[8] = {};
@@ -301,12 +293,11 @@ CellTrial TryPair(const Crop& crop, const std::array<std::uint8_t, PicturePixels
     };
     const auto apply = [&](int i, int colour) {
         const Vector delta = Difference(crop.Palette[colour], crop.Palette[trial.Codes[i]]);
-        const Vector hd = Times(curvatures[i], delta);
         for (int j = 0; j < 8; ++j) {
-            const int d = j > i ? j - i : i - j;
-            g[j].R += (hd.R * BlurOverlap(d)) >> 16;
-            g[j].G += (hd.G * BlurOverlap(d)) >> 16;
-            g[j].B += (hd.B * BlurOverlap(d)) >> 16;
+            const Vector hd = Times(Coupling(crop, x0 + i, y, x0 + j, y), delta);
+            g[j].R += hd.R;
+            g[j].G += hd.G;
+            g[j].B += hd.B;
         }
         e[i].R += delta.R;
         e[i].G += delta.G;
@@ -402,6 +393,44 @@ bool RefineCell(const Crop& crop, FittedPicture& picture, int column, int y) {
     return true;
 }
 
+// ---- Swaps ----
+
+bool CellShows(const FittedPicture& picture, int x, int y, int colour) {
+    const int cell = y * CellsPerRow + x / 8;
+    return colour == picture.First[cell] || colour == picture.Second[cell] || colour == picture.Overlay;
+}
+
+// One pass in reading order: each pixel swaps its colour with the pixel to its right, then with the
+// one below, where both cells can show both colours and the error falls. Pixel p changes by delta
+// and q by -delta: 2 delta.(gp - gq) + delta (Hp + Hq - 2 K) delta, each side with the penalty on
+// its own error, K the coupling of the two.
+bool SwapPass(const Crop& crop, FittedPicture& picture) {
+    bool swapped = false;
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x)
+            for (const bool below : {false, true}) {
+                const int qx = below ? x : x + 1, qy = below ? y + 1 : y;
+                if (qx >= PictureColumns || qy >= PictureRows) continue;
+                const int p = PlaneIndex(x, y), q = PlaneIndex(qx, qy);
+                const int from = picture.Codes[p], to = picture.Codes[q];
+                if (from == to || !CellShows(picture, x, y, to) || !CellShows(picture, qx, qy, from)) continue;
+                const Vector delta = Difference(crop.Palette[to], crop.Palette[from]);
+                const Vector minusDelta = Difference(crop.Palette[from], crop.Palette[to]);
+                const LinearRgb ep = ErrorAt(crop, picture.Codes, p), eq = ErrorAt(crop, picture.Codes, q);
+                const std::int64_t change =
+                    ChangeOfError(delta, Gradient(crop, picture.Codes, x, y), Curvature(crop, x, y),
+                                  MatrixOf(crop.Weights[p]), {ep.R, ep.G, ep.B}) +
+                    ChangeOfError(minusDelta, Gradient(crop, picture.Codes, qx, qy), Curvature(crop, qx, qy),
+                                  MatrixOf(crop.Weights[q]), {eq.R, eq.G, eq.B}) -
+                    2 * Dot(delta, Times(Coupling(crop, x, y, qx, qy), delta));
+                if (change >= 0) continue;
+                picture.Codes[p] = static_cast<std::uint8_t>(to);
+                picture.Codes[q] = static_cast<std::uint8_t>(from);
+                swapped = true;
+            }
+    return swapped;
+}
+
 } // namespace
 
 FittedPicture DiffuseWithOverlay(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette,
@@ -431,6 +460,7 @@ FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, 
         bool changed = false;
         for (int y = 0; y < PictureRows; ++y)
             for (int column = 0; column < CellsPerRow; ++column) changed = RefineCell(*crop, *best, column, y) || changed;
+        changed = SwapPass(*crop, *best) || changed;
         if (!changed) break;
     }
     return *best;
