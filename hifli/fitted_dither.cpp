@@ -74,16 +74,8 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
     MakeColourWeights(s.Target, s.Weights, s.Blurred);
 }
 
-inline void Accumulate(WideWeight& sum, std::int64_t w, const ColourWeight& m) {
-    sum.RR += w * m.RR;
-    sum.GG += w * m.GG;
-    sum.BB += w * m.BB;
-    sum.RG += w * m.RG;
-    sum.RB += w * m.RB;
-    sum.GB += w * m.GB;
-}
-
-inline void Accumulate(WideWeight& sum, std::int64_t w, const WideWeight& m) {
+// sum += w m, for a ColourWeight or a WideWeight m.
+template <class Weight> inline void Accumulate(WideWeight& sum, std::int64_t w, const Weight& m) {
     sum.RR += w * m.RR;
     sum.GG += w * m.GG;
     sum.BB += w * m.BB;
