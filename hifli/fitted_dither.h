@@ -60,7 +60,7 @@ constexpr int ColoursNearTheMean = 3;
 // blurred one (in the units of the refinement, where the blur sums to 2^16 and 2^26 is shifted
 // off, 1/64 is a weight of exactly 1): it keeps colours far from the source out of smooth areas,
 // where the blurred error alone would scatter single pixels of them.
-constexpr int RefinementPasses = 4;
+constexpr int RefinementPasses = 3;
 constexpr int PixelPenalty = 2;
 
 // Stages 1 and 2 aim at the crop moved into the palette's convex hull in linear light, which is all
