@@ -90,17 +90,27 @@ void SumAlongRow(const AreaWeights& columns, int width, const ColumnSum* red, co
 
 // Adds a row of pixels (their top byte ignored), weighed, to the column sums of one output row:
 // red, green and blue each `width` sums long. Every output row of a fit passes through here.
-__attribute__((target_clones("avx2", "default"))) void AddWeighedRow(const RGB24* pixels, std::size_t width,
-                                                                      std::uint32_t weight, std::uint32_t* sums) {
-    std::uint32_t* red = sums;
-    std::uint32_t* green = sums + width;
-    std::uint32_t* blue = sums + 2 * width;
+template <class ColumnSum>
+inline void AddWeighedRowTo(const RGB24* pixels, std::size_t width, ColumnSum weight, ColumnSum* sums) {
+    ColumnSum* red = sums;
+    ColumnSum* green = sums + width;
+    ColumnSum* blue = sums + 2 * width;
     for (std::size_t x = 0; x < width; ++x) {
         const RGB24 pixel = pixels[x];
         red[x] += weight * ((pixel >> 16) & 0xFF);
         green[x] += weight * ((pixel >> 8) & 0xFF);
         blue[x] += weight * (pixel & 0xFF);
     }
+}
+
+// The usual case, 32-bit sums, also compiled for AVX2.
+__attribute__((target_clones("avx2", "default"))) void AddWeighedRow(const RGB24* pixels, std::size_t width,
+                                                                      std::uint32_t weight, std::uint32_t* sums) {
+    AddWeighedRowTo(pixels, width, weight, sums);
+}
+
+void AddWeighedRow(const RGB24* pixels, std::size_t width, std::uint64_t weight, std::uint64_t* sums) {
+    AddWeighedRowTo(pixels, width, weight, sums);
 }
 
 // Area averaging to size, which has no more pixels than the picture on either side: each output
@@ -114,23 +124,15 @@ void AverageAreas(const Picture& picture, Side across, Side down, FittedSize siz
     const AreaWeights rows = AreaWeightsOf(down, size.Height);
     const std::uint64_t total = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
     const std::size_t width = static_cast<std::size_t>(picture.Width);
-    std::vector<ColumnSum> red(width), green(width), blue(width);
+    std::vector<ColumnSum> sums(3 * width); // red, green, blue
     for (int y = 0; y < size.Height; ++y) {
-        std::fill(red.begin(), red.end(), 0);
-        std::fill(green.begin(), green.end(), 0);
-        std::fill(blue.begin(), blue.end(), 0);
+        std::fill(sums.begin(), sums.end(), 0);
         const std::size_t row = static_cast<std::size_t>(y);
         int sourceRow = rows.First[row];
-        for (int k = rows.Start[row]; k < rows.Start[row + 1]; ++k, ++sourceRow) {
-            const ColumnSum weight = static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]);
-            const RGB24* in = &picture.Pixels[PixelCount(picture.Width, sourceRow)];
-            for (std::size_t x = 0; x < width; ++x) {
-                red[x] += weight * ((in[x] >> 16) & 0xFF);
-                green[x] += weight * ((in[x] >> 8) & 0xFF);
-                blue[x] += weight * (in[x] & 0xFF);
-            }
-        }
-        SumAlongRow(columns, size.Width, red.data(), green.data(), blue.data(), total,
+        for (int k = rows.Start[row]; k < rows.Start[row + 1]; ++k, ++sourceRow)
+            AddWeighedRow(&picture.Pixels[PixelCount(picture.Width, sourceRow)], width,
+                          static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]), sums.data());
+        SumAlongRow(columns, size.Width, sums.data(), sums.data() + width, sums.data() + 2 * width, total,
                     &out.Pixels[PixelCount(size.Width, y)]);
     }
 }
