@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace vexlo {
 namespace {
@@ -140,12 +141,16 @@ void FittedDitherPlain(benchmark::State& run) {
 BENCHMARK(FittedDitherPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
-void LoadJpeg(benchmark::State& run) {
+// The large JPEG the decoding benchmarks read (VEXLO_BENCH_JPEG), or null with the run skipped.
+const char* BenchJpeg(benchmark::State& run, const std::string& script) {
     const char* path = std::getenv("VEXLO_BENCH_JPEG");
-    if (path == nullptr) {
-        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/loading.sh makes one)");
-        return;
-    }
+    if (path == nullptr) run.SkipWithError(("set VEXLO_BENCH_JPEG to a large JPEG (" + script + " makes one)").c_str());
+    return path;
+}
+
+void LoadJpeg(benchmark::State& run) {
+    const char* path = BenchJpeg(run, "bench/loading.sh");
+    if (path == nullptr) return;
     for (auto _ : run) {
         auto picture = DecodePictureFile(path, PictureType::Jpeg);
         if (!picture) {
@@ -160,11 +165,8 @@ BENCHMARK(LoadJpeg)->Unit(benchmark::kMillisecond);
 // --fit cover of a large JPEG file within the process (decoding at a reduced scale and averaging
 // down), against the decode at 1/8 alone, which is what djpeg -scale 1/8 does.
 void FitCover(benchmark::State& run) {
-    const char* path = std::getenv("VEXLO_BENCH_JPEG");
-    if (path == nullptr) {
-        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
-        return;
-    }
+    const char* path = BenchJpeg(run, "bench/fit.sh");
+    if (path == nullptr) return;
     for (auto _ : run) {
         Result<FittedPicture> fitted = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
         if (!fitted) {
@@ -178,11 +180,8 @@ BENCHMARK(FitCover)->Unit(benchmark::kMillisecond);
 
 // What `vexlo convert --fit cover` decodes: only the centred crop window of the fit.
 void FitCoverWindow(benchmark::State& run) {
-    const char* path = std::getenv("VEXLO_BENCH_JPEG");
-    if (path == nullptr) {
-        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
-        return;
-    }
+    const char* path = BenchJpeg(run, "bench/fit.sh");
+    if (path == nullptr) return;
     for (auto _ : run) {
         PictureFitter fitter = PictureFitter::ForFile(path, PictureType::Jpeg);
         Result<FittedWindow> fitted = fitter.FitWindow(CoverPercent, [](int width, int height) {
@@ -198,11 +197,8 @@ void FitCoverWindow(benchmark::State& run) {
 BENCHMARK(FitCoverWindow)->Unit(benchmark::kMillisecond);
 
 void DecodeJpegAtOneEighth(benchmark::State& run) {
-    const char* path = std::getenv("VEXLO_BENCH_JPEG");
-    if (path == nullptr) {
-        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
-        return;
-    }
+    const char* path = BenchJpeg(run, "bench/fit.sh");
+    if (path == nullptr) return;
     for (auto _ : run) {
         Result<ScaledJpeg> decoded = DecodeScaledJpegFile(path, [](int, int) { return Result<int>(1); });
         if (!decoded) {
@@ -220,11 +216,8 @@ BENCHMARK(DecodeJpegAtOneEighth)->Unit(benchmark::kMillisecond);
 // Open, which decodes the file at the scale the size needs; Again: a later change between sizes
 // that share that decode, which only scales.
 void PictureSizeChange(benchmark::State& run, bool first) {
-    const char* path = std::getenv("VEXLO_BENCH_JPEG");
-    if (path == nullptr) {
-        run.SkipWithError("set VEXLO_BENCH_JPEG to a large JPEG (bench/fit.sh makes one)");
-        return;
-    }
+    const char* path = BenchJpeg(run, "bench/fit.sh");
+    if (path == nullptr) return;
     Result<PictureFitter> opened = PictureFitter::ReadIntoMemory(path, PictureType::Jpeg);
     if (!opened) {
         run.SkipWithError(opened.error().c_str());
