@@ -70,8 +70,8 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
             lanes.GB[to] = static_cast<double>(c.GB);
         }
     s.Target = s.Source;
-    MapIntoGamut(s.Palette, s.Target, s.Blurred);
-    MakeColourWeights(s.Target, s.Weights, s.Blurred);
+    MapIntoGamut(s.Palette, s.Target, s.BeyondHull, s.Blurred);
+    MakeColourWeights(s.Target, s.BeyondHull, s.Weights, s.Penalties, s.Blurred);
 }
 
 // sum += w m, for a ColourWeight or a WideWeight m.
@@ -94,7 +94,7 @@ inline ColourWeight Over2To26(const WideWeight& sum) {
 // (swaps cross the cell's edge).
 inline int CouplingReach(int px) { return std::max(1, std::min(2 * BlurRadius, 7 - px % 8)); }
 
-// Curvature of each pixel, (sum over r of w(r, p)^2 M_r) / 2^26 plus PixelPenalty M_p, and its
+// Curvature of each pixel, (sum over r of w(r, p)^2 M_r) / 2^26 plus its penalty weight P_p, and its
 // couplings, separably: the products of a pixel's column weights and those of the pixel d to its
 // right (d = 0 for the curvature) summed along each row first, kept for the seven rows around the
 // one being finished. Couplings that are never read are left out.
@@ -126,11 +126,10 @@ void PrepareCurvature(Scratch& s) {
                     Accumulate(sum, w * w, rows[ry % Ring][px][d]);
                 }
                 if (d == 0) {
-                    const ColourWeight own = s.Weights[p];
+                    const ColourWeight own = s.Penalties[p];
                     const ColourWeight blurred = Over2To26(sum);
-                    s.Curvature[p] = {blurred.RR + PixelPenalty * own.RR, blurred.GG + PixelPenalty * own.GG,
-                                      blurred.BB + PixelPenalty * own.BB, blurred.RG + PixelPenalty * own.RG,
-                                      blurred.RB + PixelPenalty * own.RB, blurred.GB + PixelPenalty * own.GB};
+                    s.Curvature[p] = {blurred.RR + own.RR, blurred.GG + own.GG, blurred.BB + own.BB,
+                                      blurred.RG + own.RG, blurred.RB + own.RB, blurred.GB + own.GB};
                 } else {
                     s.Coupling[p][d - 1] = Over2To26(sum);
                 }
@@ -410,8 +409,8 @@ inline std::int64_t Quadratic(const ColourWeight& w, const ColourChange& c) {
 }
 
 // The change of the error when a pixel changes: 2 delta.g + delta W delta, where g is the gradient
-// of the blurred error plus PixelPenalty times the pixel's weighted own error M e, and W the
-// curvature plus PixelPenalty M.
+// of the blurred error plus the pixel's own error weighted by its penalty weight, P e, and W the
+// curvature (which holds P).
 inline std::int64_t ChangeOfError(const ColourChange& change, const WideRgb& g, const ColourWeight& w) {
     return 2 * Dot(change.Delta, g) + Quadratic(w, change);
 }
@@ -585,10 +584,10 @@ bool RefineCell(Scratch& s, int column, int y) {
     WideRgb gradients[8];
     CellGradients(s, x0, y, gradients);
     for (int i = 0; i < 8; ++i) {
-        const WideRgb own = Times(s.Weights[p0 + i], Wide(ErrorAt(s, picture, p0 + i)));
-        gradients[i].R += PixelPenalty * own.R;
-        gradients[i].G += PixelPenalty * own.G;
-        gradients[i].B += PixelPenalty * own.B;
+        const WideRgb own = Times(s.Penalties[p0 + i], Wide(ErrorAt(s, picture, p0 + i)));
+        gradients[i].R += own.R;
+        gradients[i].G += own.G;
+        gradients[i].B += own.B;
     }
     unsigned wanted = 1u << picture.First[cell] | 1u << picture.Second[cell] | BestSingleChanges(s, p0, gradients);
     wanted &= ~(1u << overlay);
@@ -634,7 +633,7 @@ void MarkUnsettled(Scratch& s, int column, int y) {
 // ---- Swaps ----
 
 // The gradient of the error at a pixel: of the blurred error, (sum over r of w(r, p) M_r f_r) / 2^16,
-// plus PixelPenalty times its weighted own error.
+// plus its own error weighted by its penalty weight.
 WideRgb PixelGradient(const Scratch& s, int px, int py) {
     WideRgb sum{};
     const bool inside =
@@ -664,9 +663,8 @@ WideRgb PixelGradient(const Scratch& s, int px, int py) {
         sum.B += w * b;
     }
     const int p = PlaneIndex(px, py);
-    const WideRgb own = Times(s.Weights[p], Wide(ErrorAt(s, s.Best, p)));
-    return {(sum.R >> 16) + PixelPenalty * own.R, (sum.G >> 16) + PixelPenalty * own.G,
-            (sum.B >> 16) + PixelPenalty * own.B};
+    const WideRgb own = Times(s.Penalties[p], Wide(ErrorAt(s, s.Best, p)));
+    return {(sum.R >> 16) + own.R, (sum.G >> 16) + own.G, (sum.B >> 16) + own.B};
 }
 
 inline bool CellShows(const FittedPicture& picture, int x, int y, int colour) {

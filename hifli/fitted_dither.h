@@ -16,7 +16,8 @@
 //   3. Refinement rounds over that picture, against the crop itself: each cell may take another
 //      pair and other pixels, then neighbouring pixels may swap their colours, if that lowers the
 //      blurred perceptual error; a small penalty on each pixel's own error keeps far colours from
-//      being scattered into smooth areas.
+//      being scattered into smooth areas. It fades where the blurred crop lies beyond the hull:
+//      there every colour is far, and the penalty would only cost closeness without calming.
 //
 // Everything but the per-pixel weights and hull points (worked out once, in one fixed order, and
 // rounded) is integer arithmetic, so the result does not depend on the order of sums: the plain
@@ -59,13 +60,16 @@ constexpr int ColoursNearTheMean = 3;
 // change of single pixels cannot. Each pixel's own weighted error counts too, 1/32 as much as the
 // blurred one (in the units of the refinement, where the blur sums to 2^16 and 2^26 is shifted
 // off, 1/64 is a weight of exactly 1): it keeps colours far from the source out of smooth areas,
-// where the blurred error alone would scatter single pixels of them.
+// where the blurred error alone would scatter single pixels of them. Where the blurred crop lies
+// d CIEDE2000 units beyond the palette's hull the penalty is scaled by PenaltyFade / (PenaltyFade
+// + d): halved a quarter unit out, nearly gone where the picture cannot come close anyway.
 constexpr int RefinementPasses = 3;
 constexpr int PixelPenalty = 2;
+constexpr double PenaltyFade = 0.25;
 
 // Stages 1 and 2 aim at the crop moved into the palette's convex hull in linear light, which is all
 // any picture can show once blurred: each pixel moves by as much as its blurred colour is from the
-// hull's nearest point in CIEDE2000-scaled CIELAB (found in GamutSteps Gauss-Newton steps). So the
+// hull's nearest point in CIEDE2000 (found in GamutSteps Gauss-Newton steps). So the
 // error diffusion no longer carries error it can never pay off, and the perceptual weights are
 // those of colours the picture can reach. Stage 3 aims at the crop itself again.
 constexpr int GamutSteps = 4;
@@ -95,16 +99,19 @@ extern const AxisBlur<PictureColumns> ColumnBlur;
 extern const AxisBlur<PictureRows> RowBlur;
 
 // Moves the target (the crop in linear light, after the tone settings) into the hull of the
-// palette's linear colours in place; `rows` is scratch. Shared by the fast and the plain version: floating
+// palette's linear colours in place, and gives how far each pixel's blurred colour lay beyond it
+// (CIEDE2000 units, 0 inside); `rows` is scratch. Shared by the fast and the plain version: floating
 // point in one fixed order, rounded once per pixel.
 void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb, PicturePixels>& target,
-                  std::array<LinearRgb, PicturePixels>& rows);
+                  std::array<float, PicturePixels>& beyondHull, std::array<LinearRgb, PicturePixels>& rows);
 
-// The perceptual weight of every pixel, from the source crop in linear light (blurred like the
-// error; `rows` holds the half-blurred crop). Shared by the fast and the plain version: floating
-// point, rounded once.
-void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
-                       std::array<ColourWeight, PicturePixels>& weights, std::array<LinearRgb, PicturePixels>& rows);
+// The perceptual weight of every pixel, from the target in linear light (blurred like the error;
+// `rows` holds the half-blurred target), and the weight of its own error in stage 3 (PixelPenalty
+// times that, faded beyond the hull). Shared by the fast and the plain version: floating point,
+// rounded once.
+void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target, const std::array<float, PicturePixels>& beyondHull,
+                       std::array<ColourWeight, PicturePixels>& weights, std::array<ColourWeight, PicturePixels>& penalties,
+                       std::array<LinearRgb, PicturePixels>& rows);
 
 // What the fitted dither chooses: the overlay colour, each cell's pair (First < Second, never the
 // overlay colour) and each pixel's colour code (First, Second or the overlay colour). Left
@@ -157,9 +164,11 @@ struct Scratch {
     std::array<LinearRgb, PicturePixels> Source;     // the crop in linear light
     std::array<LinearRgb, PicturePixels> Target;     // what the picture aims at: the crop moved into the
                                                      // palette's hull in stages 1 and 2, the crop in stage 3
+    std::array<float, PicturePixels> BeyondHull;     // how far the blurred crop lies beyond the palette's hull
     std::array<ColourWeight, PicturePixels> Weights; // perceptual weight of each pixel
-    std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its own
-                                                       // weight times PixelPenalty
+    std::array<ColourWeight, PicturePixels> Penalties; // weight of each pixel's own error in stage 3
+    std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its
+                                                       // penalty weight
     std::array<std::array<ColourWeight, Couplings>, PicturePixels> Coupling; // see Couplings
     std::array<std::array<std::array<WideWeight, 2 * BlurRadius + 1>, PictureColumns>, 2 * BlurRadius + 1>
         CurvatureRows; // rows summed so far, [row][column][distance to the right]

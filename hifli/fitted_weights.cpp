@@ -43,6 +43,49 @@ double LabCompandSlope(double t) {
     return 1 / (3 * LabDelta * LabDelta);
 }
 
+// CIEDE2000 between two nearby colours as a quadratic form in CIELAB, with the colour dependent
+// factors taken at (lightness, a, b): the squared difference is about
+// QLL dL^2 + QAA da^2 + QBB db^2 + 2 QAB da db. Lightness is scaled by 1/SL; in the a*b* plane, with
+// a* stretched by 1 + G as CIEDE2000 stretches it for weak colours, the radial part (chroma) by
+// 1/SC, the tangential part (hue) by 1/SH, and the two coupled by RT in the blues. For strong
+// colours a change of hue counts several times as much as the same change of chroma.
+struct LabMetric {
+    double QLL, QAA, QBB, QAB;
+};
+
+LabMetric Ciede2000MetricAt(double lightness, double a, double b) {
+    const auto seventh = [](double x) { const double x2 = x * x; return x2 * x2 * x2 * x; };
+    constexpr double Quarter7 = 6103515625.0; // 25^7
+    const double chroma7 = seventh(std::hypot(a, b));
+    const double stretch = 1.5 - 0.5 * std::sqrt(chroma7 / (chroma7 + Quarter7));
+    const double aPrime = stretch * a;
+    const double chromaPrime = std::hypot(aPrime, b);
+    // Unit vectors along chroma (c, s) and along hue (-s, c) in a'b'; the hue angle's cosines follow.
+    const double c = chromaPrime > 0 ? aPrime / chromaPrime : 1, s = chromaPrime > 0 ? b / chromaPrime : 0;
+    const double c2 = c * c - s * s, s2 = 2 * s * c, c3 = c * (4 * c * c - 3), s3 = s * (3 - 4 * s * s);
+    const double c4 = c2 * c2 - s2 * s2, s4 = 2 * s2 * c2;
+    constexpr double Degree = 3.14159265358979323846 / 180;
+    const auto cosOfSum = [](double cosX, double sinX, double degrees) { // cos(x + degrees)
+        return cosX * std::cos(degrees * Degree) - sinX * std::sin(degrees * Degree);
+    };
+    const double t = 1 - 0.17 * cosOfSum(c, s, -30) + 0.24 * c2 + 0.32 * cosOfSum(c3, s3, 6) - 0.20 * cosOfSum(c4, s4, -63);
+    double hue = std::atan2(s, c) / Degree;
+    if (hue < 0) hue += 360;
+    const double fromBlue = (hue - 275) / 25;
+    const double chromaPrime7 = seventh(chromaPrime);
+    const double rt = -std::sin(60 * Degree * std::exp(-fromBlue * fromBlue)) * 2 * std::sqrt(chromaPrime7 / (chromaPrime7 + Quarter7));
+    const double fromMid = (lightness - 50) * (lightness - 50);
+    const double sl = 1 + 0.015 * fromMid / std::sqrt(20 + fromMid);
+    const double sc = 1 + 0.045 * chromaPrime;
+    const double sh = 1 + 0.015 * chromaPrime * t;
+    // Chroma and hue directions taken back to a*b* (da' = stretch da).
+    const double radialA = stretch * c, radialB = s, tangentA = -stretch * s, tangentB = c;
+    const double cc = 1 / (sc * sc), hh = 1 / (sh * sh), ch = rt / (sc * sh);
+    return {1 / (sl * sl), cc * radialA * radialA + hh * tangentA * tangentA + ch * radialA * tangentA,
+            cc * radialB * radialB + hh * tangentB * tangentB + ch * radialB * tangentB,
+            cc * radialA * radialB + hh * tangentA * tangentB + ch * (radialA * tangentB + radialB * tangentA) / 2};
+}
+
 // J^T D J for the Jacobian J of CIELAB by linear RGB at the colour, with D the CIEDE2000 scaling of
 // lightness (1 / SL^2) and of chroma and hue (1 / SC^2).
 ColourWeight WeightAt(double red, double green, double blue) {
@@ -192,27 +235,36 @@ inline bool Outside(const GamutFace& face, Vector3 p) {
     return face.NR * p.X + face.NG * p.Y + face.NB * p.Z > face.Offset;
 }
 
-// The colour of the palette's hull nearest to `colour` in CIEDE2000-scaled CIELAB (lightness by
-// 1/SL, chroma and hue by 1/SC at the colour itself, which puts lightness first for strong
-// colours): Gauss-Newton steps, each the nearest hull point in the Lab distance linearised at the
-// last one. Colours inside the hull stay.
-Vector3 NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette, Vector3 colour) {
+// The colour of the palette's hull nearest to `colour` in CIEDE2000 (which for strong colours keeps
+// lightness and hue before chroma): Gauss-Newton steps, each the nearest hull point in the
+// quadratic form of CIEDE2000 linearised at the last one. Colours inside the hull stay.
+struct HullPoint {
+    Vector3 Colour;
+    double Distance; // from the colour, in CIEDE2000 units
+};
+
+HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette, Vector3 colour) {
     Vector3 lab;
     Matrix3 jacobian;
     LabAt(colour, lab, jacobian);
-    const double chroma = std::hypot(lab.Y, lab.Z);
-    const double fromMid = (lab.X - 50) * (lab.X - 50);
-    const double scale[3] = {1 / (1 + 0.015 * fromMid / std::sqrt(20 + fromMid)), 1 / (1 + 0.045 * chroma),
-                             1 / (1 + 0.045 * chroma)};
     Vector3 mapped = colour, mappedLab = lab;
+    double distance = 0;
     for (int step = 0; step < GamutSteps; ++step) {
         if (step > 0) LabAt(mapped, mappedLab, jacobian);
+        // CIEDE2000 takes its factors at the mean of the two colours: here the colour and its
+        // mapping so far. The metric as S^T S: lightness alone, a Cholesky factor in a*b*.
+        const Vector3 mean = 0.5 * (lab + mappedLab);
+        const LabMetric q = Ciede2000MetricAt(mean.X, mean.Y, mean.Z);
+        const double sAA = std::sqrt(q.QAA), sAB = q.QAB / sAA, sBB = std::sqrt(std::max(0.0, q.QBB - sAB * sAB));
+        const Matrix3 factor = {{{std::sqrt(q.QLL), 0, 0}, {0, sAA, sAB}, {0, 0, sBB}}};
         Matrix3 inverse;
         if (!Invert(jacobian, inverse)) break;
         const Vector3 goal = mapped + inverse * (lab - mappedLab); // where the linearised Lab meets the colour's
-        Matrix3 metric = jacobian;
+        Matrix3 metric;
         for (int row = 0; row < 3; ++row)
-            for (int k = 0; k < 3; ++k) metric.M[row][k] *= scale[row];
+            for (int k = 0; k < 3; ++k)
+                metric.M[row][k] = factor.M[row][0] * jacobian.M[0][k] + factor.M[row][1] * jacobian.M[1][k] +
+                                   factor.M[row][2] * jacobian.M[2][k];
         if (!Invert(metric, inverse)) break;
         // In the metric's coordinates the distance is Euclidean; only faces that see the goal can
         // hold its nearest point.
@@ -234,11 +286,12 @@ Vector3 NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& pale
                 best = point;
             }
         }
+        distance = nearest;
         const Vector3 next = inverse * best;
         mapped = {std::clamp(next.X, 0.0, double(LinearScale)), std::clamp(next.Y, 0.0, double(LinearScale)),
                   std::clamp(next.Z, 0.0, double(LinearScale))};
     }
-    return mapped;
+    return {mapped, std::sqrt(distance)};
 }
 
 } // namespace
@@ -304,25 +357,29 @@ BlurredSum BlurAlongColumn(const std::array<LinearRgb, PicturePixels>& rows, int
 
 } // namespace
 
-void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
-                       std::array<ColourWeight, PicturePixels>& weights, std::array<LinearRgb, PicturePixels>& rows) {
+void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target, const std::array<float, PicturePixels>& beyondHull,
+                       std::array<ColourWeight, PicturePixels>& weights, std::array<ColourWeight, PicturePixels>& penalties,
+                       std::array<LinearRgb, PicturePixels>& rows) {
     // The source blurred like the error: rows first, then columns, exact in integers.
     BlurAlongRows(target, rows);
     constexpr double unit = 1.0 / (LinearScale * 65536.0);
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             const BlurredSum sum = BlurAlongColumn(rows, x, y);
-            weights[PlaneIndex(x, y)] = WeightAt(static_cast<double>(sum.R) * unit, static_cast<double>(sum.G) * unit,
-                                                 static_cast<double>(sum.B) * unit);
+            const int p = PlaneIndex(x, y);
+            const ColourWeight& w = weights[p] = WeightAt(
+                static_cast<double>(sum.R) * unit, static_cast<double>(sum.G) * unit, static_cast<double>(sum.B) * unit);
+            const double fade = PixelPenalty * PenaltyFade / (PenaltyFade + beyondHull[p]);
+            const auto faded = [&](std::int32_t entry) { return static_cast<std::int32_t>(std::lround(entry * fade)); };
+            penalties[p] = {faded(w.RR), faded(w.GG), faded(w.BB), faded(w.RG), faded(w.RB), faded(w.GB)};
         }
 }
 
 } // namespace vexlo::fitted
 
 namespace vexlo::fitted {
-
 void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb, PicturePixels>& target,
-                  std::array<LinearRgb, PicturePixels>& rows) {
+                  std::array<float, PicturePixels>& beyondHull, std::array<LinearRgb, PicturePixels>& rows) {
     Gamut gamut;
     MakeGamut(palette, gamut);
     // The blurred crop, as the eye sees it: rows first, then columns, exact in integers.
@@ -335,8 +392,11 @@ void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb
                                      double((sum.B + 32768) >> 16)};
             bool inside = true;
             for (int f = 0; f < gamut.Faces && inside; ++f) inside = !Outside(gamut.Face[f], blurred);
+            beyondHull[PlaneIndex(x, y)] = 0;
             if (inside) continue;
-            const Vector3 shift = NearestInGamut(gamut, palette, blurred) - blurred;
+            const HullPoint nearest = NearestInGamut(gamut, palette, blurred);
+            beyondHull[PlaneIndex(x, y)] = static_cast<float>(nearest.Distance);
+            const Vector3 shift = nearest.Colour - blurred;
             LinearRgb& pixel = target[PlaneIndex(x, y)];
             const auto moved = [](std::int32_t channel, double by) {
                 return std::clamp(channel + static_cast<std::int32_t>(std::lround(by)), 0, LinearScale);

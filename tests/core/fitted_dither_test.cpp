@@ -6,6 +6,7 @@
 #include "c64/shown_picture.h"
 #include "hifli/fitted_dither.h"
 #include "hifli/hifli.h"
+#include "quality/picture_quality.h"
 #include "reference/fitted_reference.h"
 #include "support/recording.h"
 
@@ -80,35 +81,19 @@ TEST(FittedDither, FastEqualsPlain) {
     }
 }
 
-// CIELAB of a linear colour in 1/4095ths, for the gamut mapping's measure.
-std::array<double, 3> LabOf(const std::array<double, 3>& linear) {
-    constexpr double toXyz[3][3] = {{0.4124564, 0.3575761, 0.1804375},
-                                    {0.2126729, 0.7151522, 0.0721750},
-                                    {0.0193339, 0.1191920, 0.9503041}};
-    double f[3];
-    for (int row = 0; row < 3; ++row) {
-        const double white = toXyz[row][0] + toXyz[row][1] + toXyz[row][2];
-        const double t = (toXyz[row][0] * linear[0] + toXyz[row][1] * linear[1] + toXyz[row][2] * linear[2]) /
-                         (fitted::LinearScale * white);
-        constexpr double delta = 6.0 / 29.0;
-        f[row] = t > delta * delta * delta ? std::cbrt(t) : t / (3 * delta * delta) + 4.0 / 29.0;
-    }
-    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
-}
-
-// The distance the mapping minimises: CIELAB with lightness scaled by 1/SL and chroma and hue by
-// 1/SC, both at the source colour.
-double ScaledLabDistance(const std::array<double, 3>& source, const std::array<double, 3>& colour) {
-    const auto a = LabOf(source), b = LabOf(colour);
-    const double fromMid = (a[0] - 50) * (a[0] - 50);
-    const double sl = 1 + 0.015 * fromMid / std::sqrt(20 + fromMid), sc = 1 + 0.045 * std::hypot(a[1], a[2]);
-    return std::hypot((a[0] - b[0]) / sl, (a[1] - b[1]) / sc, (a[2] - b[2]) / sc);
+// The distance the mapping minimises: CIEDE2000 between two linear colours (in 1/4095ths).
+double Ciede2000Between(const std::array<double, 3>& first, const std::array<double, 3>& second) {
+    const auto lab = [](const std::array<double, 3>& c) {
+        return quality::LinearRgbToLab(c[0] / fitted::LinearScale, c[1] / fitted::LinearScale, c[2] / fitted::LinearScale);
+    };
+    return quality::Ciede2000(lab(first), lab(second));
 }
 
 TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
     // Crops of one colour each (their blur is the colour itself): colours no mix of the palette
     // reaches move to the nearest mix, found here by trying mixes of every three palette colours
-    // in steps of 1/40; a mix moves no further, and colours inside the hull stay.
+    // in steps of 1/40, nearest in CIEDE2000; a mix moves no further, and colours inside the hull
+    // stay. How far each lay outside comes back with it.
     std::array<fitted::LinearRgb, 16> palette;
     for (int c = 0; c < 16; ++c) {
         const RGB24 colour = ColodorePalette[c];
@@ -117,9 +102,10 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
     }
     auto target = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
     auto rows = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
+    auto beyondHull = std::make_unique<std::array<float, PicturePixels>>();
     const auto mapped = [&](fitted::LinearRgb colour) {
         target->fill(colour);
-        fitted::MapIntoGamut(palette, *target, *rows);
+        fitted::MapIntoGamut(palette, *target, *beyondHull, *rows);
         for (const fitted::LinearRgb& pixel : *target)
             EXPECT_TRUE(pixel.R == (*target)[0].R && pixel.G == (*target)[0].G && pixel.B == (*target)[0].B);
         return (*target)[0];
@@ -131,6 +117,7 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
         const fitted::LinearRgb result = mapped(colour);
         EXPECT_TRUE(result.R == colour.R && result.G == colour.G && result.B == colour.B)
             << colour.R << "," << colour.G << "," << colour.B;
+        EXPECT_EQ((*beyondHull)[0], 0.0f);
     }
 
     const fitted::LinearRgb outsideColours[] = {{0, 0, 4095}, {0, 4095, 0}, {4095, 1000, 0}, {300, 2200, 3900}};
@@ -151,11 +138,13 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
                             };
                             mix = {channel(&fitted::LinearRgb::R), channel(&fitted::LinearRgb::G),
                                    channel(&fitted::LinearRgb::B)};
-                            nearestMix = std::min(nearestMix, ScaledLabDistance(source, mix));
+                            nearestMix = std::min(nearestMix, Ciede2000Between(source, mix));
                         }
         const fitted::LinearRgb result = mapped(colour);
-        EXPECT_GT(ScaledLabDistance(source, asArray(result)), 1.0) << "the colour is outside the hull";
-        EXPECT_LE(ScaledLabDistance(source, asArray(result)), nearestMix + 0.02);
+        const double distance = Ciede2000Between(source, asArray(result));
+        EXPECT_GT(distance, 1.0) << "the colour is outside the hull";
+        EXPECT_LE(distance, nearestMix * 1.01) << "within 1 % of the nearest mix tried";
+        EXPECT_NEAR((*beyondHull)[0], distance, 0.02 * distance);
         const fitted::LinearRgb again = mapped(result);
         EXPECT_LE(std::abs(again.R - result.R) + std::abs(again.G - result.G) + std::abs(again.B - result.B), 3)
             << "a mix of the palette stays where it is";

@@ -48,7 +48,9 @@ struct Crop {
     std::array<LinearRgb, PicturePixels> Source; // the crop in linear light
     std::array<LinearRgb, PicturePixels> Target; // the crop moved into the palette's hull, until stage 3
     std::array<LinearRgb, 16> Palette;
+    std::array<float, PicturePixels> BeyondHull;
     std::array<ColourWeight, PicturePixels> Weights;
+    std::array<ColourWeight, PicturePixels> Penalties; // of each pixel's own error
 };
 
 std::unique_ptr<Crop> MakeCrop(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette) {
@@ -61,8 +63,8 @@ std::unique_ptr<Crop> MakeCrop(const Plane& red, const Plane& green, const Plane
     }
     auto rows = std::make_unique<std::array<LinearRgb, PicturePixels>>();
     crop->Target = crop->Source;
-    MapIntoGamut(crop->Palette, crop->Target, *rows);
-    MakeColourWeights(crop->Target, crop->Weights, *rows);
+    MapIntoGamut(crop->Palette, crop->Target, crop->BeyondHull, *rows);
+    MakeColourWeights(crop->Target, crop->BeyondHull, crop->Weights, crop->Penalties, *rows);
     return crop;
 }
 
@@ -261,12 +263,12 @@ Matrix Coupling(const Crop& crop, int px, int py, int qx, int qy) {
 // Curvature: (sum over r of w(r, p)^2 M_r) / 2^26.
 Matrix Curvature(const Crop& crop, int px, int py) { return Coupling(crop, px, py, px, py); }
 
-// The change of the error when a pixel with gradient g, curvature h, weight m and own error e
-// changes by delta: 2 delta.g + delta H delta for the blurred error, plus the penalty on the
-// pixel's own error, PixelPenalty (2 delta M e + delta M delta).
-std::int64_t ChangeOfError(const Vector& delta, const Vector& g, const Matrix& h, const Matrix& m, const Vector& e) {
-    const std::int64_t own = 2 * Dot(delta, Times(m, e)) + Dot(delta, Times(m, delta));
-    return 2 * Dot(delta, g) + Dot(delta, Times(h, delta)) + PixelPenalty * own;
+// The change of the error when a pixel with gradient g, curvature h, penalty weight p and own
+// error e changes by delta: 2 delta.g + delta H delta for the blurred error, plus the penalty on
+// the pixel's own error, 2 delta P e + delta P delta.
+std::int64_t ChangeOfError(const Vector& delta, const Vector& g, const Matrix& h, const Matrix& p, const Vector& e) {
+    const std::int64_t own = 2 * Dot(delta, Times(p, e)) + Dot(delta, Times(p, delta));
+    return 2 * Dot(delta, g) + Dot(delta, Times(h, delta)) + own;
 }
 
 // One cell with one candidate pair, the other cells as they are: the pixels that cannot keep their
@@ -289,7 +291,7 @@ CellTrial TryPair(const Crop& crop, const std::array<std::uint8_t, PicturePixels
     }
     const auto change = [&](int i, int colour) {
         const Vector delta = Difference(crop.Palette[colour], crop.Palette[trial.Codes[i]]);
-        return ChangeOfError(delta, g[i], curvatures[i], MatrixOf(crop.Weights[PlaneIndex(x0 + i, y)]), e[i]);
+        return ChangeOfError(delta, g[i], curvatures[i], MatrixOf(crop.Penalties[PlaneIndex(x0 + i, y)]), e[i]);
     };
     const auto apply = [&](int i, int colour) {
         const Vector delta = Difference(crop.Palette[colour], crop.Palette[trial.Codes[i]]);
@@ -364,7 +366,7 @@ bool RefineCell(const Crop& crop, FittedPicture& picture, int column, int y) {
             if (colour == current) continue;
             const std::int64_t c =
                 ChangeOfError(Difference(crop.Palette[colour], crop.Palette[current]), gradients[i], curvatures[i],
-                              MatrixOf(crop.Weights[p]), {error.R, error.G, error.B});
+                              MatrixOf(crop.Penalties[p]), {error.R, error.G, error.B});
             if (c < bestChange) {
                 bestChange = c;
                 best = colour;
@@ -419,9 +421,9 @@ bool SwapPass(const Crop& crop, FittedPicture& picture) {
                 const LinearRgb ep = ErrorAt(crop, picture.Codes, p), eq = ErrorAt(crop, picture.Codes, q);
                 const std::int64_t change =
                     ChangeOfError(delta, Gradient(crop, picture.Codes, x, y), Curvature(crop, x, y),
-                                  MatrixOf(crop.Weights[p]), {ep.R, ep.G, ep.B}) +
+                                  MatrixOf(crop.Penalties[p]), {ep.R, ep.G, ep.B}) +
                     ChangeOfError(minusDelta, Gradient(crop, picture.Codes, qx, qy), Curvature(crop, qx, qy),
-                                  MatrixOf(crop.Weights[q]), {eq.R, eq.G, eq.B}) -
+                                  MatrixOf(crop.Penalties[q]), {eq.R, eq.G, eq.B}) -
                     2 * Dot(delta, Times(Coupling(crop, x, y, qx, qy), delta));
                 if (change >= 0) continue;
                 picture.Codes[p] = static_cast<std::uint8_t>(to);
