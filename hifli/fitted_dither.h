@@ -72,7 +72,7 @@ constexpr double PenaltyFade = 0.25;
 // hull's nearest point in CIEDE2000 (found in GamutSteps Gauss-Newton steps). So the
 // error diffusion no longer carries error it can never pay off, and the perceptual weights are
 // those of colours the picture can reach. Stage 3 aims at the crop itself again.
-constexpr int GamutSteps = 4;
+constexpr int GamutSteps = 3;
 
 // Weights of the perceptual error, 2^20 per (CIEDE2000 unit per linear 1/4095)^2, at most 2^17.
 constexpr double ColourWeightScale = 1 << 20;

@@ -235,20 +235,24 @@ inline bool Outside(const GamutFace& face, Vector3 p) {
     return face.NR * p.X + face.NG * p.Y + face.NB * p.Z > face.Offset;
 }
 
-// The colour of the palette's hull nearest to `colour` in CIEDE2000 (which for strong colours keeps
-// lightness and hue before chroma): Gauss-Newton steps, each the nearest hull point in the
-// quadratic form of CIEDE2000 linearised at the last one. Colours inside the hull stay.
+// Gauss-Newton has settled when a step moves the colour by less than a quarter of a linear unit.
+constexpr double GamutSettled = 1.0 / 16;
+
 struct HullPoint {
     Vector3 Colour;
     double Distance; // from the colour, in CIEDE2000 units
 };
+
+// The colour of the palette's hull nearest to `colour` in CIEDE2000 (which for strong colours keeps
+// lightness and hue before chroma): Gauss-Newton steps, each the nearest hull point in the
+// quadratic form of CIEDE2000 linearised at the last one. Colours inside the hull stay.
 
 HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette, Vector3 colour) {
     Vector3 lab;
     Matrix3 jacobian;
     LabAt(colour, lab, jacobian);
     Vector3 mapped = colour, mappedLab = lab;
-    double distance = 0;
+    double squaredDistance = 0;
     for (int step = 0; step < GamutSteps; ++step) {
         if (step > 0) LabAt(mapped, mappedLab, jacobian);
         // CIEDE2000 takes its factors at the mean of the two colours: here the colour and its
@@ -271,27 +275,35 @@ HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& pa
         const Vector3 seen = metric * goal;
         double nearest = std::numeric_limits<double>::infinity();
         Vector3 best = seen;
+        Vector3 corners[16];
+        unsigned transformed = 0;
+        const auto corner = [&](int c) {
+            if (!(transformed >> c & 1)) {
+                corners[c] = metric * Vector3{double(palette[c].R), double(palette[c].G), double(palette[c].B)};
+                transformed |= 1u << c;
+            }
+            return corners[c];
+        };
         for (int f = 0; f < gamut.Faces; ++f) {
             const GamutFace& face = gamut.Face[f];
             if (!Outside(face, goal)) continue;
-            const auto corner = [&](int c) {
-                const LinearRgb& p = palette[face.Corner[c]];
-                return metric * Vector3{double(p.R), double(p.G), double(p.B)};
-            };
-            const Vector3 point = NearestOnTriangle(seen, corner(0), corner(1), corner(2));
+            const Vector3 point =
+                NearestOnTriangle(seen, corner(face.Corner[0]), corner(face.Corner[1]), corner(face.Corner[2]));
             const Vector3 d = point - seen;
-            const double distance = Dot(d, d);
-            if (distance < nearest) {
-                nearest = distance;
+            if (Dot(d, d) < nearest) {
+                nearest = Dot(d, d);
                 best = point;
             }
         }
-        distance = nearest;
+        squaredDistance = nearest;
         const Vector3 next = inverse * best;
+        const Vector3 before = mapped;
         mapped = {std::clamp(next.X, 0.0, double(LinearScale)), std::clamp(next.Y, 0.0, double(LinearScale)),
                   std::clamp(next.Z, 0.0, double(LinearScale))};
+        const Vector3 moved = mapped - before;
+        if (Dot(moved, moved) < GamutSettled) break;
     }
-    return {mapped, std::sqrt(distance)};
+    return {mapped, std::sqrt(squaredDistance)};
 }
 
 } // namespace
@@ -369,6 +381,11 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target, const
             const int p = PlaneIndex(x, y);
             const ColourWeight& w = weights[p] = WeightAt(
                 static_cast<double>(sum.R) * unit, static_cast<double>(sum.G) * unit, static_cast<double>(sum.B) * unit);
+            if (beyondHull[p] == 0) {
+                penalties[p] = {PixelPenalty * w.RR, PixelPenalty * w.GG, PixelPenalty * w.BB,
+                                PixelPenalty * w.RG, PixelPenalty * w.RB, PixelPenalty * w.GB};
+                continue;
+            }
             const double fade = PixelPenalty * PenaltyFade / (PenaltyFade + beyondHull[p]);
             const auto faded = [&](std::int32_t entry) { return static_cast<std::int32_t>(std::lround(entry * fade)); };
             penalties[p] = {faded(w.RR), faded(w.GG), faded(w.BB), faded(w.RG), faded(w.RB), faded(w.GB)};

@@ -151,6 +151,35 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
     }
 }
 
+TEST(FittedDither, OwnErrorPenaltyFadesWhereTheCropLiesBeyondTheHull) {
+    // Inside the hull each pixel's own error weighs PixelPenalty times its perceptual weight; a
+    // quarter of a CIEDE2000 unit beyond, half as much; far beyond, next to nothing.
+    std::array<fitted::LinearRgb, 16> palette;
+    for (int c = 0; c < 16; ++c) {
+        const RGB24 colour = ColodorePalette[c];
+        palette[c] = {fitted::LinearOfSrgb[RedOf(colour)], fitted::LinearOfSrgb[GreenOf(colour)],
+                      fitted::LinearOfSrgb[BlueOf(colour)]};
+    }
+    auto target = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
+    auto rows = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
+    auto beyondHull = std::make_unique<std::array<float, PicturePixels>>();
+    auto weights = std::make_unique<std::array<fitted::ColourWeight, PicturePixels>>();
+    auto penalties = std::make_unique<std::array<fitted::ColourWeight, PicturePixels>>();
+    const auto penaltyShare = [&](fitted::LinearRgb colour) {
+        target->fill(colour);
+        fitted::MapIntoGamut(palette, *target, *beyondHull, *rows);
+        fitted::MakeColourWeights(*target, *beyondHull, *weights, *penalties, *rows);
+        const fitted::ColourWeight &w = (*weights)[PicturePixels / 2], &p = (*penalties)[PicturePixels / 2];
+        return double(p.RR + p.GG + p.BB) / (fitted::PixelPenalty * (w.RR + w.GG + w.BB));
+    };
+    EXPECT_EQ(penaltyShare({1200, 1100, 1000}), 1.0);
+    const double saturatedGreen = penaltyShare({0, 4095, 0});
+    EXPECT_GT((*beyondHull)[0], 10.0f);
+    const double fade = fitted::PenaltyFade / (fitted::PenaltyFade + (*beyondHull)[0]);
+    EXPECT_NEAR(saturatedGreen, fade, 0.1 * fade) << "each weight rounded on its own";
+    EXPECT_LT(saturatedGreen, 0.03);
+}
+
 TEST(FittedDither, LeavesAValidPictureThatEveryPreviewShowsAsTheC64Does) {
     for (PaletteChoice palette : {PaletteChoice::Colodore, PaletteChoice::Classic}) {
         auto state = StateWithCrop(NoisyGradient);
