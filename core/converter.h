@@ -52,7 +52,7 @@ struct Picture {
 
 constexpr std::uint8_t InitialTemplateOverlayColour = 0x0A;
 
-// All lasting state. It is about 9 MB (7.3 MB of it only a fitted run touches): create it once (on
+// All lasting state. It is about 9.5 MB (8 MB of it only a fitted run touches): create it once (on
 // the heap) and keep it.
 struct ConverterState {
     ConverterState();
