@@ -89,17 +89,22 @@ double Ciede2000Between(const std::array<double, 3>& first, const std::array<dou
     return quality::Ciede2000(lab(first), lab(second));
 }
 
-TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
-    // Crops of one colour each (their blur is the colour itself): colours no mix of the palette
-    // reaches move to the nearest mix, found here by trying mixes of every three palette colours
-    // in steps of 1/40, nearest in CIEDE2000; a mix moves no further, and colours inside the hull
-    // stay. How far each lay outside comes back with it.
+std::array<fitted::LinearRgb, 16> ColodoreInLinearLight() {
     std::array<fitted::LinearRgb, 16> palette;
     for (int c = 0; c < 16; ++c) {
         const RGB24 colour = ColodorePalette[c];
         palette[c] = {fitted::LinearOfSrgb[RedOf(colour)], fitted::LinearOfSrgb[GreenOf(colour)],
                       fitted::LinearOfSrgb[BlueOf(colour)]};
     }
+    return palette;
+}
+
+TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
+    // Crops of one colour each (their blur is the colour itself): colours no mix of the palette
+    // reaches move to the nearest mix, found here by trying mixes of every three palette colours
+    // in steps of 1/40, nearest in CIEDE2000; a mix moves no further, and colours inside the hull
+    // stay. How far each lay outside comes back with it.
+    const std::array<fitted::LinearRgb, 16> palette = ColodoreInLinearLight();
     auto target = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
     auto rows = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
     auto beyondHull = std::make_unique<std::array<float, PicturePixels>>();
@@ -154,12 +159,7 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
 TEST(FittedDither, OwnErrorPenaltyFadesWhereTheCropLiesBeyondTheHull) {
     // Inside the hull each pixel's own error weighs PixelPenalty times its perceptual weight; a
     // quarter of a CIEDE2000 unit beyond, half as much; far beyond, next to nothing.
-    std::array<fitted::LinearRgb, 16> palette;
-    for (int c = 0; c < 16; ++c) {
-        const RGB24 colour = ColodorePalette[c];
-        palette[c] = {fitted::LinearOfSrgb[RedOf(colour)], fitted::LinearOfSrgb[GreenOf(colour)],
-                      fitted::LinearOfSrgb[BlueOf(colour)]};
-    }
+    const std::array<fitted::LinearRgb, 16> palette = ColodoreInLinearLight();
     auto target = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
     auto rows = std::make_unique<std::array<fitted::LinearRgb, PicturePixels>>();
     auto beyondHull = std::make_unique<std::array<float, PicturePixels>>();
