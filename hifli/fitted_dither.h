@@ -109,8 +109,10 @@ void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb
 // `rows` holds the half-blurred target), and the weight of its own error in stage 3 (PixelPenalty
 // times that, faded beyond the hull). Shared by the fast and the plain version: floating point,
 // rounded once.
-void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target, const std::array<float, PicturePixels>& beyondHull,
-                       std::array<ColourWeight, PicturePixels>& weights, std::array<ColourWeight, PicturePixels>& penalties,
+void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
+                       const std::array<float, PicturePixels>& beyondHull,
+                       std::array<ColourWeight, PicturePixels>& weights,
+                       std::array<ColourWeight, PicturePixels>& penalties,
                        std::array<LinearRgb, PicturePixels>& rows);
 
 // What the fitted dither chooses: the overlay colour, each cell's pair (First < Second, never the
@@ -164,7 +166,7 @@ struct Scratch {
     std::array<LinearRgb, PicturePixels> Source;     // the crop in linear light
     std::array<LinearRgb, PicturePixels> Target;     // what the picture aims at: the crop moved into the
                                                      // palette's hull in stages 1 and 2, the crop in stage 3
-    std::array<float, PicturePixels> BeyondHull;     // how far the blurred crop lies beyond the palette's hull
+    std::array<float, PicturePixels> BeyondHull;     // how far the blurred crop lies beyond the hull
     std::array<ColourWeight, PicturePixels> Weights; // perceptual weight of each pixel
     std::array<ColourWeight, PicturePixels> Penalties; // weight of each pixel's own error in stage 3
     std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its

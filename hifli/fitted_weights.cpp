@@ -54,7 +54,10 @@ struct LabMetric {
 };
 
 LabMetric Ciede2000MetricAt(double lightness, double a, double b) {
-    const auto seventh = [](double x) { const double x2 = x * x; return x2 * x2 * x2 * x; };
+    const auto seventh = [](double x) {
+        const double x2 = x * x;
+        return x2 * x2 * x2 * x;
+    };
     constexpr double Quarter7 = 6103515625.0; // 25^7
     const double chroma7 = seventh(std::hypot(a, b));
     const double stretch = 1.5 - 0.5 * std::sqrt(chroma7 / (chroma7 + Quarter7));
@@ -68,12 +71,14 @@ LabMetric Ciede2000MetricAt(double lightness, double a, double b) {
     const auto cosOfSum = [](double cosX, double sinX, double degrees) { // cos(x + degrees)
         return cosX * std::cos(degrees * Degree) - sinX * std::sin(degrees * Degree);
     };
-    const double t = 1 - 0.17 * cosOfSum(c, s, -30) + 0.24 * c2 + 0.32 * cosOfSum(c3, s3, 6) - 0.20 * cosOfSum(c4, s4, -63);
+    const double t = 1 - 0.17 * cosOfSum(c, s, -30) + 0.24 * c2 + 0.32 * cosOfSum(c3, s3, 6) -
+                     0.20 * cosOfSum(c4, s4, -63);
     double hue = std::atan2(s, c) / Degree;
     if (hue < 0) hue += 360;
     const double fromBlue = (hue - 275) / 25;
     const double chromaPrime7 = seventh(chromaPrime);
-    const double rt = -std::sin(60 * Degree * std::exp(-fromBlue * fromBlue)) * 2 * std::sqrt(chromaPrime7 / (chromaPrime7 + Quarter7));
+    const double rt = -std::sin(60 * Degree * std::exp(-fromBlue * fromBlue)) * 2 *
+                      std::sqrt(chromaPrime7 / (chromaPrime7 + Quarter7));
     const double fromMid = (lightness - 50) * (lightness - 50);
     const double sl = 1 + 0.015 * fromMid / std::sqrt(20 + fromMid);
     const double sc = 1 + 0.045 * chromaPrime;
@@ -83,7 +88,8 @@ LabMetric Ciede2000MetricAt(double lightness, double a, double b) {
     const double cc = 1 / (sc * sc), hh = 1 / (sh * sh), ch = rt / (sc * sh);
     return {1 / (sl * sl), cc * radialA * radialA + hh * tangentA * tangentA + ch * radialA * tangentA,
             cc * radialB * radialB + hh * tangentB * tangentB + ch * radialB * tangentB,
-            cc * radialA * radialB + hh * tangentA * tangentB + ch * (radialA * tangentB + radialB * tangentA) / 2};
+            cc * radialA * radialB + hh * tangentA * tangentB +
+                ch * (radialA * tangentB + radialB * tangentA) / 2};
 }
 
 // J^T D J for the Jacobian J of CIELAB by linear RGB at the colour, with D the CIEDE2000 scaling of
@@ -246,7 +252,6 @@ struct HullPoint {
 // The colour of the palette's hull nearest to `colour` in CIEDE2000 (which for strong colours keeps
 // lightness and hue before chroma): Gauss-Newton steps, each the nearest hull point in the
 // quadratic form of CIEDE2000 linearised at the last one. Colours inside the hull stay.
-
 HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette, Vector3 colour) {
     Vector3 lab;
     Matrix3 jacobian;
@@ -259,7 +264,8 @@ HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& pa
         // mapping so far. The metric as S^T S: lightness alone, a Cholesky factor in a*b*.
         const Vector3 mean = 0.5 * (lab + mappedLab);
         const LabMetric q = Ciede2000MetricAt(mean.X, mean.Y, mean.Z);
-        const double sAA = std::sqrt(q.QAA), sAB = q.QAB / sAA, sBB = std::sqrt(std::max(0.0, q.QBB - sAB * sAB));
+        const double sAA = std::sqrt(q.QAA), sAB = q.QAB / sAA,
+                     sBB = std::sqrt(std::max(0.0, q.QBB - sAB * sAB));
         const Matrix3 factor = {{{std::sqrt(q.QLL), 0, 0}, {0, sAA, sAB}, {0, 0, sBB}}};
         Matrix3 inverse;
         if (!Invert(jacobian, inverse)) break;
@@ -279,7 +285,8 @@ HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& pa
         unsigned transformed = 0;
         const auto corner = [&](int c) {
             if (!(transformed >> c & 1)) {
-                corners[c] = metric * Vector3{double(palette[c].R), double(palette[c].G), double(palette[c].B)};
+                corners[c] =
+                    metric * Vector3{double(palette[c].R), double(palette[c].G), double(palette[c].B)};
                 transformed |= 1u << c;
             }
             return corners[c];
@@ -287,8 +294,8 @@ HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& pa
         for (int f = 0; f < gamut.Faces; ++f) {
             const GamutFace& face = gamut.Face[f];
             if (!Outside(face, goal)) continue;
-            const Vector3 point =
-                NearestOnTriangle(seen, corner(face.Corner[0]), corner(face.Corner[1]), corner(face.Corner[2]));
+            const Vector3 point = NearestOnTriangle(seen, corner(face.Corner[0]), corner(face.Corner[1]),
+                                                    corner(face.Corner[2]));
             const Vector3 d = point - seen;
             if (Dot(d, d) < nearest) {
                 nearest = Dot(d, d);
@@ -369,8 +376,10 @@ BlurredSum BlurAlongColumn(const std::array<LinearRgb, PicturePixels>& rows, int
 
 } // namespace
 
-void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target, const std::array<float, PicturePixels>& beyondHull,
-                       std::array<ColourWeight, PicturePixels>& weights, std::array<ColourWeight, PicturePixels>& penalties,
+void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
+                       const std::array<float, PicturePixels>& beyondHull,
+                       std::array<ColourWeight, PicturePixels>& weights,
+                       std::array<ColourWeight, PicturePixels>& penalties,
                        std::array<LinearRgb, PicturePixels>& rows) {
     // The source blurred like the error: rows first, then columns, exact in integers.
     BlurAlongRows(target, rows);
@@ -379,15 +388,18 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target, const
         for (int x = 0; x < PictureColumns; ++x) {
             const BlurredSum sum = BlurAlongColumn(rows, x, y);
             const int p = PlaneIndex(x, y);
-            const ColourWeight& w = weights[p] = WeightAt(
-                static_cast<double>(sum.R) * unit, static_cast<double>(sum.G) * unit, static_cast<double>(sum.B) * unit);
+            const ColourWeight& w = weights[p] =
+                WeightAt(static_cast<double>(sum.R) * unit, static_cast<double>(sum.G) * unit,
+                         static_cast<double>(sum.B) * unit);
             if (beyondHull[p] == 0) {
                 penalties[p] = {PixelPenalty * w.RR, PixelPenalty * w.GG, PixelPenalty * w.BB,
                                 PixelPenalty * w.RG, PixelPenalty * w.RB, PixelPenalty * w.GB};
                 continue;
             }
             const double fade = PixelPenalty * PenaltyFade / (PenaltyFade + beyondHull[p]);
-            const auto faded = [&](std::int32_t entry) { return static_cast<std::int32_t>(std::lround(entry * fade)); };
+            const auto faded = [&](std::int32_t entry) {
+                return static_cast<std::int32_t>(std::lround(entry * fade));
+            };
             penalties[p] = {faded(w.RR), faded(w.GG), faded(w.BB), faded(w.RG), faded(w.RB), faded(w.GB)};
         }
 }

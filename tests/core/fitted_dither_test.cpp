@@ -84,7 +84,8 @@ TEST(FittedDither, FastEqualsPlain) {
 // The distance the mapping minimises: CIEDE2000 between two linear colours (in 1/4095ths).
 double Ciede2000Between(const std::array<double, 3>& first, const std::array<double, 3>& second) {
     const auto lab = [](const std::array<double, 3>& c) {
-        return quality::LinearRgbToLab(c[0] / fitted::LinearScale, c[1] / fitted::LinearScale, c[2] / fitted::LinearScale);
+        return quality::LinearRgbToLab(c[0] / fitted::LinearScale, c[1] / fitted::LinearScale,
+                                       c[2] / fitted::LinearScale);
     };
     return quality::Ciede2000(lab(first), lab(second));
 }

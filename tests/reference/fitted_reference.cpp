@@ -266,7 +266,8 @@ Matrix Curvature(const Crop& crop, int px, int py) { return Coupling(crop, px, p
 // The change of the error when a pixel with gradient g, curvature h, penalty weight p and own
 // error e changes by delta: 2 delta.g + delta H delta for the blurred error, plus the penalty on
 // the pixel's own error, 2 delta P e + delta P delta.
-std::int64_t ChangeOfError(const Vector& delta, const Vector& g, const Matrix& h, const Matrix& p, const Vector& e) {
+std::int64_t ChangeOfError(const Vector& delta, const Vector& g, const Matrix& h, const Matrix& p,
+                           const Vector& e) {
     const std::int64_t own = 2 * Dot(delta, Times(p, e)) + Dot(delta, Times(p, delta));
     return 2 * Dot(delta, g) + Dot(delta, Times(h, delta)) + own;
 }
@@ -291,7 +292,8 @@ CellTrial TryPair(const Crop& crop, const std::array<std::uint8_t, PicturePixels
     }
     const auto change = [&](int i, int colour) {
         const Vector delta = Difference(crop.Palette[colour], crop.Palette[trial.Codes[i]]);
-        return ChangeOfError(delta, g[i], curvatures[i], MatrixOf(crop.Penalties[PlaneIndex(x0 + i, y)]), e[i]);
+        return ChangeOfError(delta, g[i], curvatures[i], MatrixOf(crop.Penalties[PlaneIndex(x0 + i, y)]),
+                             e[i]);
     };
     const auto apply = [&](int i, int colour) {
         const Vector delta = Difference(crop.Palette[colour], crop.Palette[trial.Codes[i]]);
@@ -365,8 +367,8 @@ bool RefineCell(const Crop& crop, FittedPicture& picture, int column, int y) {
         for (int colour = 0; colour < 16; ++colour) {
             if (colour == current) continue;
             const std::int64_t c =
-                ChangeOfError(Difference(crop.Palette[colour], crop.Palette[current]), gradients[i], curvatures[i],
-                              MatrixOf(crop.Penalties[p]), {error.R, error.G, error.B});
+                ChangeOfError(Difference(crop.Palette[colour], crop.Palette[current]), gradients[i],
+                              curvatures[i], MatrixOf(crop.Penalties[p]), {error.R, error.G, error.B});
             if (c < bestChange) {
                 bestChange = c;
                 best = colour;
