@@ -302,7 +302,8 @@ HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& pa
                 best = point;
             }
         }
-        squaredDistance = nearest;
+        // No face sees the goal where the linearised colour lies inside the hull: no distance then.
+        squaredDistance = nearest < std::numeric_limits<double>::infinity() ? nearest : 0;
         const Vector3 next = inverse * best;
         const Vector3 before = mapped;
         mapped = {std::clamp(next.X, 0.0, double(LinearScale)), std::clamp(next.Y, 0.0, double(LinearScale)),
