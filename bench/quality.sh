@@ -6,6 +6,9 @@
 #   bench/quality.sh [VEXLO] [MODES] [PALETTES] [SETS]
 #       VEXLO defaults to build/vexlo; MODES to "custom ordered1 ordered2 none fitted";
 #       PALETTES to "classic colodore pepto"; SETS to "project unseen fresh"
+#   BOUND=1 bench/quality.sh ...   also the closest any picture can come to each crop (the mean
+#       CIEDE2000 distance of the blurred crop from the colodore palette's hull; a few minutes more,
+#       needs bench/vexlo_hull_bound beside VEXLO)
 # The project's crops are the reference conversions' windows (without their tone settings) and the
 # centre of every picture in tests/fixtures/corpus/photos; the unseen ones were not looked at while
 # the fitted dither was first tuned; the fresh ones (corners of the same photos, away from every
@@ -70,7 +73,18 @@ while read -r set name file crop; do
     done
 done <<<"$crops"
 
-python3 - "$scores" <<'PYTHON'
+bounds=$work/bounds.tsv
+touch "$bounds"
+if [ "${BOUND:-0}" = 1 ]; then
+    hull_bound=$(dirname "$vexlo")/bench/vexlo_hull_bound
+    while read -r set name file crop; do
+        [ -n "$set" ] || continue
+        [[ " $sets " == *" $set "* ]] || continue
+        echo "$set	$name	$("$hull_bound" "$corpus/$file" "$crop" | awk '{print $4}')" >>"$bounds"
+    done <<<"$crops"
+fi
+
+python3 - "$scores" "$bounds" <<'PYTHON'
 import collections, sys
 rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1])]
 table = collections.defaultdict(list)
@@ -113,4 +127,16 @@ if best[0] in modes and best[1] in palettes and "custom" in modes:
         if fitted > custom:
             worse.append(name)
     print("  fitted is worse than custom on: " + (", ".join(worse) if worse else "no crop"))
+
+bounds = [line.rstrip("\n").split("\t") for line in open(sys.argv[2])]
+if bounds:
+    print()
+    print("The closest any picture can come (mean distance of the blurred crop from the palette's hull)")
+    for crop_set in sets:
+        values = [float(b) for s, _, b in bounds if s == crop_set]
+        line = f"  {crop_set:8} bound {mean(values):5.2f}"
+        if best[0] in modes and best[1] in palettes:
+            fitted = mean([v[0] for v in table[(*best, crop_set)]])
+            line += f"   fitted colodore {fitted:5.2f}, {fitted - mean(values):5.2f} above it"
+        print(line)
 PYTHON
