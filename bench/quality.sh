@@ -77,6 +77,7 @@ bounds=$work/bounds.tsv
 touch "$bounds"
 if [ "${BOUND:-0}" = 1 ]; then
     hull_bound=$(dirname "$vexlo")/bench/vexlo_hull_bound
+    [ -x "$hull_bound" ] || { echo "BOUND=1 needs $hull_bound (a build with the benchmarks)" >&2; exit 1; }
     while read -r set name file crop; do
         [ -n "$set" ] || continue
         [[ " $sets " == *" $set "* ]] || continue
