@@ -56,9 +56,19 @@ fresh   cameraman-top     photos/cameraman_grey_512x512.jpg 368,0
 "
 
 scores=$work/scores.tsv
+bounds=$work/bounds.tsv
+touch "$bounds"
+hull_bound=$(dirname "$vexlo")/bench/vexlo_hull_bound
+if [ "${BOUND:-0}" = 1 ] && [ ! -x "$hull_bound" ]; then
+    echo "BOUND=1 needs $hull_bound (a build with the benchmarks)" >&2
+    exit 1
+fi
 while read -r set name file crop; do
     [ -n "$set" ] || continue
     [[ " $sets " == *" $set "* ]] || continue
+    if [ "${BOUND:-0}" = 1 ]; then
+        echo "$set	$name	$("$hull_bound" "$corpus/$file" "$crop" | awk '{print $4}')" >>"$bounds"
+    fi
     for mode in $modes; do
         for palette in $palettes; do
             prg=$work/$name-$mode-$palette.prg
@@ -72,18 +82,6 @@ while read -r set name file crop; do
         done
     done
 done <<<"$crops"
-
-bounds=$work/bounds.tsv
-touch "$bounds"
-if [ "${BOUND:-0}" = 1 ]; then
-    hull_bound=$(dirname "$vexlo")/bench/vexlo_hull_bound
-    [ -x "$hull_bound" ] || { echo "BOUND=1 needs $hull_bound (a build with the benchmarks)" >&2; exit 1; }
-    while read -r set name file crop; do
-        [ -n "$set" ] || continue
-        [[ " $sets " == *" $set "* ]] || continue
-        echo "$set	$name	$("$hull_bound" "$corpus/$file" "$crop" | awk '{print $4}')" >>"$bounds"
-    done <<<"$crops"
-fi
 
 python3 - "$scores" "$bounds" <<'PYTHON'
 import collections, sys

@@ -102,48 +102,6 @@ void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
     CheckCropDrawing(*state, offsetX, offsetY);
 }
 
-void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, int pictureHeight);
-
-// A JPEG at 1/8, 2/8, 4/8 or 8/8 has each side rounded up; averaged down to the size of a fit it
-// gives that size, whatever the picture's own.
-void CheckScaledDecode(std::span<const std::uint8_t> input) {
-    TrailerReader trailer(input);
-    const std::uint8_t choice = trailer.Byte();
-    const int eighths = 1 << (choice & 3);
-    const int percent = (choice >> 2) * CoverPercent / 63;
-    Result<ScaledJpeg> scaled = DecodeScaledJpegBytes(
-        input, InputName, [&](int, int) { return Result<int>(eighths); }, FuzzPictureByteLimit);
-    if (!scaled) {
-        Require(StartsWith(scaled.error(), InputName + ": "), "an error names the input");
-        return;
-    }
-    const Picture& decoded = scaled->Decoded.Picture;
-    // A reduced decode stays as stored; its Exif turn comes after the scaling.
-    const int turn = scaled->TurnUpright;
-    Require(turn == 0 || (eighths < FullJpegScale && scaled->Decoded.Orientation.Applied &&
-                          turn == scaled->Decoded.Orientation.ExifTag),
-            "only a reduced decode is left to turn, by the tag it followed");
-    const auto stored = [turn](FittedSize size) { return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size; };
-    const FittedSize storedPicture = stored({scaled->PictureWidth, scaled->PictureHeight});
-    Require(decoded.Width == JpegScaledSide(storedPicture.Width, eighths) &&
-                decoded.Height == JpegScaledSide(storedPicture.Height, eighths),
-            "a scaled decode has each side at n/8, rounded up");
-    CheckPartialDecodes(input, scaled->PictureWidth, scaled->PictureHeight);
-    const FittedSize size = stored(FitSize(scaled->PictureWidth, scaled->PictureHeight, percent));
-    if (size.Width > decoded.Width || size.Height > decoded.Height || !CheckScaledSize(size)) return;
-    const Result<Picture> fitted = ScaleReducedDecode(decoded, eighths, storedPicture, size);
-    Require(fitted && fitted->Width == size.Width && fitted->Height == size.Height &&
-                fitted->Pixels.size() == static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height),
-            "a reduced decode averages down to the size asked for");
-    if (turn != 0) {
-        const Picture upright = OrientUpright(*fitted, turn);
-        Require(upright.Width == (SwapsSides(turn) ? size.Height : size.Width) && upright.Pixels.size() == fitted->Pixels.size(),
-                "turning upright keeps every pixel");
-    }
-    Require(std::all_of(fitted->Pixels.begin(), fitted->Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
-            "averaged pixels are 0x00RRGGBB words");
-}
-
 // The partial decoders read files: the input goes to one of this process's own.
 const std::string& InputFile(std::span<const std::uint8_t> input) {
     static const std::string path =
@@ -212,6 +170,46 @@ void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, 
                     SamePixels(window->Window, fit->Picture, crop.Left, crop.Top),
                 "the window decoded alone is the window of the whole fit");
     }
+}
+
+// A JPEG at 1/8, 2/8, 4/8 or 8/8 has each side rounded up; averaged down to the size of a fit it
+// gives that size, whatever the picture's own.
+void CheckScaledDecode(std::span<const std::uint8_t> input) {
+    TrailerReader trailer(input);
+    const std::uint8_t choice = trailer.Byte();
+    const int eighths = 1 << (choice & 3);
+    const int percent = (choice >> 2) * CoverPercent / 63;
+    Result<ScaledJpeg> scaled = DecodeScaledJpegBytes(
+        input, InputName, [&](int, int) { return Result<int>(eighths); }, FuzzPictureByteLimit);
+    if (!scaled) {
+        Require(StartsWith(scaled.error(), InputName + ": "), "an error names the input");
+        return;
+    }
+    const Picture& decoded = scaled->Decoded.Picture;
+    // A reduced decode stays as stored; its Exif turn comes after the scaling.
+    const int turn = scaled->TurnUpright;
+    Require(turn == 0 || (eighths < FullJpegScale && scaled->Decoded.Orientation.Applied &&
+                          turn == scaled->Decoded.Orientation.ExifTag),
+            "only a reduced decode is left to turn, by the tag it followed");
+    const auto stored = [turn](FittedSize size) { return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size; };
+    const FittedSize storedPicture = stored({scaled->PictureWidth, scaled->PictureHeight});
+    Require(decoded.Width == JpegScaledSide(storedPicture.Width, eighths) &&
+                decoded.Height == JpegScaledSide(storedPicture.Height, eighths),
+            "a scaled decode has each side at n/8, rounded up");
+    CheckPartialDecodes(input, scaled->PictureWidth, scaled->PictureHeight);
+    const FittedSize size = stored(FitSize(scaled->PictureWidth, scaled->PictureHeight, percent));
+    if (size.Width > decoded.Width || size.Height > decoded.Height || !CheckScaledSize(size)) return;
+    const Result<Picture> fitted = ScaleReducedDecode(decoded, eighths, storedPicture, size);
+    Require(fitted && fitted->Width == size.Width && fitted->Height == size.Height &&
+                fitted->Pixels.size() == static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height),
+            "a reduced decode averages down to the size asked for");
+    if (turn != 0) {
+        const Picture upright = OrientUpright(*fitted, turn);
+        Require(upright.Width == (SwapsSides(turn) ? size.Height : size.Width) && upright.Pixels.size() == fitted->Pixels.size(),
+                "turning upright keeps every pixel");
+    }
+    Require(std::all_of(fitted->Pixels.begin(), fitted->Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
+            "averaged pixels are 0x00RRGGBB words");
 }
 
 } // namespace

@@ -126,10 +126,10 @@ void PrepareCurvature(Scratch& s) {
                     Accumulate(sum, w * w, rows[ry % Ring][px][d]);
                 }
                 if (d == 0) {
-                    const ColourWeight own = s.Penalties[p];
+                    const ColourWeight& penalty = s.Penalties[p];
                     const ColourWeight blurred = Over2To26(sum);
-                    s.Curvature[p] = {blurred.RR + own.RR, blurred.GG + own.GG, blurred.BB + own.BB,
-                                      blurred.RG + own.RG, blurred.RB + own.RB, blurred.GB + own.GB};
+                    s.Curvature[p] = {blurred.RR + penalty.RR, blurred.GG + penalty.GG, blurred.BB + penalty.BB,
+                                      blurred.RG + penalty.RG, blurred.RB + penalty.RB, blurred.GB + penalty.GB};
                 } else {
                     s.Coupling[p][d - 1] = Over2To26(sum);
                 }

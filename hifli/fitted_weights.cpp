@@ -392,11 +392,7 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
             const ColourWeight& w = weights[p] =
                 WeightAt(static_cast<double>(sum.R) * unit, static_cast<double>(sum.G) * unit,
                          static_cast<double>(sum.B) * unit);
-            if (beyondHull[p] == 0) {
-                penalties[p] = {PixelPenalty * w.RR, PixelPenalty * w.GG, PixelPenalty * w.BB,
-                                PixelPenalty * w.RG, PixelPenalty * w.RB, PixelPenalty * w.GB};
-                continue;
-            }
+            // Exactly PixelPenalty inside the hull, where beyondHull is 0.
             const double fade = PixelPenalty * PenaltyFade / (PenaltyFade + beyondHull[p]);
             const auto faded = [&](std::int32_t entry) {
                 return static_cast<std::int32_t>(std::lround(entry * fade));

@@ -104,8 +104,9 @@ Result<OpenedJpeg> OpenJpeg(jpeg::JpegDecompression& jpeg, const std::string& pa
 
 // Decodes `region` of the output (at the scale set in `info`, as RGB whatever the file's colours,
 // within the memory cap) and gives its rows to `takeRow`, top to bottom, the top byte of each pixel
-// undefined (libjpeg's padding byte, which the averaging never reads): the rows above it skipped without the inverse DCT, only the columns around it
-// upsampled and converted, the rows below it never read.
+// undefined (libjpeg's padding byte, which the averaging never reads): the rows above it skipped
+// without the inverse DCT, only the columns around it upsampled and converted, the rows below it
+// never read.
 Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const std::string& path,
                         const PictureRegion& region, const RegionRowSink& takeRow) {
     jpeg_decompress_struct& info = jpeg.Info();
