@@ -6,8 +6,11 @@
 #include "io/outputs.h"
 #include "io/picture_loader.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace vexlo::testing {
 namespace {
@@ -132,6 +135,67 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     const CliRun overInput = RunVexlo({"convert", jpeg, "--png-final", jpeg, "--force"});
     EXPECT_EQ(overInput.ExitCode, 2);
     EXPECT_NE(overInput.Err.find("would overwrite the input"), std::string::npos) << overInput.Err;
+}
+
+// Under a file-size limit (ulimit -f) the write that crosses it fails as on a full disk: the
+// program is not ended by SIGXFSZ, says so in a line per file, leaves the old file and no
+// temporary file, and exits 1. Every way of saving: one picture, a batch, a disk, a slideshow.
+TEST(CliOutputs, FileSizeLimitIsAnOrdinaryWriteError) {
+    const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
+    const std::string other = CorpusFile("photos/astronaut_portrait_512x512.jpg").string();
+    constexpr rlim_t Limit = 16 * 1024; // ulimit -f 16: less than a .prg (30722 bytes)
+    CliSetting limited;
+    limited.InChild = [] {
+        const rlimit limit{Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it: vexlo must change it itself
+    };
+    struct Case {
+        const char* What;
+        std::vector<std::string> Arguments; // OUT stands for the scratch folder
+        std::vector<std::string> Targets;   // each fails, and an old file there stays
+    };
+    const Case cases[] = {
+        {"one picture", {"convert", photo, "-o", "OUT/x.prg"}, {"x.prg"}},
+        {"a batch", {"convert", photo, other, "--out-dir", "OUT", "--prg"},
+         {"baseline_jfif_420_coffee.prg", "astronaut_portrait_512x512.prg"}},
+        {"a disk", {"convert", photo, "--d64", "OUT/x.d64"}, {"x.d64"}},
+        {"a slideshow", {"slideshow", photo, other, "--d64", "OUT/show.d64"}, {"show.d64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchFolder scratch;
+        std::vector<std::string> arguments = c.Arguments;
+        for (std::string& argument : arguments)
+            if (argument.starts_with("OUT")) argument = scratch.Path().string() + argument.substr(3);
+        for (const std::string& target : c.Targets)
+            WriteBytes(scratch / target, {1, 2, 3});
+        const CliRun run = RunVexlo(arguments, {}, VEXLO_CLI, limited);
+        EXPECT_EQ(run.ExitCode, 1) << run.Err;
+        for (const std::string& target : c.Targets) {
+            EXPECT_NE(run.Err.find("vexlo: " + (scratch / target) +
+                                   ": cannot write: file too large for the file-size limit (ulimit -f)\n"),
+                      std::string::npos)
+                << run.Err;
+            EXPECT_EQ(ReadBytes(scratch / target), (std::vector<std::uint8_t>{1, 2, 3}));
+        }
+        for (const std::string& line : run.ErrLines())
+            EXPECT_TRUE(line.starts_with("vexlo: ")) << line;
+        for (const auto& entry : fs::directory_iterator(scratch.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// The lines on stdout are results as well: losing them fails the run.
+TEST(CliOutputs, UnwritableStandardOutputFailsTheRun) {
+    ScratchFolder scratch;
+    CliSetting full;
+    full.StandardOutputFile = "/dev/full";
+    const CliRun run = RunVexlo(
+        {"convert", CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string(), "-o", scratch / "x.prg", "--json"},
+        {}, VEXLO_CLI, full);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "vexlo: cannot write to standard output: what was printed there is incomplete\n");
 }
 
 TEST(CliOutputs, UnwritableFolderKeepsTheOldFile) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -37,10 +38,19 @@ struct CliRun {
     }
 };
 
+// What a run of vexlo starts from besides its arguments.
+struct CliSetting {
+    std::function<void()> InChild;     // runs in the child before vexlo starts: limits, signals
+    std::string StandardOutputFile;    // stdout goes there instead of into CliRun::Out
+};
+
 // Runs vexlo (or a copy of it) with the arguments (no shell) in `folder` when given; stdin is closed.
 inline CliRun RunVexlo(const std::vector<std::string>& arguments, const fs::path& folder = {},
-                       const fs::path& program = VEXLO_CLI) {
+                       const fs::path& program = VEXLO_CLI, const CliSetting& setting = {}) {
     QProcess process;
+    if (setting.InChild) process.setChildProcessModifier(setting.InChild);
+    if (!setting.StandardOutputFile.empty())
+        process.setStandardOutputFile(QString::fromStdString(setting.StandardOutputFile));
     QStringList list;
     for (const std::string& argument : arguments)
         list << QString::fromStdString(argument);
