@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/interruption.h"
 #include "cli/job_plan.h"
+#include "cli/messages.h"
 #include "cli/option_names.h"
 #include "cli/reports.h"
 
@@ -350,14 +351,14 @@ int RunConvertCommand(ConvertSettings& settings) {
     if (!plan) return ReportUsageError(CommandName, plan.error());
     if (plan->Disk)
         if (Result<void> room = CheckDiskRoom(*plan->Disk); !room) {
-            std::fprintf(stderr, "vexlo: %s\n", room.error().c_str());
+            std::fprintf(Messages(), "vexlo: %s\n", room.error().c_str());
             return ExitFailed;
         }
     if (plan->UsesOutDir) {
         std::error_code error;
         std::filesystem::create_directories(settings.OutDir, error);
         if (error) {
-            std::fprintf(stderr, "vexlo: %s: cannot create folder: %s\n", settings.OutDir.c_str(),
+            std::fprintf(Messages(), "vexlo: %s: cannot create folder: %s\n", settings.OutDir.c_str(),
                          error.message().c_str());
             return ExitFailed;
         }

@@ -4,6 +4,7 @@
 #include "cli/convert_command.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
+#include "cli/messages.h"
 #include "cli/option_values.h"
 #include "cli/picture_module.h"
 #include "cli/slideshow_command.h"
@@ -46,7 +47,7 @@ std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
 // (a full disk, the file-size limit) fails the run like any other write.
 int WithStandardOutputChecked(int exitCode) {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return exitCode;
-    std::fprintf(stderr, "vexlo: cannot write to standard output: what was printed there is incomplete\n");
+    std::fprintf(vexlo::cli::Messages(), "vexlo: cannot write to standard output: what was printed there is incomplete\n");
     return exitCode == vexlo::cli::ExitDone ? vexlo::cli::ExitFailed : exitCode;
 }
 
@@ -89,7 +90,7 @@ int RunCommand(int argc, char** argv) {
         if (parsed(slideshow)) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
         if (parsed(compare)) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
-        std::fprintf(stderr, "vexlo: %s\n", error.what());
+        std::fprintf(vexlo::cli::Messages(), "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;
     }
     return vexlo::cli::ReportUsageError("vexlo", "no command given: convert, info, slideshow or compare");
@@ -100,5 +101,6 @@ int RunCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     vexlo::InstallImaging(vexlo::cli::ImagingModule()); // loads nothing until a picture needs Qt
     vexlo::FailWritesOverFileSizeLimit();
+    vexlo::cli::QuietenLibraries();
     return WithStandardOutputChecked(RunCommand(argc, argv));
 }

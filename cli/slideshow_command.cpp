@@ -6,6 +6,7 @@
 #include "cli/disk_output.h"
 #include "cli/exit_codes.h"
 #include "cli/interruption.h"
+#include "cli/messages.h"
 #include "cli/reports.h"
 
 #include <unistd.h>
@@ -196,7 +197,7 @@ int RunSlideshowCommand(SlideshowSettings& settings) {
     if (!disk) return ReportUsageError(CommandName, disk.error());
     disk->ReplacePictures = conversion.Force;
     if (request.Inputs.size() > static_cast<std::size_t>(SlideshowMaxPictures)) {
-        std::fprintf(stderr, "vexlo: %s: not written: a slideshow disk holds %d pictures, not %zu\n",
+        std::fprintf(Messages(), "vexlo: %s: not written: a slideshow disk holds %d pictures, not %zu\n",
                      disk->Path.c_str(), SlideshowMaxPictures, request.Inputs.size());
         return ExitFailed;
     }

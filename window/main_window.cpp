@@ -477,6 +477,8 @@ void TForm1::OpenFile(const QString& path) {
     }
     openedPath_ = path;
     previewsShowProcess_ = false;
+    // Damage the decoder got past, as vexlo warns of it ("photo.jpg: truncated file: ...").
+    if (!opened->Warning.empty()) SetStatusText(std::string(LoadedStatus) + opened->Warning);
     sized_->Loaded(LocalPath(path));
     ShowSourceCrop();
     settingCrop_ = true;

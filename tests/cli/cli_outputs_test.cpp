@@ -362,8 +362,37 @@ TEST(CliOutputs, VerboseQuietAndWarnings) {
     const CliRun damaged = RunVexlo({"convert", truncated, "--crop", "0,232", "-o", scratch / "c.prg"});
     EXPECT_EQ(damaged.ExitCode, 0);
     ASSERT_EQ(damaged.ErrLines().size(), 1u) << damaged.Err;
-    EXPECT_NE(damaged.Err.find("warning: " + truncated + ": Premature end of JPEG file"), std::string::npos)
+    EXPECT_EQ(damaged.Err.rfind("vexlo: warning: " + truncated +
+                                    ": truncated file: the missing part is grey (Premature end of JPEG file)",
+                                0),
+              0u)
         << damaged.Err;
+}
+
+// What libpng and Qt print of a file themselves stays out of vexlo's output: a PNG cut in its
+// pixel data fails with our one line, a PNG with a damaged text chunk converts with none.
+TEST(CliOutputs, LibraryMessagesStayOutOfTheOutput) {
+    ScratchFolder scratch;
+    const std::vector<std::uint8_t> png = ReadBytes(CorpusFile("other/png_named_as.jpg"));
+    const std::string cut = scratch / "cut.png";
+    WriteBytes(cut, std::vector<std::uint8_t>(png.begin(), png.begin() + 3000));
+    // After the signature and IHDR (33 bytes): a tEXt chunk whose CRC is wrong, which libpng skips
+    // with a warning.
+    const std::vector<std::uint8_t> text = {0, 0, 0, 5, 't', 'E', 'X', 't', 'a', '\0', 'b', 'c', 'd', 0, 0, 0, 0};
+    std::vector<std::uint8_t> damaged = png;
+    damaged.insert(damaged.begin() + 33, text.begin(), text.end());
+    const std::string badChunk = scratch / "bad-chunk.png";
+    WriteBytes(badChunk, damaged);
+
+    const CliRun cutRun = RunVexlo({"convert", cut, "-o", scratch / "a.prg"});
+    EXPECT_EQ(cutRun.ExitCode, 1);
+    EXPECT_EQ(cutRun.Err, "vexlo: " + cut + ": not a valid PNG file (Unable to read image data)\n");
+    const CliRun cutInfo = RunVexlo({"info", cut});
+    EXPECT_EQ(cutInfo.ExitCode, 1);
+    EXPECT_EQ(cutInfo.Err, "vexlo: " + cut + ": not a valid PNG file (Unable to read image data)\n");
+    const CliRun badChunkRun = RunVexlo({"convert", badChunk, "-o", scratch / "b.prg"});
+    EXPECT_EQ(badChunkRun.ExitCode, 0);
+    EXPECT_EQ(badChunkRun.Err, "");
 }
 
 } // namespace
