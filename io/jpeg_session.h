@@ -165,6 +165,16 @@ class JpegDecompression {
         return "damaged JPEG file" + library;
     }
 
+    // An error that comes once every row is decoded: damage after the picture (a file of one scan
+    // that repeats it, a broken marker before the end), which viewers pass over as well. The picture
+    // stands, with this warning.
+    void ErrorAfterPicture() {
+        if (errors_.WarningCount++ > 0) return;
+        char text[JMSG_LENGTH_MAX] = {};
+        errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
+        std::snprintf(errors_.FirstWarning, sizeof errors_.FirstWarning, "data after the picture ignored (%s)", text);
+    }
+
     std::string WarningText() const {
         if (errors_.WarningCount == 0) return {};
         std::string text = errors_.FirstWarning;

@@ -165,15 +165,18 @@ Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& 
     if (type_ == PictureType::Jpeg && fromFile_ && !decodeInFull_) {
         using Choice = Result<std::optional<ScaledRegionChoice>>;
         std::optional<ReducedRegionAverager> averager;
+        bool refused = false; // by the size or the crop, not by the file
         Result<ScaledJpegRegion> part = DecodeScaledJpegRegion(
             name_,
             [&](int width, int height, int turn) -> Choice {
                 const Result<int> eighths = ScaleFor(width, height, percent);
+                refused = !eighths;
                 if (!eighths) return Choice::Failure(eighths.error());
                 const FittedSize scaled = FitSize(width, height, percent);
                 // Black around the picture, or no reduced scale: the whole picture is fitted.
                 if (*eighths == FullJpegScale || CanvasSize(scaled) != scaled) return Choice(std::nullopt);
                 const Result<CropOffset> crop = chooseWindow(scaled.Width, scaled.Height);
+                refused = !crop;
                 if (!crop) return Choice::Failure(crop.error());
                 fitted.Crop = *crop;
                 fitted.Canvas = fitted.Scaled = scaled;
@@ -193,8 +196,9 @@ Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& 
                 return Choice(ScaledRegionChoice{*eighths, averager->Sources()});
             },
             [&](const RGB24* row) { averager->AddRow(row); });
-        if (!part) return Outcome::Failure(part.error());
-        if (averager) {
+        // A file that fails in part is decided by the whole fit: the same outcome on every path.
+        if (!part && refused) return Outcome::Failure(part.error());
+        if (part && averager) {
             Picture& window = averager->Window();
             fitted.Window = part->TurnUpright > UprightOrientation ? OrientUpright(window, part->TurnUpright)
                                                                    : std::move(window);

@@ -3,6 +3,8 @@
 
 #include "cli_support.h"
 
+#include "support/crafted_files.h"
+
 #include "io/outputs.h"
 #include "io/picture_loader.h"
 
@@ -393,6 +395,49 @@ TEST(CliOutputs, LibraryMessagesStayOutOfTheOutput) {
     const CliRun badChunkRun = RunVexlo({"convert", badChunk, "-o", scratch / "b.prg"});
     EXPECT_EQ(badChunkRun.ExitCode, 0);
     EXPECT_EQ(badChunkRun.Err, "");
+}
+
+std::uint32_t Colourful(int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A file is a picture on every path or on none. A JPEG of one scan that repeats it after the
+// picture converts by the crop alone, in full (the same bytes, as --full-decode promises), at
+// every picture size, and vexlo info reads it; the paths that read to the end warn.
+TEST(CliOutputs, AJpegWithItsScanRepeatedIsAPictureOnEveryPath) {
+    ScratchFolder scratch;
+    const std::string photo = scratch / "repeated.jpg";
+    WriteBytes(photo, WithScanRepeated(RgbJpeg(600, 400, Colourful)));
+    const std::string warning =
+        "vexlo: warning: " + photo + ": data after the picture ignored (Didn't expect more than one scan)\n";
+    struct Case {
+        std::vector<std::string> Options;
+        bool ReadsToTheEnd;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--full-decode"}, true},
+        {{"--fit", "37"}, true},
+        {{"--fit", "cover"}, true},
+        {{"--fit", "cover", "--full-decode"}, true},
+        {{"--fit", "contain"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"convert", photo, "-o", scratch / "out.prg", "--crop", "center"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        SCOPED_TRACE(arguments.back());
+        const CliRun run = RunVexlo(arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, c.ReadsToTheEnd ? warning : "");
+    }
+    const CliRun partly = RunVexlo({"convert", photo, "-o", scratch / "partly.prg", "--crop", "100,50"});
+    const CliRun whole = RunVexlo({"convert", photo, "-o", scratch / "whole.prg", "--crop", "100,50", "--full-decode"});
+    ASSERT_EQ(partly.ExitCode, 0);
+    ASSERT_EQ(whole.ExitCode, 0);
+    EXPECT_EQ(ReadBytes(scratch / "partly.prg"), ReadBytes(scratch / "whole.prg"));
+    const CliRun info = RunVexlo({"info", photo});
+    EXPECT_EQ(info.ExitCode, 0);
+    EXPECT_EQ(info.Err, warning);
 }
 
 } // namespace

@@ -252,6 +252,47 @@ TEST(PictureFitter, ScaledPictureOverTheLimitIsRefusedWithItsSize) {
                                  ": scaled picture too large: 144 x 4320000 pixels need 2.4 GiB (limit 1 GiB)");
 }
 
+std::uint32_t Colourful(int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A JPEG of one scan that repeats it after the picture is the first scan's picture on every path:
+// whole, the crop alone, every picture size with reduced or full decodes, the window alone. The
+// paths that read to the end say what they passed over.
+TEST(DecodePaths, AScanRepeatedAfterThePictureIsAPictureOnEveryPath) {
+    ScratchFolder scratch;
+    const Bytes original = testing::RgbJpeg(1200, 800, Colourful);
+    const Bytes repeated = testing::WithScanRepeated(original);
+    ASSERT_GT(repeated.size(), original.size());
+    const fs::path path = scratch / "repeated.jpg";
+    testing::WriteBytes(path, repeated);
+    const std::string file = path.string();
+
+    const Result<DecodedPicture> firstScan = DecodeJpegBytes(original, "original");
+    const Result<DecodedPicture> whole = DecodeJpegFile(file);
+    ASSERT_TRUE(Succeeded(firstScan));
+    ASSERT_TRUE(Succeeded(whole));
+    EXPECT_EQ(whole->Picture.Pixels, firstScan->Picture.Pixels);
+    EXPECT_EQ(whole->Warning, file + ": data after the picture ignored (Didn't expect more than one scan)");
+
+    const Result<JpegRegion> crop = DecodeJpegRegion(file, [](int, int) {
+        return Result<PictureRegion>(PictureRegion{500, 300, PictureColumns, PictureRows});
+    });
+    ASSERT_TRUE(Succeeded(crop));
+    EXPECT_EQ(crop->Decoded.Picture.Pixels[0], whole->Picture.Pixels[300 * 1200 + 500]);
+
+    for (const bool inFull : {false, true})
+        for (const int percent : {ContainPercent, 37, CoverPercent}) {
+            SCOPED_TRACE(std::to_string(percent) + (inFull ? "%, decoded in full" : "%"));
+            PictureFitter fitter = PictureFitter::ForFile(file, PictureType::Jpeg);
+            if (inFull) fitter.DecodeInFull();
+            EXPECT_TRUE(Succeeded(fitter.Fit(percent)));
+            PictureFitter windowFitter = PictureFitter::ForFile(file, PictureType::Jpeg);
+            if (inFull) windowFitter.DecodeInFull();
+            EXPECT_TRUE(Succeeded(windowFitter.FitWindow(percent, [](int, int) { return Result<CropOffset>(CropOffset{}); })));
+        }
+}
+
 TEST(PictureFitter, ProgressiveJpegsDecodeScaledWithinTheirLimits) {
     const Bytes progressive = GreyJpeg444(JpegScans::Progressive, 1024, 1024);
     const JpegScaleChooser oneEighth = [](int, int) { return Result<int>(1); };
