@@ -440,5 +440,45 @@ TEST(CliOutputs, AJpegWithItsScanRepeatedIsAPictureOnEveryPath) {
     EXPECT_EQ(info.Err, warning);
 }
 
+// Scaling a strip to fill the window makes millions of pixels of which the window shows 144 x 168:
+// only the window is scaled, so a conversion stays within a small address space (in the test's
+// own child process) and is not refused for the size of a picture it never makes.
+TEST(CliOutputs, AStripScaledToFitNeedsNoMoreThanItsWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the test leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the test leaves";
+#endif
+#endif
+    ScratchFolder scratch;
+    CliSetting small;
+    small.InChild = [] {
+        constexpr rlim_t Limit = 256 << 20; // a 672000 x 168 picture alone would take 450 MB
+        const rlimit limit{Limit, Limit};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    struct Case {
+        int Width;
+        const char* Fit;
+        const char* Scaled; // as --json reports it
+    };
+    const Case cases[] = {
+        {4000, "cover", "{\"height\":168,\"width\":672000}"},
+        {20000, "37", "{\"height\":63,\"width\":1243291}"},
+        {20000, "cover", "{\"height\":168,\"width\":3360000}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x 1 at " + c.Fit);
+        const std::string strip = scratch / ("strip" + std::to_string(c.Width) + ".jpg");
+        WriteBytes(strip, RgbJpeg(c.Width, 1, Colourful));
+        const CliRun run = RunVexlo({"convert", strip, "--fit", c.Fit, "--crop", "center", "-o", scratch / "strip.prg",
+                                     "--json"},
+                                    {}, VEXLO_CLI, small);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_NE(run.Out.find(std::string("\"scaled\":") + c.Scaled), std::string::npos) << run.Out;
+    }
+}
+
 } // namespace
 } // namespace vexlo::testing

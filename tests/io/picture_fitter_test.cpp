@@ -250,10 +250,46 @@ TEST(PictureFitter, ScaledPictureOverTheLimitIsRefusedWithItsSize) {
     ASSERT_FALSE(cover);
     EXPECT_EQ(cover.error(), strip.string() +
                                  ": scaled picture too large: 144 x 4320000 pixels need 2.4 GiB (limit 1 GiB)");
+    // Its window alone needs no more than the window.
+    const Result<FittedWindow> window = PictureFitter::ForFile(strip.string(), PictureType::Jpeg)
+                                            .FitWindow(CoverPercent, [](int, int) { return Result<CropOffset>(CropOffset{0, 2000000}); });
+    ASSERT_TRUE(Succeeded(window));
+    EXPECT_EQ(window->Canvas, (FittedSize{144, 4320000}));
 }
 
 std::uint32_t Colourful(int x, int y) {
     return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A strip stretched to cover the window is scaled where the window lies, not across its millions
+// of pixels: the window still equals that part of the whole fit, wherever it lies (the whole fit
+// of a short strip, to compare; vexlo's tests run the long ones under a memory limit).
+TEST(FitWindow, AStripIsScaledOnlyUnderTheWindow) {
+    ScratchFolder scratch;
+    struct Case {
+        int Width, Height, Percent;
+    };
+    const Case cases[] = {{400, 1, CoverPercent}, {400, 1, 37}, {3, 500, CoverPercent}, {900, 2, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " + std::to_string(c.Percent));
+        const fs::path strip = scratch / "strip.jpg";
+        testing::WriteBytes(strip, testing::RgbJpeg(c.Width, c.Height, Colourful));
+        const Result<FittedPicture> whole = PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(c.Percent);
+        ASSERT_TRUE(Succeeded(whole));
+        const int maxLeft = whole->Picture.Width - PictureColumns, maxTop = whole->Picture.Height - PictureRows;
+        for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 3, maxTop / 2}}) {
+            const Result<FittedWindow> window = PictureFitter::ForFile(strip.string(), PictureType::Jpeg)
+                                                    .FitWindow(c.Percent, [&](int, int) {
+                                                        return Result<CropOffset>(CropOffset{left, top});
+                                                    });
+            ASSERT_TRUE(Succeeded(window));
+            for (int y = 0; y < PictureRows; ++y)
+                for (int x = 0; x < PictureColumns; ++x)
+                    ASSERT_EQ(window->Window.Pixels[static_cast<std::size_t>(y * PictureColumns + x)],
+                              whole->Picture.Pixels[static_cast<std::size_t>((top + y) * whole->Picture.Width + left + x)])
+                        << "at " << x << "," << y << " of the window at " << left << "," << top;
+        }
+    }
 }
 
 // A JPEG of one scan that repeats it after the picture is the first scan's picture on every path:
