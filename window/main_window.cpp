@@ -610,12 +610,18 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 // A scroll bar's position is CropX or CropY; the other coordinate stays where it is.
 void TForm1::ScrollBar1Change() {
-    PlaceCrop(*state_, -ScrollBar1->value(), -state_->CropY);
-    ShowSourceCrop();
+    MoveCrop(-ScrollBar1->value(), -state_->CropY);
 }
 
 void TForm1::ScrollBar2Change() {
-    PlaceCrop(*state_, -state_->CropX, -ScrollBar2->value());
+    MoveCrop(-state_->CropX, -ScrollBar2->value());
+}
+
+void TForm1::MoveCrop(int left, int top) {
+    if (const Result<void> moved = sized_->MoveCrop(*state_, left, top); !moved) {
+        ShowCropScrollBars(); // back where the crop still is
+        throw std::runtime_error(moved.error());
+    }
     ShowSourceCrop();
 }
 
