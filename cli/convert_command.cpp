@@ -26,9 +26,12 @@ constexpr std::size_t FooterWidth = 80;
 
 constexpr char FooterExamples[] = R"(Examples:
   vexlo convert photo.jpg
-      writes photo.prg beside photo.jpg
-  vexlo convert photo.jpg --crop 100,120 --dither custom -o demo.prg --raw demo.raw
-  vexlo convert photo.jpg --crop center --png-final final.png --scale 3
+      writes photo.prg beside photo.jpg: the whole photo filling the window, fitted dither,
+      colodore palette (--preset best)
+  vexlo convert photo.jpg --preset original --crop 100,120 --dither custom -o demo.prg --raw demo.raw
+      the picture at its actual size, the window at columns 100.., rows 120..
+  vexlo convert photo.jpg --fit actual --png-final final.png --scale 3
+      the middle of the picture at its actual size, fitted dither, colodore palette
   vexlo convert photo.jpg --pack
       writes photo.prg, packed to a fraction of its 30722 bytes
   vexlo convert shots/*.jpg --pack --d64 shots.d64 --disk-name "MY SHOTS"
@@ -83,7 +86,14 @@ std::string ConvertFooter() {
         defaultName +
         " is written. Write the inputs first (or use --raw=FILE): a bare option directly "
         "before an input would take the input as its FILE.";
-    return "Output files:\n" + WrappedParagraph(outputs, FooterWidth) + "\n\n" + FooterExamples;
+    std::string presets;
+    for (const Preset* preset : Presets)
+        presets += " " + std::string(preset->Name) + (preset == &DefaultPreset ? " (the default)" : "") + ": " +
+                   std::string(preset->Summary) + ".";
+    const std::string starting = "Every setting starts from the preset (--preset):" + presets +
+                                 " An option given replaces the preset's value for that setting alone.";
+    return "Presets:\n" + WrappedParagraph(starting, FooterWidth) + "\n\nOutput files:\n" +
+           WrappedParagraph(outputs, FooterWidth) + "\n\n" + FooterExamples;
 }
 
 // The parsed command line as the planner takes it.
@@ -178,20 +188,43 @@ JobRequest ConversionRequestOf(const ConvertSettings& settings) {
     request.Inputs = settings.Inputs;
     request.Crop = *ParseCrop(settings.Crop); // checked while parsing
     request.CropGiven = settings.CropOption->count() > 0;
-    if (settings.FitOption->count() > 0) request.FitPercent = *ParseFit(settings.Fit); // checked while parsing
+    request.CropCentred = settings.ChosenPreset->CropCentred;
+    request.PresetName = settings.ChosenPreset->Name;
+    request.FitPercent = settings.FitOption->count() > 0 ? PictureSizeOfFit(*ParseFit(settings.Fit)) // checked
+                                                          : settings.ChosenPreset->PictureSize;
     request.Options = settings.Options;
-    request.Options.YuvDistance = !settings.RgbDistance;
+    if (settings.RgbDistance) request.Options.YuvDistance = false;
     request.ReducedDecode = !settings.FullDecode;
     return request;
 }
 
 void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     OptionReader& reader = settings.Reader;
+    // Declared first, so that it is read first and every option given replaces its value.
+    std::vector<std::string_view> presetNames;
+    std::string presetValues;
+    for (const Preset* preset : Presets) {
+        presetNames.push_back(preset->Name);
+        presetValues += (presetValues.empty() ? "" : "|") + std::string(preset->Name);
+    }
+    reader
+        .Add(*command, "--preset",
+             "The starting point of every setting: " + std::string(BestPreset.Name) + " (the default) or " +
+                 std::string(OriginalPreset.Name) + " (the desktop window's first settings); see below",
+             presetValues, "one of " + NameList(presetNames),
+             [&settings](const std::string& text) {
+                 const Preset* preset = PresetNamed(text);
+                 if (!preset) return false;
+                 settings.ChosenPreset = preset;
+                 settings.Options = preset->Options;
+                 return true;
+             })
+        ->group("Presets");
     const std::string window = "Picture and crop";
     settings.CropOption = reader
                               .Add(*command, "--crop",
                                    "Window at picture columns X..X+143, rows Y..Y+167, or centred "
-                                   "(default 0,0; center with --fit)",
+                                   "(default centred; 0,0 with --preset original at the actual size)",
                                    "X,Y|center", "X,Y or center",
                                    [&settings](const std::string& text) {
                                        settings.Crop = text;
@@ -201,9 +234,10 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     settings.FitOption =
         reader
             .Add(*command, "--fit",
-                 "Scale the picture first: to fill the window (cover), to fit in it whole on black "
-                 "(contain), or a percentage of the way from contain (0) to cover (100)",
-                 "cover|contain|0..100", "cover, contain or a percentage from 0 to 100",
+                 "The picture size: filling the window (cover, the default), whole in it on black "
+                 "(contain), a percentage of the way from contain (0) to cover (100), or as it is "
+                 "(actual; the default with --preset original)",
+                 "cover|contain|0..100|actual", "cover, contain, actual or a percentage from 0 to 100",
                  [&settings](const std::string& text) {
                      settings.Fit = text;
                      return ParseFit(text).has_value();
@@ -218,12 +252,18 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
 
     const std::string conversion = "Conversion";
     reader
-        .AddName(*command, "--dither", "Dither mode (default ordered2)", settings.Options.DitherMode,
-                 DitherNames)
+        .AddName(*command, "--dither",
+                 "Dither mode (default " + std::string(NameOf(DitherNames, DefaultPreset.Options.DitherMode)) +
+                     "; " + std::string(NameOf(DitherNames, OriginalPreset.Options.DitherMode)) +
+                     " with --preset original)",
+                 settings.Options.DitherMode, DitherNames)
         ->group(conversion);
     reader
         .AddName(*command, "--palette",
-                 "C64 colours to work in and show (default classic; the files hold colour codes)",
+                 "C64 colours to work in and show (default " +
+                     std::string(NameOf(PaletteNames, DefaultPreset.Options.Palette)) + "; " +
+                     std::string(NameOf(PaletteNames, OriginalPreset.Options.Palette)) +
+                     " with --preset original; the files hold colour codes)",
                  settings.Options.Palette, PaletteNames)
         ->group(conversion);
     reader

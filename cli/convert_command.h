@@ -4,6 +4,7 @@
 
 #include "cli/job_plan.h"
 #include "cli/option_values.h"
+#include "core/presets.h"
 #include "io/conversion_job.h"
 
 #include <CLI/CLI.hpp>
@@ -20,11 +21,12 @@ struct ConvertSettings {
     CLI::App* Command = nullptr;
     OptionReader Reader;
     std::vector<std::string> Inputs;
+    const Preset* ChosenPreset = &DefaultPreset; // --preset: every option not given takes its value
     std::string Crop = "0,0";
     CLI::Option* CropOption = nullptr;
     std::string Fit;
     CLI::Option* FitOption = nullptr;
-    ConversionOptions Options;
+    ConversionOptions Options = DefaultPreset.Options;
     bool RgbDistance = false;
     std::array<CLI::Option*, OutputKinds.size()> OutputOptions{}; // made from OutputKinds, in its order
     std::string OutDir;

@@ -11,6 +11,7 @@ namespace vexlo {
 void SizedPicture::Loaded(const std::string& path) {
     loaded_ = true;
     percent_.reset();
+    untouchedCrop_ = CropOffset{}; // a load puts the crop in the top-left corner
     actual_ = Picture{};
     fitter_.reset();
     fitterError_.clear();
@@ -34,9 +35,17 @@ FittedSize SizedPicture::ScaledNow(const ConverterState& state) const {
 }
 
 Result<void> SizedPicture::Apply(ConverterState& state, std::optional<int> percent, bool centreCrop) {
-    if (!loaded_ || percent == percent_) return {};
+    if (!loaded_) return {};
     const FittedSize oldScaled = ScaledNow(state);
     const CropOffset oldCrop{-state.CropX, -state.CropY};
+    centreCrop = centreCrop || oldCrop == untouchedCrop_;
+    if (percent == percent_) {
+        if (centreCrop) {
+            untouchedCrop_ = CentredCrop({state.PictureWidth, state.PictureHeight});
+            PlaceCrop(state, untouchedCrop_->Left, untouchedCrop_->Top);
+        }
+        return {};
+    }
 
     Picture picture;
     FittedSize newScaled;
@@ -57,7 +66,11 @@ Result<void> SizedPicture::Apply(ConverterState& state, std::optional<int> perce
 
     CropOffset crop = CropAfterSizeChange(oldScaled, oldCrop, newScaled);
     ApplyLoadedPicture(state, std::move(picture));
-    if (centreCrop) crop = {MaximumCropLeft(state.PictureWidth) / 2, MaximumCropTop(state.PictureHeight) / 2};
+    untouchedCrop_.reset();
+    if (centreCrop) {
+        crop = CentredCrop({state.PictureWidth, state.PictureHeight});
+        untouchedCrop_ = crop;
+    }
     PlaceCrop(state, crop.Left, crop.Top);
     return {};
 }

@@ -31,8 +31,8 @@ TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
         {{"--dither", "3"}, "--dither: '3' is not " + dithers}, // the enumeration's number is no name
         {{"--dither"}, "--dither: needs " + dithers},
         {{"--dither", "--red", "4"}, "--dither: needs " + dithers},
-        {{"--fit", "stretch"}, "--fit: 'stretch' is not cover, contain or a percentage from 0 to 100"},
-        {{"--fit", "101"}, "--fit: '101' is not cover, contain or a percentage from 0 to 100"},
+        {{"--fit", "stretch"}, "--fit: 'stretch' is not cover, contain, actual or a percentage from 0 to 100"},
+        {{"--fit", "101"}, "--fit: '101' is not cover, contain, actual or a percentage from 0 to 100"},
         {{"--red", "abc"}, "--red: 'abc' is not " + tones},
         {{"--red", "-257"}, "--red: '-257' is not " + tones},
         {{"--brightness", "257"}, "--brightness: '257' is not " + tones},

@@ -497,7 +497,8 @@ void MainWindowTest::openPicture() {
         for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
             QVERIFY2(IsBlack(window.Preview(name)), name);
         QCOMPARE(window.Find<QProgressBar>("ProgressBar1")->value(), 0);
-        QCOMPARE(window.Form.State().ConversionReady, 1u); // the earlier result stays saveable
+        // The earlier result is no longer on screen, so it is no longer saved under the new name.
+        QCOMPARE(window.Form.State().ConversionReady, 0u);
         break;
     }
     }
