@@ -128,10 +128,10 @@ async function drag(selector, dx, dy) {
     await browser.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: x + dx, y: y + dy, button: 'left', clickCount: 1 });
 }
 
-// What vexlo writes for the same picture, crop and settings.
-function vexloFiles(input, crop, options) {
+// What vexlo writes for the same picture and options (from its default preset, as the page starts).
+function vexloFiles(input, options) {
     const out = path.join(work, `vexlo-${Date.now()}`);
-    execFileSync(vexlo, ['convert', input, '--crop', crop, ...options, '-q',
+    execFileSync(vexlo, ['convert', input, ...options, '-q',
                          '-o', `${out}.prg`, '--raw', `${out}.raw`, '--png-final', `${out}.png`]);
     return {
         prg: new Uint8Array(readFileSync(`${out}.prg`)),
@@ -148,9 +148,11 @@ test('the page starts with nothing to save and says what to do', async () => {
         assert.equal(await browser.evaluate(`document.getElementById('${id}').disabled`), true, id);
     assert.deepEqual(await browser.evaluate(`[...document.querySelectorAll('input[name=dither]')].map(radio => radio.parentElement.textContent)`),
                      ['Custom Dither', 'Ordered Dither 1', 'Ordered Dither 2', 'None', 'Fitted']);
+    // The controls show the best preset, vexlo's default: the fitted dither in colodore colours.
+    assert.equal(await browser.evaluate(`document.querySelector('input[name=dither]:checked').value`), 'fitted');
     assert.deepEqual(await browser.evaluate(`[...document.querySelectorAll('input[name=palette]')].map(radio =>
         [radio.closest('fieldset').querySelector('legend').textContent, radio.parentElement.textContent, radio.checked])`),
-                     [['Palette', 'Classic Palette', true], ['Palette', 'Colodore Palette', false],
+                     [['Palette', 'Classic Palette', false], ['Palette', 'Colodore Palette', true],
                       ['Palette', 'Pepto Palette', false]]);
     // The five pictures: C64 pixels as sharp blocks, two screen pixels or more each way.
     assert.deepEqual(await browser.evaluate(`['crop', 'c64', 'hires', 'overlay', 'final'].map(id => {
@@ -182,11 +184,13 @@ test('files that are no picture or too large are refused with a message', async 
     }
 });
 
-test('keyboard alone: open, place the crop at 1:1, save the .prg that vexlo makes', async () => {
+test('keyboard alone: open, the first picture is vexlo convert\'s; place the crop at 1:1, save the .prg', async () => {
     await openByKeyboard(astronaut);
     await browser.until(`document.getElementById('status-text').textContent === 'Processed'`);
     assert.equal(await text('message'), '', 'the last refusal is cleared');
-    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168', 'opens filling the window, centred');
+    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168 (Fill)', 'opens filling the window, centred');
+    const first = await downloadByKeyboard('save-prg');
+    assert.deepEqual(first.bytes, vexloFiles(astronaut, []).prg, 'the same bytes as vexlo convert photo.jpg');
 
     await focus('#crop');
     await pressKey(browser, '1'); // 1:1, centred: 184,172
@@ -199,9 +203,7 @@ test('keyboard alone: open, place the crop at 1:1, save the .prg that vexlo make
 
     const prg = await downloadByKeyboard('save-prg');
     assert.equal(prg.name, 'astronaut_portrait_512x512.prg');
-    // The reference conversion of this crop with the defaults, and vexlo's own file.
-    assert.deepEqual(prg.bytes, new Uint8Array(readFileSync(path.join(fixtures, 'golden/astronaut-ordered2/out.prg'))));
-    assert.deepEqual(prg.bytes, vexloFiles(astronaut, '100,120', []).prg);
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '100,120']).prg);
 });
 
 test('mouse: drag the photo, change a slider and the dither; every change repaints; the files match vexlo', async () => {
@@ -218,7 +220,7 @@ test('mouse: drag the photo, change a slider and the dither; every change repain
     await click('input[name=dither][value=custom]');
     assert.notEqual(await canvasSum('final'), before, 'the dither repainted the final picture');
 
-    const expected = vexloFiles(astronaut, '90,135', ['--red', '5', '--dither', 'custom']);
+    const expected = vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '5', '--dither', 'custom']);
     const prg = await download(() => click('#save-prg'));
     const raw = await download(() => click('#save-raw'));
     const png = await download(() => click('#save-png'));
@@ -242,27 +244,29 @@ const canvasColours = async id => {
     })()`));
 };
 
-test('the fitted dither and the Colodore palette: the pictures show its colours, the files are vexlo\'s', async () => {
+test('the palettes and the fitted dither: the pictures show their colours, the files are vexlo\'s', async () => {
     // Colodore's colours (colour/palettes.h); the classic palette shares only black and white with it.
     const colodore = [0x000000, 0xFFFFFF, 0x813338, 0x75CEC8, 0x8E3C97, 0x56AC4D, 0x2E2C9B, 0xEDF071,
                       0x8E5029, 0x553800, 0xC46C71, 0x4A4A4A, 0x7B7B7B, 0xA9FF9F, 0x706EEB, 0xB2B2B2];
     const outside = colours => [...colours].filter(colour => !colodore.includes(colour));
-    assert.notDeepEqual(outside(await canvasColours('c64')), [], 'the classic palette before');
+    for (const id of ['c64', 'hires', 'overlay', 'final'])
+        assert.deepEqual(outside(await canvasColours(id)), [], `${id} in Colodore colours from the start`);
 
     let before = await canvasSum('final');
-    await focus('input[name=palette]:checked'); // by keyboard: the arrow key picks the next one, Colodore
+    await focus('input[name=palette]:checked'); // by keyboard: the arrow key picks the one before, Classic
+    await pressKey(browser, 'ArrowUp');
+    assert.equal(await browser.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'classic');
+    assert.notEqual(await canvasSum('final'), before, 'the palette repainted the final picture');
+    assert.notDeepEqual(outside(await canvasColours('c64')), [], 'classic colours');
     await pressKey(browser, 'ArrowDown');
     assert.equal(await browser.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'colodore');
-    assert.notEqual(await canvasSum('final'), before, 'the palette repainted the final picture');
-    for (const id of ['c64', 'hires', 'overlay', 'final'])
-        assert.deepEqual(outside(await canvasColours(id)), [], `${id} in Colodore colours`);
 
     before = await canvasSum('final');
     await click('input[name=dither][value=fitted]');
     assert.notEqual(await canvasSum('final'), before, 'the fitted dither repainted the final picture');
     assert.equal(await text('status-text'), 'Processed');
 
-    const expected = vexloFiles(astronaut, '90,135', ['--red', '5', '--dither', 'fitted', '--palette', 'colodore']);
+    const expected = vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '5']);
     const prg = await download(() => click('#save-prg'));
     const png = await download(() => click('#save-png'));
     assert.deepEqual(prg.bytes, expected.prg);
@@ -284,7 +288,7 @@ test('inputs that come before the conversion are converted once, with the last s
     await settled();
     assert.equal(await browser.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 1);
     assert.equal(await browser.evaluate(`document.querySelector('input[name=red]').nextElementSibling.textContent`), '7');
-    assert.deepEqual(prg.bytes, vexloFiles(astronaut, '90,135', ['--red', '7', '--dither', 'fitted', '--palette', 'colodore']).prg);
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '7']).prg);
 });
 
 test('a photo dropped on the page opens, upright by its Exif orientation', async () => {
@@ -302,20 +306,26 @@ test('a photo dropped on the page opens, upright by its Exif orientation', async
     await browser.until(`document.getElementById('crop-help').textContent.startsWith('astronaut')`);
 });
 
-test('zoom: fit, fill and between keep converting', async () => {
+test('picture size: whole, fill and between keep converting, with vexlo --fit\'s crops', async () => {
+    // The photo just opened: its crop lies where the page put it, so each size centres it.
     await click('[data-preset=fit]');
-    assert.equal(await text('status-crop'), 'Crop 0,-12 of 144 x 144');
+    assert.equal(await text('status-crop'), 'Crop 0,0 of 144 x 168 (Whole)'); // the whole photo on black
     await click('[data-preset=fill]');
-    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168');
-    await focus('#zoom');
-    await pressKey(browser, 'End'); // the largest zoom: 1:1 for a photo larger than the window
+    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168 (Fill)');
+    await click('[data-preset="1:1"]');
     assert.equal(await text('zoom-text'), '1:1');
+    assert.equal(await text('status-crop'), 'Crop 184,172');
+    await focus('#zoom');
     await pressKey(browser, 'Home');
-    assert.equal(await text('status-crop'), 'Crop 0,-12 of 144 x 144');
+    assert.equal(await text('status-crop'), 'Crop 0,0 of 144 x 168 (Whole)');
+    await pressKey(browser, 'ArrowRight'); // 1 %
+    assert.equal(await text('zoom-text'), '1 %');
     assert.equal(await text('status-text'), 'Processed');
+    const prg = await download(() => click('#save-prg'));
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', '1', '--red', '7']).prg); // red as the test before left it
 });
 
-test('Preview Only makes no files; Defaults puts every option back', async () => {
+test('Preview Only makes no files; Defaults puts every option back to the starting preset', async () => {
     await focus('input[name=previewOnly]');
     await pressKey(browser, 'Space');
     assert.equal(await text('status-text'), 'C64 color conversion only');
@@ -330,7 +340,7 @@ test('Preview Only makes no files; Defaults puts every option back', async () =>
         const checked = name => document.querySelector('input[name=' + name + ']:checked').value;
         return [checked('dither'), checked('palette'), value('rgbDistance').checked,
                 value('previewOnly').checked, ...['red', 'green', 'blue', 'brightness', 'contrast'].map(n => value(n).value)];
-    })()`), ['ordered2', 'classic', true, false, '0', '0', '0', '0', '0']);
+    })()`), ['fitted', 'colodore', true, false, '0', '0', '0', '0', '0']);
 });
 
 test('nothing is fetched from outside the page\'s folder, and nothing went wrong', () => {
