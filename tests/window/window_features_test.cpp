@@ -527,14 +527,14 @@ void WindowFeaturesTest::commandLines() {
 void WindowFeaturesTest::bestPictureGivesVexlosDefault() {
     QTemporaryDir folder;
     Window window;
-    window.Open(Coffee);
+    window.Open(Astronaut); // the photo the web page test opens too
     window.Find<QPushButton>(QStringLiteral("BestPictureButton"))->click();
     QCOMPARE(window.Status(), ProcessedText);
     QCOMPARE(window.Form.OptionsFromControls().DitherMode, DitherMode::Fitted);
     QCOMPARE(window.Form.OptionsFromControls().Palette, vexlo::PaletteChoice::Colodore);
     QCOMPARE(window.Form.PictureSizePercent(), std::optional(100));
-    QCOMPARE(window.Crop(), QPoint(54, 0));
-    QCOMPARE(window.Form.CommandLine(), QStringLiteral("vexlo convert ") + Coffee);
+    QCOMPARE(window.Crop(), QPoint(12, 0));
+    QCOMPARE(window.Form.CommandLine(), QStringLiteral("vexlo convert ") + Astronaut);
     window.SaveWith(QStringLiteral("SavePrg1"), folder.filePath(QStringLiteral("window.prg")));
     QVERIFY(RunVexlo(window.Form.CommandLine(), QStringLiteral("-q -o '%1'").arg(folder.filePath(QStringLiteral("vexlo.prg")))));
     const QByteArray prg = FileBytes(folder.filePath(QStringLiteral("window.prg")));
@@ -546,7 +546,7 @@ void WindowFeaturesTest::bestPictureGivesVexlosDefault() {
     QCOMPARE(window.Crop(), QPoint(0, 0));
     QCOMPARE(window.Find<QAction>(QStringLiteral("BestPicture1"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
     window.Trigger(QStringLiteral("BestPicture1"));
-    QCOMPARE(window.Crop(), QPoint(54, 0));
+    QCOMPARE(window.Crop(), QPoint(12, 0));
     // Defaults keeps its meaning: the first settings, picture size and crop untouched.
     window.Find<QPushButton>(QStringLiteral("Button2"))->click();
     QCOMPARE(window.Form.OptionsFromControls(), ConversionOptions{});
