@@ -3,6 +3,7 @@
 
 import { createConverter, PictureColumns, PictureRows } from './vexlo.mjs';
 import * as geometry from './crop_geometry.mjs';
+import { receiveHandedFiles, receivePastedPictures } from './file_sources.mjs';
 import { HeaderBytes, pictureSize } from './picture_size.mjs';
 
 // As the desktop program: the picture's 32-bit form may use at most 1 GiB.
@@ -447,6 +448,8 @@ function connect() {
         button.addEventListener('click', event => preset(button.dataset.preset, event));
     connectCropDragging();
     connectDropping();
+    receiveHandedFiles(openFile, showMessage);
+    receivePastedPictures(openFile, showMessage);
 }
 
 async function start() {

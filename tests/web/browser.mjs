@@ -25,9 +25,9 @@ const MimeTypes = {
     '.jpg': 'image/jpeg',
 };
 
-// Serves `folder` on 127.0.0.1 at a free port; every requested path is kept in `requests`. close()
-// stops it at once, open connections included, as a server that went away.
-export async function serveFolder(folder) {
+// Serves `folder` on 127.0.0.1 at `port` (a free one by default); every requested path is kept in
+// `requests`. close() stops it at once, open connections included, as a server that went away.
+export async function serveFolder(folder, port = 0) {
     const requests = [];
     const server = createServer((request, response) => {
         requests.push(request.url);
@@ -40,7 +40,7 @@ export async function serveFolder(folder) {
         response.writeHead(200, { 'Content-Type': MimeTypes[path.extname(file)] ?? 'application/octet-stream' });
         createReadStream(file).pipe(response);
     });
-    await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+    await new Promise((resolve, reject) => server.once('error', reject).listen(port, '127.0.0.1', resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
     return {
         origin,
@@ -62,8 +62,9 @@ function findChromium() {
 // pixels. A profile rather than Playwright's usual incognito context: an incognito window can
 // install no web app. The browser's home folder is a fresh one too, as installing a web app adds
 // its menu entry, icons and file types there. Returns { context, page, cdp (a DevTools session on
-// the page), close() }.
-export async function launchBrowser({ width = 1600, height = 1000 } = {}) {
+// the page), close() }. `windowed: true` shows real windows on the X display of DISPLAY instead
+// (web/tools/app_window_screenshot.mjs), sized by the window rather than `width` and `height`.
+export async function launchBrowser({ width = 1600, height = 1000, windowed = false } = {}) {
     const work = mkdtempSync(path.join(os.tmpdir(), 'vexlo-chromium-'));
     const profile = path.join(work, 'profile');
     const home = path.join(work, 'home');
@@ -74,12 +75,13 @@ export async function launchBrowser({ width = 1600, height = 1000 } = {}) {
         context = await chromium.launchPersistentContext(profile, {
             executablePath: findChromium(),
             env: { ...environment, HOME: home },
-            headless: true,
+            headless: !windowed,
             // As root (CI) Chromium's sandbox cannot start; the rest keeps it from reaching the network.
-            args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                   '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-            viewport: { width, height },
-            deviceScaleFactor: 1,
+            args: [...(windowed ? [] : ['--headless']), '--no-sandbox', '--disable-gpu', '--disable-quic',
+                   '--no-first-run', '--disable-background-networking', '--disable-component-update',
+                   '--disable-sync'],
+            viewport: windowed ? null : { width, height },
+            deviceScaleFactor: windowed ? undefined : 1,
         });
     } catch (error) {
         rmSync(work, { recursive: true, force: true });
