@@ -13,12 +13,15 @@ packages=(
     clang-14 libclang-rt-14-dev
     cc1541
 )
-# The web page: emscripten builds it, Node runs the module's tests, headless Chromium the page's.
+# The web page: emscripten builds it, Node runs the module's tests, headless Chromium the page's
+# (driven by playwright-core from npm).
 web_packages=(cmake ninja-build emscripten nodejs python3)
 if [ "${1:-}" = "--web" ]; then
     packages=("${web_packages[@]}")
 else
     packages+=("${web_packages[@]}" chromium)
+    # npm installs the page tests' driver (package.json); a Node from elsewhere brings its own npm.
+    command -v npm >/dev/null || packages+=(npm)
 fi
 if [ "${1:-}" = "--packaging" ]; then
     # cpack's Depends line (dpkg-shlibdeps, file) and the package's checks.

@@ -2,6 +2,7 @@
 // offers the files. The conversion is vexlo.mjs; the browser decodes the photo.
 
 import { createConverter, maximumCrop, PictureColumns, PictureRows } from './vexlo.mjs';
+import { receiveHandedFiles, receivePastedPictures } from './file_sources.mjs';
 import { HeaderBytes, pictureSize } from './picture_size.mjs';
 
 // As the desktop program: the picture's 32-bit form may use at most 1 GiB.
@@ -488,6 +489,8 @@ function connect() {
         button.addEventListener('click', event => preset(button.dataset.preset, event));
     connectCropDragging();
     connectDropping();
+    receiveHandedFiles(openFile, showMessage);
+    receivePastedPictures(openFile, showMessage);
 }
 
 async function start() {
