@@ -16,7 +16,7 @@
 #include <stb_image_write.h>
 
 #ifndef VEXLO_VERSION
-#error "VEXLO_VERSION names the version in every PNG's Software text: the native and web builds define it alike"
+#error "VEXLO_VERSION: the version in the PNGs' Software text, the same in the native and web builds"
 #endif
 
 namespace vexlo {

@@ -13,7 +13,7 @@
 #include "core/crop.h"
 #include "core/texts.h"
 #include "io/choice_names.h" // the names only
-#include "io/plane_png.h"     // vexlo's PNG encoder, the one io source the web build compiles
+#include "io/plane_png.h"    // vexlo's PNG encoder, the one io source the web build compiles
 
 #include <emscripten/emscripten.h>
 
@@ -280,7 +280,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* EncodePng(int scale) {
     const auto picture = std::make_unique<Plane>();
     const std::uint8_t* rgba = Buffers.Region.data();
     for (int i = 0; i < PicturePixels; ++i, rgba += 4)
-        (*picture)[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(PackRgb(rgba[0], rgba[1], rgba[2]));
+        (*picture)[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(PackRgb(rgba[0], rgba[1], rgba[2]));
     png = EncodePlanePng(*picture, scale);
     location = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(png.data())),
                 static_cast<std::uint32_t>(png.size())};

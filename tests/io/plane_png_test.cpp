@@ -44,7 +44,8 @@ std::vector<Chunk> ChunksOf(const Bytes& png) {
         const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
                                    std::size_t{png[at + 2]} << 8 | png[at + 3];
         const auto* bytes = reinterpret_cast<const char*>(png.data() + at);
-        chunks.push_back({std::string(bytes + 4, 4), std::string(bytes + 8, std::min(length, png.size() - at - 8))});
+        chunks.push_back(
+            {std::string(bytes + 4, 4), std::string(bytes + 8, std::min(length, png.size() - at - 8))});
         at += 12 + length;
     }
     return chunks;
@@ -68,8 +69,9 @@ TEST(PlanePng, EachScaleIsAnRgbPictureOfThePlane) {
         int differences = 0;
         for (int y = 0; y < picture.Height; ++y)
             for (int x = 0; x < picture.Width; ++x)
-                differences += picture.Pixels[static_cast<std::size_t>(y * picture.Width + x)] !=
-                               static_cast<RGB24>((*plane)[static_cast<std::size_t>(PlaneIndex(x / scale, y / scale))]);
+                differences +=
+                    picture.Pixels[static_cast<std::size_t>(y * picture.Width + x)] !=
+                    static_cast<RGB24>((*plane)[static_cast<std::size_t>(PlaneIndex(x / scale, y / scale))]);
         EXPECT_EQ(differences, 0);
     }
 }
@@ -81,7 +83,8 @@ TEST(PlanePng, TheSoftwareTextWithTheVersionComesBeforeThePixels) {
         types.push_back(chunk.Type);
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
     EXPECT_EQ(ChunksOf(png)[1].Data, std::string("Software\0", 9) + std::string(PngSoftwareText()));
-    EXPECT_TRUE(std::regex_match(std::string(PngSoftwareText()), std::regex("vexlo [0-9]+\\.[0-9]+\\.[0-9]+")))
+    EXPECT_TRUE(
+        std::regex_match(std::string(PngSoftwareText()), std::regex("vexlo [0-9]+\\.[0-9]+\\.[0-9]+")))
         << PngSoftwareText();
     EXPECT_TRUE(IsVexloPng(png));
 }
@@ -91,12 +94,15 @@ TEST(PlanePng, IsVexloPngKnowsOurFilesOfEachVersionOnly) {
     const Bytes ours = EncodePlanePng(*StripedPlane(), 1);
     const std::string fixtures = VEXLO_FIXTURES;
     Bytes renamed = ours; // "vexlo2..." in place of "vexlo ...": a program whose name starts like ours
-    const auto name = std::search(renamed.begin(), renamed.end(), PngSoftwareName.begin(), PngSoftwareName.end());
+    const auto name =
+        std::search(renamed.begin(), renamed.end(), PngSoftwareName.begin(), PngSoftwareName.end());
     std::copy_n("vexlo2", 6, name);
     Bytes afterThePixels(ours.begin(), ours.begin() + 33); // the signature and IHDR
     const std::size_t textChunkEnd = 33 + 12 + ChunksOf(ours)[1].Data.size();
-    afterThePixels.insert(afterThePixels.end(), ours.begin() + static_cast<std::ptrdiff_t>(textChunkEnd), ours.end() - 12);
-    afterThePixels.insert(afterThePixels.end(), ours.begin() + 33, ours.begin() + static_cast<std::ptrdiff_t>(textChunkEnd));
+    afterThePixels.insert(afterThePixels.end(), ours.begin() + static_cast<std::ptrdiff_t>(textChunkEnd),
+                          ours.end() - 12);
+    afterThePixels.insert(afterThePixels.end(), ours.begin() + 33,
+                          ours.begin() + static_cast<std::ptrdiff_t>(textChunkEnd));
 
     const struct {
         const char* What;
