@@ -404,7 +404,9 @@ function download(blob, name) {
 function saveFile(kind) {
     convertWaiting();
     if (!page.result?.prg) return; // the waiting conversion was a Preview Only one
-    if (kind === 'png') $('final').toBlob(blob => download(blob, `${baseName()}-final.png`), 'image/png');
+    // The PNG comes from vexlo's own encoder in the module: the bytes of vexlo's --png-final file.
+    if (kind === 'png')
+        download(new Blob([page.converter.png(page.result.final)], { type: 'image/png' }), `${baseName()}-final.png`);
     else download(new Blob([page.result[kind]], { type: 'application/octet-stream' }), `${baseName()}.${kind}`);
 }
 

@@ -5,6 +5,7 @@
 //   const result = converter.convert(rgba, width, height, { cropX: 100, cropY: 120, dither: 'custom' });
 //   // result.prg, result.raw: the files' bytes; result.c64, .hires, .overlay, .final: 144 x 168 RGBA;
 //   // result.overlayColour: 0..15. A previewOnly run gives only c64 (the others are null).
+//   const png = converter.png(result.final); // the bytes of vexlo's --png-final file
 //
 // `rgba` holds width x height pixels of 4 bytes (alpha is ignored), rows top to bottom. The options
 // are named and defaulted as `vexlo convert` names its options, and the bytes equal its files for
@@ -151,6 +152,23 @@ export async function createConverter() {
         return result;
     }
 
+    // The PNG file vexlo writes of a 144 x 168 RGBA picture (a result's c64, hires, overlay or final;
+    // alpha is ignored), each pixel repeated scale x scale times: `vexlo convert --png-final
+    // --scale N`'s bytes for result.final, Software text and all.
+    function png(rgba, scale = 1) {
+        const planeBytes = PictureColumns * PictureRows * 4;
+        if (!ArrayBuffer.isView(rgba) || rgba.BYTES_PER_ELEMENT !== 1 || rgba.length !== planeBytes)
+            throw new TypeError(`rgba: expected ${PictureColumns} x ${PictureRows} x 4 bytes in a Uint8Array, ` +
+                                `got ${rgba?.length ?? typeof rgba}`);
+        const badScale = () => new RangeError(`scale: expected a whole number that vexlo's --scale takes, got ${scale}`);
+        if (!Number.isInteger(scale)) throw badScale();
+        new Uint8Array(wasm.memory.buffer, wasm.RegionPixels(), planeBytes).set(rgba);
+        const location = wasm.EncodePng(scale) >>> 0; // 0: a scale outside vexlo's range
+        if (location === 0) throw badScale();
+        const [address, size] = new Uint32Array(wasm.memory.buffer, location, 2);
+        return new Uint8Array(wasm.memory.buffer, address, size).slice();
+    }
+
     // An options object with every option at its default.
     function defaults() {
         return Object.fromEntries([['cropX', 0], ['cropY', 0], ...options.map(field => [field.name, field.default])]);
@@ -250,5 +268,5 @@ export async function createConverter() {
         return new Uint8Array(wasm.memory.buffer, wasm.CropRgbaPixels(), PictureColumns * PictureRows * 4).slice();
     }
 
-    return Object.freeze({ options, defaults, convert, presets, view, loadPhoto, sizePhoto, convertPhoto, cropOfPhoto });
+    return Object.freeze({ options, defaults, convert, png, presets, view, loadPhoto, sizePhoto, convertPhoto, cropOfPhoto });
 }

@@ -16,6 +16,7 @@
 #include "core/texts.h"
 #include "io/choice_names.h" // the names only
 #include "io/picture_fit.h"  // the scaler of vexlo's --fit and the window's picture sizes
+#include "io/plane_png.h"    // vexlo's PNG encoder
 
 #include <emscripten/emscripten.h>
 
@@ -30,6 +31,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vexlo::web {
 namespace {
@@ -439,6 +441,24 @@ EMSCRIPTEN_KEEPALIVE int ConvertRegion(int width, int height) {
     ResetToFreshState();
     LoadRegion(width, height);
     return ProcessLoaded(options);
+}
+
+// The PNG file vexlo writes of the 144 x 168 RGBA picture in RegionPixels() (alpha ignored), each
+// pixel repeated scale x scale times: {address, size} of the bytes, valid until the next call, or
+// null for a scale vexlo does not write.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* EncodePng(int scale) {
+    static std::vector<std::uint8_t> png;
+    static std::array<std::uint32_t, 2> location;
+    if (scale < MinimumPngScale || scale > MaximumPngScale) return nullptr;
+    const auto picture = std::make_unique<Plane>();
+    const std::uint8_t* rgba = Buffers.Region.data();
+    for (int i = 0; i < PicturePixels; ++i, rgba += 4)
+        (*picture)[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(PackRgb(rgba[0], rgba[1], rgba[2]));
+    png = EncodePlanePng(*picture, scale);
+    location = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(png.data())),
+                static_cast<std::uint32_t>(png.size())};
+    return location.data();
 }
 
 } // extern "C"

@@ -74,8 +74,9 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-// A PNG output replaces a PNG that vexlo wrote (marked by its Software text), never another picture
-// file, the same refusal as the .prg and .raw outputs'; --force replaces anyway, never an input.
+// A PNG output replaces a PNG that vexlo wrote (marked by its Software text; also one that the
+// earlier Qt writer made), never another picture file, the same refusal as the .prg and .raw
+// outputs'; --force replaces anyway, never an input.
 TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
     ScratchFolder scratch;
@@ -90,6 +91,8 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     fs::copy_file(photo, jpeg);
     const std::string oursAsPrg = scratch / "ours-as.prg";
     fs::copy_file(ours, oursAsPrg);
+    const std::string earlier = scratch / "earlier.png";
+    fs::copy_file(fs::path(VEXLO_FIXTURES) / "earlier_outputs/size_1x1-crop-vexlo-1.0.0.png", earlier);
 
     struct Case {
         std::vector<std::string> Option;
@@ -99,6 +102,7 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     const Case cases[] = {
         {{"--png-final", ours}, ours, ""},
         {{"--png-c64", ours}, ours, ""},
+        {{"--png-crop", earlier}, earlier, ""},
         {{"--png-final", foreignPng}, foreignPng, "the file holds a PNG picture"},
         {{"--png-crop", jpeg}, jpeg, "the file holds a JPEG picture"},
         {{"-o", oursAsPrg}, oursAsPrg, "the file holds a PNG picture"}, // ours, but no PNG output

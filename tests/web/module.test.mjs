@@ -140,7 +140,11 @@ test('the fitted dither and the palettes give vexlo convert\'s files and picture
         await t.test(`${path.basename(input)} ${vexloArguments(options).join(' ')}`, () => {
             assert.deepEqual(result.prg, new Uint8Array(readFileSync(`${out}.prg`)), 'prg');
             assert.deepEqual(result.raw, new Uint8Array(readFileSync(`${out}.raw`)), 'raw');
-            for (const plane of planes) expectPlane(result[plane], `${out}-${plane}.png`);
+            for (const plane of planes) {
+                expectPlane(result[plane], `${out}-${plane}.png`);
+                assert.deepEqual(converter.png(result[plane]), new Uint8Array(readFileSync(`${out}-${plane}.png`)),
+                                 `${plane}: the PNG file's bytes`);
+            }
         });
     }
 });
@@ -206,6 +210,22 @@ test('a whole photo at each picture size gives vexlo convert\'s files, with the 
     assert.throws(() => converter.convertPhoto(10000, 0), { name: 'RangeError', message: /crop 10000,0 is outside/ });
 });
 
+test('the PNG files are vexlo convert\'s bytes at every --scale', { skip: !existsSync(vexlo) && `no native vexlo at ${vexlo}` },
+     t => {
+    const work = mkdtempSync(path.join(os.tmpdir(), 'vexlo-module-test-'));
+    t.after(() => rmSync(work, { recursive: true, force: true }));
+    const file = path.join(goldenFolder, '../corpus/photos/astronaut_portrait_512x512.jpg');
+    const options = { dither: 'ordered2', palette: 'classic' };
+    const { rgba, width, height } = pictureOf(file);
+    const final = converter.convert(rgba, width, height, { ...options, cropX: 100, cropY: 120 }).final;
+    for (let scale = 1; scale <= 8; ++scale) {
+        const out = path.join(work, `final-${scale}.png`);
+        execFileSync(vexlo, ['convert', file, '--preset', 'original', '--crop', '100,120', ...vexloArguments(options), '-q',
+                             '--png-final', out, '--scale', String(scale)]);
+        assert.deepEqual(converter.png(final, scale), new Uint8Array(readFileSync(out)), `--scale ${scale}`);
+    }
+});
+
 // A synthetic picture whose every pixel differs from its neighbours, so a misplaced row or column shows.
 function stripes(width, height) {
     const rgba = new Uint8Array(width * height * 4);
@@ -248,6 +268,7 @@ test('pixels from a canvas (Uint8ClampedArray) convert the same; alpha plays no 
     for (let i = 3; i < seeThrough.length; i += 4) seeThrough[i] = i & 255;
     assert.deepEqual(converter.convert(seeThrough, PictureColumns, PictureRows),
                      converter.convert(rgba, PictureColumns, PictureRows));
+    assert.deepEqual(converter.png(seeThrough), converter.png(rgba));
 });
 
 test('wrong calls are refused with a message and the converter goes on', () => {
@@ -269,5 +290,10 @@ test('wrong calls are refused with a message and the converter goes on', () => {
     assert.throws(() => converter.convert(rgba, 300, 201), { name: 'TypeError', message: /expected 300 x 201 x 4 bytes/ });
     assert.throws(() => converter.convert(rgba, 0, 200), { name: 'RangeError', message: /width/ });
     assert.throws(() => converter.convert([1, 2, 3, 4], 1, 1), { name: 'TypeError' });
+    const scaleRefusal = scale => `scale: expected a whole number that vexlo's --scale takes, got ${scale}`;
+    for (const scale of [0, 9, 1.5, '2', -1])
+        assert.throws(() => converter.png(before.final, scale), { name: 'RangeError', message: scaleRefusal(scale) });
+    assert.throws(() => converter.png(before.final.subarray(4)), { name: 'TypeError', message: /expected 144 x 168 x 4 bytes/ });
+    assert.throws(() => converter.png(Array.from(before.final)), { name: 'TypeError' });
     assert.deepEqual(converter.convert(rgba, 300, 200, { cropX: 10, cropY: 20 }), before);
 });

@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -111,6 +111,7 @@ function vexloFiles(input, options) {
         prg: new Uint8Array(readFileSync(`${out}.prg`)),
         raw: new Uint8Array(readFileSync(`${out}.raw`)),
         final: decodePng(readFileSync(`${out}.png`)).rgba,
+        png: new Uint8Array(readFileSync(`${out}.png`)),
     };
 }
 
@@ -205,6 +206,12 @@ test('mouse: drag the photo, change a slider and the dither; every change repain
     const picture = decodePng(png.bytes);
     assert.deepEqual([picture.width, picture.height], [144, 168]);
     assert.deepEqual(picture.rgba, expected.final);
+    assert.deepEqual(png.bytes, expected.png, 'the PNG is vexlo\'s file, byte for byte');
+    // vexlo knows the page's PNG for its own and replaces it without --force.
+    const saved = path.join(work, png.name);
+    writeFileSync(saved, png.bytes);
+    execFileSync(vexlo, ['convert', astronaut, '--crop', '0,0', '-q', '--png-final', saved]);
+    assert.notDeepEqual(new Uint8Array(readFileSync(saved)), png.bytes, 'replaced');
 });
 
 // The colours of a canvas, as 0xRRGGBB numbers.
@@ -245,6 +252,7 @@ test('the palettes and the fitted dither: the pictures show their colours, the f
     const png = await download(() => click('#save-png'));
     assert.deepEqual(prg.bytes, expected.prg);
     assert.deepEqual(decodePng(png.bytes).rgba, expected.final);
+    assert.deepEqual(png.bytes, expected.png);
 });
 
 test('inputs that come before the conversion are converted once, with the last settings; a save converts first', async () => {
