@@ -35,15 +35,16 @@ try {
     await app.waitForFunction(`document.getElementById('status-text').textContent === 'Processed'
                                && document.getElementById('crop-help').textContent.startsWith('astronaut')`);
     await app.evaluate(`document.getElementById('status-time').textContent = ''`); // varies from run to run
-    // The window as wide as asked and as high as the page with the window's title bar.
+    // The window `width` wide and as high as the page and the window's title bar: short first, so
+    // that the page's height is its content's.
     const appSession = await context.newCDPSession(app);
     const { windowId } = await appSession.send('Browser.getWindowForTarget');
-    await appSession.send('Browser.setWindowBounds', { windowId, bounds: { left: 0, top: 0, width, height: 400 } }); // short: the page's height is its content's
+    await appSession.send('Browser.setWindowBounds', { windowId, bounds: { left: 0, top: 0, width, height: 400 } });
     await app.waitForTimeout(500);
     const height = await app.evaluate(`document.documentElement.scrollHeight + outerHeight - innerHeight`);
     await appSession.send('Browser.setWindowBounds', { windowId, bounds: { left: 0, top: 0, width, height } });
     await app.waitForTimeout(1000); // the window's frame and the page repainted at the new size
-    execSync(`xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left 0 -top 0 -width ${width} -height ${height} ` +
+    execSync(`set -o pipefail; xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left 0 -top 0 -width ${width} -height ${height} ` +
              `| pnmtopng > '${out}'`, { shell: '/bin/bash' });
     console.log(`${out}: ${width} x ${height}`);
 } finally {
