@@ -397,6 +397,31 @@ TEST(CliOutputs, CropsOfTurnedJpegsAndTransparentPngs) {
     EXPECT_EQ(crop.pixel(5, 7) & 0xFFFFFF, 0xC86432u);
 }
 
+// A photo re-saved with a JFIF segment before its Exif block is turned as the camera's file is, on
+// every decoding path: the crop-only decoder, the full decode, and --fit's reduced and full decodes.
+TEST(CliOutputs, JfifPhotosAreTurnedUprightAsCameraPhotosAre) {
+    ScratchFolder scratch;
+    const std::string camera = CorpusFile("jpeg/exif_orientation6_coffee.jpg").string();
+    const std::string resaved = CorpusFile("jpeg/jfif_exif_orientation6_coffee.jpg").string();
+    const std::vector<std::vector<std::string>> choices = {{"--crop", "200,300"},
+                                                           {"--crop", "256,432", "--full-decode"},
+                                                           {"--fit", "cover"},
+                                                           {"--fit", "30", "--full-decode"}};
+    for (const std::vector<std::string>& choice : choices) {
+        SCOPED_TRACE(choice.front() + " " + choice[1]);
+        for (const std::string& photo : {camera, resaved}) {
+            const std::string name = photo == camera ? "camera" : "resaved";
+            std::vector<std::string> arguments{"convert", photo, "-o", scratch / (name + ".prg"), "--png-crop",
+                                               scratch / (name + ".png")};
+            arguments.insert(arguments.end(), choice.begin(), choice.end());
+            const CliRun run = RunVexlo(arguments);
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        }
+        EXPECT_EQ(ReadBytes(scratch / "resaved.prg"), ReadBytes(scratch / "camera.prg"));
+        EXPECT_EQ(ReadBytes(scratch / "resaved.png"), ReadBytes(scratch / "camera.png"));
+    }
+}
+
 // --fit of a JPEG needs no Qt: a copy of vexlo without the picture module beside it converts one,
 // and only a BMP then needs the module it cannot find.
 TEST(CliOutputs, FitOfAJpegNeedsNoPictureModule) {
