@@ -7,11 +7,13 @@
 #include "cli/job_plan.h"
 #include "cli/option_names.h"
 #include "cli/reports.h"
+#include "io/save_commands.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -84,8 +86,10 @@ std::string ConvertFooter() {
         "beside the input or in --out-dir. With several inputs the names always come "
         "from the inputs. With no output option at all, " +
         defaultName +
-        " is written. Write the inputs first (or use --raw=FILE): a bare option directly "
-        "before an input would take the input as its FILE.";
+        " is written. The word after an output option is its FILE unless it is an existing "
+        "JPEG, BMP or PNG picture that vexlo did not write: that is an input, and the option "
+        "takes the name from the inputs (--raw=FILE always names the FILE). No output replaces "
+        "an input or a JPEG or BMP file, not even with --force.";
     std::string presets;
     for (const Preset* preset : Presets)
         presets += " " + std::string(preset->Name) + (preset == &DefaultPreset ? " (the default)" : "") + ": " +
@@ -181,7 +185,59 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
     return diskSaved && succeeded;
 }
 
+// Whether the word is an output option given without a FILE, where CLI11 would take the next word
+// for it: "--raw", "--raw=" (an empty value is none) or "-o", also after short flags ("-qo").
+bool IsBareOutputOption(const ConvertSettings& settings, std::string_view word) {
+    const auto isOutput = [&settings](const auto& hasName) {
+        return std::any_of(settings.OutputOptions.begin(), settings.OutputOptions.end(), hasName);
+    };
+    if (word.starts_with("--")) {
+        word.remove_prefix(2);
+        if (word.ends_with('=')) word.remove_suffix(1);
+        return isOutput([word](const CLI::Option* option) { return option->check_lname(std::string(word)); });
+    }
+    if (!word.starts_with('-') || word.size() < 2) return false;
+    word.remove_prefix(1);
+    // CLI11 reads "-qo" as -q and -o, and "-oq" as -o with the FILE "q".
+    const std::vector<CLI::Option*> options = settings.Command->get_options();
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+        const std::string letter(1, word[i]);
+        const bool flag = std::any_of(options.begin(), options.end(), [&letter](const CLI::Option* option) {
+            return option->check_sname(letter) && option->get_expected_max() == 0;
+        });
+        if (!flag) return false;
+    }
+    const std::string last(1, word.back());
+    return isOutput([&last](const CLI::Option* option) { return option->check_sname(last); });
+}
+
+// An existing picture that vexlo did not write: an input, never an output's name.
+bool IsForeignPicture(const std::string& word) {
+    const Result<HeldPicture> held = PictureInFile(word);
+    return held && held->Type != PictureType::None && !held->WrittenByUs;
+}
+
 } // namespace
+
+std::vector<std::string> KeepInputPictures(const ConvertSettings& settings, std::vector<std::string> words) {
+    std::vector<std::string> kept;
+    kept.reserve(words.size() + 1);
+    for (auto word = words.begin(); word != words.end(); ++word) {
+        if (*word == "--") { // the rest are inputs already
+            kept.insert(kept.end(), std::make_move_iterator(word), std::make_move_iterator(words.end()));
+            break;
+        }
+        const auto next = word + 1;
+        // CLI11 takes no word that starts with '-' for a value.
+        const bool picture = next != words.end() && !next->starts_with('-') &&
+                             IsBareOutputOption(settings, *word) && IsForeignPicture(*next);
+        kept.push_back(std::move(*word));
+        // CLI11 ends an optional value at a "--" and drops it: the picture stays an input, and the
+        // words after it are read as before.
+        if (picture) kept.push_back("--");
+    }
+    return kept;
+}
 
 JobRequest ConversionRequestOf(const ConvertSettings& settings) {
     JobRequest request;
@@ -343,8 +399,7 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
             ->group(outputs);
     reader
         .AddFlag(*command, "--force",
-                 "Replace existing picture files (never an input); without it only PNGs vexlo wrote",
-                 settings.Force)
+                 "Replace PNG pictures vexlo did not write (never an input, a JPEG or a BMP)", settings.Force)
         ->group(outputs);
 
     const std::string running = "Running and reporting";

@@ -56,6 +56,14 @@ JobRequest ConversionRequestOf(const ConvertSettings& settings);
 // Reads the options (settings.Reader) and the inputs; the usage error when they are wrong.
 Result<void> ReadConvertSettings(ConvertSettings& settings, std::string_view inputsWanted);
 
+// The rule that keeps an output option from taking an input picture for its FILE. The word after a
+// bare output option (-o, --raw, ... and the same at the end of a group of short flags, -qo) is an
+// input when it is an existing JPEG, BMP or PNG picture that vexlo did not write, and the option
+// then takes its name from the inputs; any other word is the option's FILE, and an explicit "="
+// (--raw=FILE) always names it. Takes the command line's words after "convert" and gives them
+// back with a "--" after each such option, which CLI11 takes for the end of its optional FILE.
+std::vector<std::string> KeepInputPictures(const ConvertSettings& settings, std::vector<std::string> words);
+
 // Exit code: 0 all converted, 1 a picture or file failed, 2 the options are wrong or do not fit
 // together, 128 + the signal's number when interrupted (interruption.h).
 int RunConvertCommand(ConvertSettings& settings);

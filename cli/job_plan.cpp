@@ -138,7 +138,9 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     std::map<std::string, std::string> writers; // file identity -> the input whose output it is
     for (const std::string& input : request.Inputs) {
         readable.push_back(CheckInput(input));
-        if (readable.back()) inputs.emplace(FileIdentity(input), input);
+        // One that cannot be read is no less the user's file: nothing is written over it.
+        std::error_code error;
+        if (readable.back() || fs::is_regular_file(input, error)) inputs.emplace(FileIdentity(input), input);
     }
     if (request.Disk) {
         Result<DiskPlan> disk = PlanDisk(*request.Disk, request.Inputs, request.Pack);

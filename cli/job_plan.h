@@ -49,8 +49,8 @@ struct JobPlan {
 // Fails with the usage error when the outputs do not fit the request (a preview-only run asked for
 // more than the C64 colour picture, file names with several inputs, --pack with no program to
 // pack, --scale without a PNG, a bad disk id) or when a file would be written twice or over an
-// input. An input that cannot be read (CheckInput) takes no part in these checks: its job writes
-// nothing and fails with the reason.
+// input (also one that cannot be read). An input that cannot be read (CheckInput) takes no other
+// part in these checks: its job writes nothing and fails with the reason.
 Result<JobPlan> PlanJobs(const JobRequest& request);
 
 // Fails when the file cannot be opened for reading or is a folder, with the message for the user.

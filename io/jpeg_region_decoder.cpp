@@ -83,13 +83,11 @@ Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChoos
 // The file open with its header read, within the size limit.
 struct OpenedJpeg {
     std::unique_ptr<std::FILE, FileCloser> File;
-    bool ClaimedByFirstBytes = false; // a JFIF file to the first-bytes test, which keeps its stored orientation
 };
 
 Result<OpenedJpeg> OpenJpeg(jpeg::JpegDecompression& jpeg, const std::string& path) {
     OpenedJpeg opened{std::unique_ptr<std::FILE, FileCloser>(std::fopen(path.c_str(), "rb"))};
     if (!opened.File) return Result<OpenedJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
-    opened.ClaimedByFirstBytes = jpeg::FirstBytesClaimJpeg(opened.File.get());
     jpeg_decompress_struct& info = jpeg.Info();
     if (!jpeg.Guarded([&] {
             jpeg.Create();
@@ -166,7 +164,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
 
     // The region is chosen on the upright picture; the stored pixels under it are decoded and turned.
-    const JpegOrientation orientation = jpeg.Orientation(opened->ClaimedByFirstBytes);
+    const JpegOrientation orientation = jpeg.Orientation();
     const int turn = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);
     const int storedHeight = static_cast<int>(info.image_height);
@@ -209,7 +207,7 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
     if (!opened) return Outcome::Failure(opened.error());
     std::unique_ptr<std::FILE, FileCloser>& file = opened->File;
 
-    const JpegOrientation orientation = jpeg.Orientation(opened->ClaimedByFirstBytes);
+    const JpegOrientation orientation = jpeg.Orientation();
     ScaledJpegRegion result;
     result.TurnUpright = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);

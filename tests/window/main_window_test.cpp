@@ -421,6 +421,9 @@ void MainWindowTest::openPicture_data() {
                                      << OpenOutcome::Loaded << QSize(600, 400);
     QTest::newRow("Exif-first JPEG turned upright") << "jpeg/exif_orientation6_coffee.jpg" << QString()
                                                     << OpenOutcome::Loaded << QSize(400, 600);
+    // A photo re-saved by ImageMagick, Pillow or a phone app: the first bytes claim it, its tag turns it.
+    QTest::newRow("JFIF JPEG turned upright") << "jpeg/jfif_exif_orientation6_coffee.jpg" << QString()
+                                              << OpenOutcome::Loaded << QSize(400, 600);
     QTest::newRow("Adobe CMYK JPEG") << "jpeg/cmyk_adobe_coffee.jpg" << QString() << OpenOutcome::Loaded
                                      << QSize(600, 400);
     QTest::newRow("greyscale JPEG") << "jpeg/greyscale_coffee.jpg" << QString() << OpenOutcome::Loaded
