@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/job_plan.h"
+#include "cli/messages.h"
 #include "cli/option_names.h"
 #include "c64/shown_picture.h"
 #include "io/picture_loader.h"
@@ -55,7 +56,7 @@ Result<LoadedPicture> LoadPicture(const std::string& path) {
     if (!type) return Outcome::Failure(type.error());
     Result<DecodedPicture> decoded = DecodePictureFile(path, *type);
     if (!decoded) return Outcome::Failure(decoded.error());
-    if (!decoded->Warning.empty()) std::fprintf(stderr, "vexlo: warning: %s\n", decoded->Warning.c_str());
+    if (!decoded->Warning.empty()) std::fprintf(Messages(), "vexlo: warning: %s\n", decoded->Warning.c_str());
     const Picture& picture = decoded->Picture;
     return LoadedPicture{picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}, false};
 }
@@ -122,7 +123,7 @@ Result<LoadedPicture> SourceWindow(const CompareSettings& settings, LoadedPictur
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "vexlo: %s\n", message.c_str());
+    std::fprintf(Messages(), "vexlo: %s\n", message.c_str());
     return ExitFailed;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/interruption.h"
 #include "cli/job_plan.h"
+#include "cli/messages.h"
 #include "cli/option_names.h"
 #include "cli/reports.h"
 #include "io/save_commands.h"
@@ -121,24 +122,23 @@ JobRequest RequestOf(const ConvertSettings& settings) {
     return request;
 }
 
-// Saves the disk from the programs of the jobs (empty where a job failed) and says how it went.
-bool SaveAndReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk,
-                       const std::vector<std::vector<std::uint8_t>>& programs) {
-    const Result<DiskSummary> saved = SaveDisk(disk, programs);
+// The disk's own line after the pictures' reports: what it holds, or why it was not written.
+void ReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk, std::size_t pictures,
+                const Result<DiskSummary>& saved) {
     if (!saved) {
         console.PrintMessage("vexlo: " + saved.error());
-        return false;
+        return;
     }
-    if (style.Json || style.Quiet) return true;
-    const std::size_t failed = programs.size() - static_cast<std::size_t>(saved->Programs);
+    if (style.Json || style.Quiet) return;
+    const std::size_t failed = pictures - static_cast<std::size_t>(saved->Programs);
     console.PrintResult(disk.Path + ": " + std::to_string(saved->Programs) + " programs" +
                         (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
                         ", " + std::to_string(saved->BlocksFree) + " blocks free");
-    return true;
 }
 
 // Converts and saves every job, prints the reports in input order, and with a disk saves it last.
-// After an interruption it says how far it came and writes no disk.
+// With a disk the reports wait for it, as a picture is saved only when its disk is. After an
+// interruption it says how far it came and writes no disk.
 bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
     const std::vector<ConversionJob>& jobs = plan.Jobs;
     const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
@@ -150,6 +150,7 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
             console.PrintMessage("vexlo: warning: " + warning);
 
     std::vector<std::vector<std::uint8_t>> programs(plan.Disk ? jobs.size() : 0);
+    std::vector<std::optional<ConversionReport>> waiting(programs.size()); // with a disk: per input
     int reported = 0;
     const auto print = [&](const ConversionJob& job, const ConversionReport& report) {
         ++reported;
@@ -158,10 +159,7 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
         } else {
             const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
             programs[index] = report.DiskProgram;
-            ConversionReport shown = report; // with what became of its name on the disk
-            if (!plan.Disk->NameWarnings[index].empty())
-                shown.Warnings.push_back(plan.Disk->NameWarnings[index]);
-            PrintReport(console, style, job, shown);
+            waiting[index] = report;
         }
         CountReportedPicture();
     };
@@ -175,14 +173,24 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
         BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
         succeeded = pipeline.Run(jobs, print);
     }
-    // No disk after an interruption; one that was saving when it came is saved whole.
-    const bool diskSaved =
-        !plan.Disk || InterruptionRequested() || SaveAndReportDisk(console, style, *plan.Disk, programs);
+    if (plan.Disk) {
+        // No disk after an interruption; one that was saving when it came is saved whole.
+        const bool interrupted = InterruptionRequested();
+        const Result<DiskSummary> saved =
+            interrupted ? Result<DiskSummary>::Failure(plan.Disk->Path + ": not written: interrupted")
+                        : SaveDisk(*plan.Disk, programs);
+        for (std::size_t i = 0; i < waiting.size(); ++i)
+            if (waiting[i])
+                PrintDiskReport(console, style, jobs[i], std::move(*waiting[i]), plan.Disk->NameWarnings[i],
+                                saved.ok());
+        if (!interrupted) ReportDisk(console, style, *plan.Disk, jobs.size(), saved);
+        succeeded = succeeded && saved.ok();
+    }
     if (InterruptionRequested()) {
         console.PrintMessage("vexlo: " + InterruptedMessage(reported, static_cast<int>(jobs.size())));
         return false;
     }
-    return diskSaved && succeeded;
+    return succeeded;
 }
 
 // Whether the word is an output option given without a FILE, where CLI11 would take the next word
@@ -438,14 +446,14 @@ int RunConvertCommand(ConvertSettings& settings) {
     if (!plan) return ReportUsageError(CommandName, plan.error());
     if (plan->Disk)
         if (Result<void> room = CheckDiskRoom(*plan->Disk); !room) {
-            std::fprintf(stderr, "vexlo: %s\n", room.error().c_str());
+            std::fprintf(Messages(), "vexlo: %s\n", room.error().c_str());
             return ExitFailed;
         }
     if (plan->UsesOutDir) {
         std::error_code error;
         std::filesystem::create_directories(settings.OutDir, error);
         if (error) {
-            std::fprintf(stderr, "vexlo: %s: cannot create folder: %s\n", settings.OutDir.c_str(),
+            std::fprintf(Messages(), "vexlo: %s: cannot create folder: %s\n", settings.OutDir.c_str(),
                          error.message().c_str());
             return ExitFailed;
         }

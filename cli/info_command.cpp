@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/job_plan.h"
+#include "cli/messages.h"
 #include "io/conversion_job.h"
 #include "io/exif_orientation.h"
 #include "io/picture_loader.h"
@@ -173,9 +174,9 @@ int RunInfoCommand(InfoSettings& settings) {
         const std::string report = settings.Json ? JsonReport(path, info) + "\n" : TextReport(path, info);
         std::fputs(report.c_str(), stdout);
         std::fflush(stdout);
-        if (!info.Warning.empty()) std::fprintf(stderr, "vexlo: warning: %s\n", info.Warning.c_str());
+        if (!info.Warning.empty()) std::fprintf(Messages(), "vexlo: warning: %s\n", info.Warning.c_str());
         if (!info.Error.empty()) {
-            std::fprintf(stderr, "vexlo: %s\n", info.Error.c_str());
+            std::fprintf(Messages(), "vexlo: %s\n", info.Error.c_str());
             allDecoded = false;
         }
     }

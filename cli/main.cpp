@@ -4,9 +4,11 @@
 #include "cli/convert_command.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
+#include "cli/messages.h"
 #include "cli/option_values.h"
 #include "cli/picture_module.h"
 #include "cli/slideshow_command.h"
+#include "io/save_file.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,10 +46,15 @@ std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
     return vexlo::cli::UsageErrorLine(command, error.what()) + "\n";
 }
 
-} // namespace
+// The reports and JSON lines on stdout are results too: a redirection that could not take them all
+// (a full disk, the file-size limit) fails the run like any other write.
+int WithStandardOutputChecked(int exitCode) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return exitCode;
+    std::fprintf(vexlo::cli::Messages(), "vexlo: cannot write to standard output: what was printed there is incomplete\n");
+    return exitCode == vexlo::cli::ExitDone ? vexlo::cli::ExitFailed : exitCode;
+}
 
-int main(int argc, char** argv) {
-    vexlo::InstallImaging(vexlo::cli::ImagingModule()); // loads nothing until a picture needs Qt
+int RunCommand(int argc, char** argv) {
     CLI::App app("vexlo turns photos into Commodore 64 hires FLI pictures with a sprite overlay.", "vexlo");
     app.set_version_flag("--version", VersionText);
     app.footer(MainFooter);
@@ -96,8 +103,17 @@ int main(int argc, char** argv) {
         if (parsed(slideshow)) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
         if (parsed(compare)) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
-        std::fprintf(stderr, "vexlo: %s\n", error.what());
+        std::fprintf(vexlo::cli::Messages(), "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;
     }
     return vexlo::cli::ReportUsageError("vexlo", "no command given: convert, info, slideshow or compare");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    vexlo::InstallImaging(vexlo::cli::ImagingModule()); // loads nothing until a picture needs Qt
+    vexlo::FailWritesOverFileSizeLimit();
+    vexlo::cli::QuietenLibraries();
+    return WithStandardOutputChecked(RunCommand(argc, argv));
 }

@@ -174,7 +174,11 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
                 *pixel &= 0xFFFFFF;
     }
 
-    if (!jpeg.Guarded([&] { jpeg_finish_decompress(&info); })) return failure();
+    // Every row is there: an error now lies after the picture, and a viewer shows the picture.
+    if (!jpeg.Guarded([&] { jpeg_finish_decompress(&info); })) {
+        if (readError != nullptr && *readError != 0) return failure();
+        jpeg.ErrorAfterPicture();
+    }
     if (std::string warning = jpeg.WarningText(); !warning.empty()) scaled.Decoded.Warning = name + ": " + warning;
     if (turn > UprightOrientation) {
         if (scaled.ScaleEighths < FullJpegScale) {
@@ -203,24 +207,42 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A decode at a reduced scale that fails (libjpeg-turbo refuses some sampling layouts at some
+// scales) is done again in full, which decides: a file is a picture at every size or at none,
+// failing with the full decode's message.
+template <class Decode> Result<ScaledJpeg> ReducedOrElseFull(const JpegScaleChooser& chooseScale, Decode&& decode) {
+    int chosen = FullJpegScale;
+    Result<ScaledJpeg> scaled = decode([&](int width, int height) {
+        Result<int> eighths = chooseScale(width, height);
+        if (eighths) chosen = *eighths;
+        return eighths;
+    });
+    if (scaled || chosen == FullJpegScale) return scaled;
+    return decode(FullScale);
+}
+
 } // namespace
 
 Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScaleChooser& chooseScale) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return Result<ScaledJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
-    auto source = std::make_unique<FileSource>();
-    return DecodeJpeg(
-        path, PictureByteLimit,
-        [&](jpeg_decompress_struct& info) { AttachFileSource(info, *source, file.get()); },
-        &source->ReadError, chooseScale);
+    return ReducedOrElseFull(chooseScale, [&](const JpegScaleChooser& choose) {
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        if (!file) return Result<ScaledJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
+        auto source = std::make_unique<FileSource>();
+        return DecodeJpeg(
+            path, PictureByteLimit,
+            [&](jpeg_decompress_struct& info) { AttachFileSource(info, *source, file.get()); },
+            &source->ReadError, choose);
+    });
 }
 
 Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                          const JpegScaleChooser& chooseScale, std::int64_t byteLimit) {
-    return DecodeJpeg(
-        name, byteLimit,
-        [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr,
-        chooseScale);
+    return ReducedOrElseFull(chooseScale, [&](const JpegScaleChooser& choose) {
+        return DecodeJpeg(
+            name, byteLimit,
+            [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr,
+            choose);
+    });
 }
 
 Result<DecodedPicture> DecodeJpegFile(const std::string& path) {

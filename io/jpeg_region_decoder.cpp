@@ -190,8 +190,12 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     const RegionRowSink copyRow = [&](const RGB24* row) {
         next = std::transform(row, row + region.Width, next, [](RGB24 pixel) { return pixel & 0xFFFFFF; });
     };
-    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow); !read)
-        return Outcome::Failure(read.error());
+    // What fails in part is decided by the whole picture: damage the full decode passes over, or
+    // its own message.
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow); !read) {
+        file.reset();
+        return DecodeInFullAndCut(path, chooseRegion);
+    }
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;
     if (turn > UprightOrientation) picture = OrientUpright(picture, turn);
@@ -232,6 +236,8 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
         file.reset();
         Result<ScaledJpeg> whole = DecodeScaledJpegFile(path, [&](int, int) { return Result<int>(result.ScaleEighths); });
         if (!whole) return Outcome::Failure(whole.error());
+        if (whole->ScaleEighths != result.ScaleEighths) // that scale failed: the caller decodes in full
+            return Outcome::Failure(path + ": cannot be decoded at " + std::to_string(result.ScaleEighths) + "/8");
         result.DecodedInFull = true;
         result.Decoded.Warning = std::move(whole->Decoded.Warning);
         const Picture& full = whole->Decoded.Picture;

@@ -27,8 +27,9 @@ struct JpegErrors {
     jpeg_error_mgr Manager; // first member: libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf Jump;
     long WarningCount;
-    char FirstWarning[JMSG_LENGTH_MAX];
+    char FirstWarning[2 * JMSG_LENGTH_MAX]; // the library's text with ours before it
     bool TooManyScans;
+    bool ReachedEnd; // the source ran out of bytes and ended the data with an EOI of its own
 };
 
 // libjpeg takes a progressive file that repeats its scans with no more than a warning, and every
@@ -47,7 +48,41 @@ inline JpegErrors& ErrorsOf(j_common_ptr info) {
 inline void RecordWarning(j_common_ptr info, int level) {
     if (level >= 0) return; // trace messages
     JpegErrors& errors = ErrorsOf(info);
-    if (errors.WarningCount++ == 0) info->err->format_message(info, errors.FirstWarning);
+    if (errors.WarningCount++ > 0) {
+        errors.ReachedEnd = errors.ReachedEnd || info->err->msg_code == JWRN_JPEG_EOF;
+        return;
+    }
+    char text[JMSG_LENGTH_MAX] = {};
+    info->err->format_message(info, text);
+    if (info->err->msg_code == JWRN_JPEG_EOF) {
+        // libjpeg-turbo leaves the blocks it never got at zero: mid grey.
+        errors.ReachedEnd = true;
+        std::snprintf(errors.FirstWarning, sizeof errors.FirstWarning, "truncated file: the missing part is grey (%s)",
+                      text);
+    } else {
+        std::snprintf(errors.FirstWarning, sizeof errors.FirstWarning, "%s", text);
+    }
+}
+
+// The errors that mean a kind of JPEG file libjpeg does not decode, rather than a damaged one.
+inline bool IsUnsupportedKind(int code) {
+    switch (code) {
+    case JERR_ARITH_NOTIMPL:
+    case JERR_BAD_PRECISION:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_EMPTY_IMAGE:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_WIDTH_OVERFLOW:
+        return true;
+    default:
+        return false;
+    }
 }
 
 inline void PrintNothing(j_common_ptr) {}
@@ -117,9 +152,27 @@ class JpegDecompression {
             return "picture too large: decoding it needs more than " + PictureLimitText(byteLimit) +
                    " of working memory";
         if (errors_.Manager.msg_code == JERR_OUT_OF_MEMORY) return "not enough memory to decode the picture";
+        // Our words first, the library's after them.
         char text[JMSG_LENGTH_MAX] = {};
         errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
-        return text;
+        const std::string library = std::string(" (") + text + ")";
+        // A file cut short ends in an EOI of the source's: what fails after it is the cut.
+        if (errors_.ReachedEnd) return "truncated JPEG file" + library;
+        if (errors_.Manager.msg_code == JERR_INPUT_EMPTY) return "the file is empty" + library;
+        if (errors_.Manager.msg_code == JERR_NO_SOI) return "not a JPEG file" + library;
+        if (errors_.Manager.msg_code == JERR_NO_IMAGE) return "no picture in the JPEG file" + library;
+        if (IsUnsupportedKind(errors_.Manager.msg_code)) return "unsupported kind of JPEG file" + library;
+        return "damaged JPEG file" + library;
+    }
+
+    // An error that comes once every row is decoded: damage after the picture (a file of one scan
+    // that repeats it, a broken marker before the end), which viewers pass over as well. The picture
+    // stands, with this warning.
+    void ErrorAfterPicture() {
+        if (errors_.WarningCount++ > 0) return;
+        char text[JMSG_LENGTH_MAX] = {};
+        errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
+        std::snprintf(errors_.FirstWarning, sizeof errors_.FirstWarning, "data after the picture ignored (%s)", text);
     }
 
     std::string WarningText() const {

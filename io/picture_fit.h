@@ -31,6 +31,13 @@ Result<Picture> ScalePicture(const Picture& picture, FittedSize size);
 // stands for what is left. At 8/8 it is ScalePicture.
 Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSize full, FittedSize size);
 
+// The pixels inside `region` of ScaleReducedDecode(decoded, eighths, full, size) (at 8/8, of
+// ScalePicture(decoded, size)), the same pixels, made from the decoded pixels under them alone:
+// time and memory follow the region and the decode, however large the scaled picture (a strip
+// enlarged to cover the window). `region` lies inside `size`.
+Result<Picture> ScaleRegion(const Picture& decoded, int eighths, FittedSize full, FittedSize size,
+                            PictureRegion region);
+
 // The output pixels in `outputs` of ScaleReducedDecode, the same pixels, made from the decoded rows
 // of Sources() only, given one at a time from top to bottom (AddRow, each Sources().Width pixels):
 // no more of the decode is ever held than one row. Window() is complete after the last row.

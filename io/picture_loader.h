@@ -94,7 +94,9 @@ struct ScaledJpeg {
 };
 
 // `chooseScale` gets the upright size. The size limit and the memory cap are those of the full
-// decode, for the whole picture.
+// decode, for the whole picture. A decode at a reduced scale that fails is made again at the full
+// one (ScaleEighths says which was made), so that a file decodes at every scale or at none, and
+// fails with the full decode's message.
 Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScaleChooser& chooseScale);
 Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                          const JpegScaleChooser& chooseScale,

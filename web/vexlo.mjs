@@ -64,19 +64,29 @@ function fromValue(field, value) {
     return value;
 }
 
+// A value as a message shows it: its type said where a number or a name was expected.
+function shown(value) {
+    if (typeof value === 'string') return `'${value}' (a string)`;
+    if (value === null || typeof value !== 'object') return String(value);
+    return `a ${value.constructor?.name ?? 'object'}`;
+}
+
 function toValue(field, given) {
     switch (field.kind) {
     case 'choice': {
         const choice = field.choices.find(choice => choice.name === given);
         if (!choice)
             throw new RangeError(`${field.name}: expected one of ${field.choices.map(c => c.name).join(', ')}, ` +
-                                 `got ${given}`);
+                                 `got ${typeof given === 'string' ? given : shown(given)}`);
         return choice.value;
     }
     case 'flag':
-        if (typeof given !== 'boolean') throw new TypeError(`${field.name}: expected true or false, got ${given}`);
+        if (typeof given !== 'boolean') throw new TypeError(`${field.name}: expected true or false, got ${shown(given)}`);
         return given ? 1 : 0;
     default:
+        if (typeof given !== 'number')
+            throw new TypeError(`${field.name}: expected a whole number ${field.minimum}..${field.maximum}, ` +
+                                `got ${shown(given)}`);
         if (!Number.isInteger(given) || given < field.minimum || given > field.maximum)
             throw new RangeError(`${field.name}: expected a whole number ${field.minimum}..${field.maximum}, ` +
                                  `got ${given}`);
@@ -85,6 +95,7 @@ function toValue(field, given) {
 }
 
 function checkCount(name, value) {
+    if (typeof value !== 'number') throw new TypeError(`${name}: expected a whole number above 0, got ${shown(value)}`);
     if (!Number.isInteger(value) || value < 1) throw new RangeError(`${name}: expected a whole number above 0, got ${value}`);
 }
 
@@ -110,15 +121,23 @@ export async function createConverter() {
     function convert(rgba, width, height, given = {}) {
         checkCount('width', width);
         checkCount('height', height);
-        if (!ArrayBuffer.isView(rgba) || rgba.BYTES_PER_ELEMENT !== 1 || rgba.length !== width * height * 4)
-            throw new TypeError(`rgba: expected ${width} x ${height} x 4 bytes in a Uint8Array, ` +
-                                `got ${rgba?.length ?? typeof rgba}`);
+        // Another typed array would be read byte by byte as something it is not (an Int8Array's -1 as 255).
+        if (!(rgba instanceof Uint8Array || rgba instanceof Uint8ClampedArray))
+            throw new TypeError(`rgba: expected a Uint8Array or Uint8ClampedArray, got ${shown(rgba)}`);
+        if (rgba.length !== width * height * 4)
+            throw new TypeError(`rgba: expected ${width} x ${height} x 4 bytes, got ${rgba.length}`);
+        if (given === null || typeof given !== 'object')
+            throw new TypeError(`options: expected an object of options, got ${shown(given)}`);
         for (const name of Object.keys(given))
             if (!known.has(name) && given[name] !== undefined) throw new TypeError(`unknown option ${name}`);
 
-        const left = given.cropX ?? 0, top = given.cropY ?? 0;
+        const left = given.cropX === undefined ? 0 : given.cropX, top = given.cropY === undefined ? 0 : given.cropY;
+        for (const [name, value] of [['cropX', left], ['cropY', top]]) {
+            if (typeof value !== 'number') throw new TypeError(`${name}: expected a whole number, got ${shown(value)}`);
+            if (!Number.isInteger(value)) throw new RangeError(`${name}: expected a whole number, got ${value}`);
+        }
         const limit = maximumCrop(width, height);
-        if (!Number.isInteger(left) || !Number.isInteger(top) || left < 0 || top < 0 || left > limit.x || top > limit.y)
+        if (left < 0 || top < 0 || left > limit.x || top > limit.y)
             throw new RangeError(`crop ${left},${top} is outside the picture (${width} x ${height}): ` +
                                  `X can be 0..${limit.x}, Y 0..${limit.y}`);
 

@@ -504,6 +504,8 @@ void TForm1::OpenFile(const QString& path) {
     // The previews are black now: a save must not write the last picture's conversion under the
     // new picture's name.
     state_->ConversionReady = 0;
+    // Damage the decoder got past, as vexlo warns of it ("photo.jpg: truncated file: ...").
+    if (!opened->Warning.empty()) SetStatusText(std::string(LoadedStatus) + opened->Warning);
     sized_->Loaded(LocalPath(path));
     ShowSourceCrop();
     settingCrop_ = true;
@@ -638,12 +640,18 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 // A scroll bar's position is CropX or CropY; the other coordinate stays where it is.
 void TForm1::ScrollBar1Change() {
-    PlaceCrop(*state_, -ScrollBar1->value(), -state_->CropY);
-    ShowSourceCrop();
+    MoveCrop(-ScrollBar1->value(), -state_->CropY);
 }
 
 void TForm1::ScrollBar2Change() {
-    PlaceCrop(*state_, -state_->CropX, -ScrollBar2->value());
+    MoveCrop(-state_->CropX, -ScrollBar2->value());
+}
+
+void TForm1::MoveCrop(int left, int top) {
+    if (const Result<void> moved = sized_->MoveCrop(*state_, left, top); !moved) {
+        ShowCropScrollBars(); // back where the crop still is
+        throw std::runtime_error(moved.error());
+    }
     ShowSourceCrop();
 }
 

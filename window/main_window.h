@@ -72,6 +72,7 @@ public:
     void Open1Click();
     void ScrollBar1Change();
     void ScrollBar2Change();
+    void MoveCrop(int left, int top); // through the picture size, which keeps the part under the crop
     void Button1Click();
     void SavePrg1Click();
     void SavePackedPrg1Click();

@@ -2,8 +2,10 @@
 // The loaded picture at the chosen picture size: kept as decoded for the actual size, and fitted
 // (PictureFitter, the scaler of vexlo's --fit) for a percentage between whole (0) and fill (100).
 // A size goes under the crop window as the picture of the state, so the crop, its scroll ranges and
-// Process work on the scaled picture as they do on a loaded one. No Qt: the window and its tests
-// drive it alike.
+// Process work on the scaled picture as they do on a loaded one. Of a scaled picture only the part
+// around the crop is made and held (a strip scaled to fill the window can be millions of pixels
+// wide): memory and time follow the decode and the window. No Qt: the window and its tests drive
+// it alike.
 
 #include "core/converter.h"
 #include "core/picture_view.h"
@@ -26,6 +28,10 @@ public:
     // centred), as vexlo's --fit centres it; else it keeps the same spot of the picture in its
     // middle (CropAfterSizeChange). On failure the state is unchanged.
     Result<void> Apply(ConverterState& state, std::optional<int> percent, bool centreCrop = false);
+
+    // Moves the crop to picture column `left` and row `top` (PlaceCrop), first making the part of
+    // a scaled picture under it where the part held does not reach. On failure nothing changed.
+    Result<void> MoveCrop(ConverterState& state, int left, int top);
 
     std::optional<int> Percent() const { return percent_; }
     bool HasPicture() const { return loaded_; }

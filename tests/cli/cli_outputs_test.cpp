@@ -3,14 +3,18 @@
 
 #include "cli_support.h"
 
+#include "support/crafted_files.h"
+
 #include "io/outputs.h"
 #include "io/picture_loader.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <set>
+#include <csignal>
 
 namespace vexlo::testing {
 namespace {
@@ -276,6 +280,66 @@ TEST(CliOutputs, UnreadableFilesAreNeverReplaced) {
               "Permission denied\n");
     EXPECT_EQ(ReadBytes(scratch / "photo-crop.png"), png);
     EXPECT_EQ(ReadBytes(scratch / "locked.jpg"), png);
+
+// Under a file-size limit (ulimit -f) the write that crosses it fails as on a full disk: the
+// program is not ended by SIGXFSZ, says so in a line per file, leaves the old file and no
+// temporary file, and exits 1. Every way of saving: one picture, a batch, a disk, a slideshow.
+TEST(CliOutputs, FileSizeLimitIsAnOrdinaryWriteError) {
+    const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
+    const std::string other = CorpusFile("photos/astronaut_portrait_512x512.jpg").string();
+    constexpr rlim_t Limit = 16 * 1024; // ulimit -f 16: less than a .prg (30722 bytes)
+    CliSetting limited;
+    limited.InChild = [] {
+        const rlimit limit{Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it: vexlo must change it itself
+    };
+    struct Case {
+        const char* What;
+        std::vector<std::string> Arguments; // OUT stands for the scratch folder
+        std::vector<std::string> Targets;   // each fails, and an old file there stays
+    };
+    const Case cases[] = {
+        {"one picture", {"convert", photo, "-o", "OUT/x.prg"}, {"x.prg"}},
+        {"a batch", {"convert", photo, other, "--out-dir", "OUT", "--prg"},
+         {"baseline_jfif_420_coffee.prg", "astronaut_portrait_512x512.prg"}},
+        {"a disk", {"convert", photo, "--d64", "OUT/x.d64"}, {"x.d64"}},
+        {"a slideshow", {"slideshow", photo, other, "--d64", "OUT/show.d64"}, {"show.d64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchFolder scratch;
+        std::vector<std::string> arguments = c.Arguments;
+        for (std::string& argument : arguments)
+            if (argument.starts_with("OUT")) argument = scratch.Path().string() + argument.substr(3);
+        for (const std::string& target : c.Targets)
+            WriteBytes(scratch / target, {1, 2, 3});
+        const CliRun run = RunVexlo(arguments, {}, VEXLO_CLI, limited);
+        EXPECT_EQ(run.ExitCode, 1) << run.Err;
+        for (const std::string& target : c.Targets) {
+            EXPECT_NE(run.Err.find("vexlo: " + (scratch / target) +
+                                   ": cannot write: file too large for the file-size limit (ulimit -f)\n"),
+                      std::string::npos)
+                << run.Err;
+            EXPECT_EQ(ReadBytes(scratch / target), (std::vector<std::uint8_t>{1, 2, 3}));
+        }
+        for (const std::string& line : run.ErrLines())
+            EXPECT_TRUE(line.starts_with("vexlo: ")) << line;
+        for (const auto& entry : fs::directory_iterator(scratch.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// The lines on stdout are results as well: losing them fails the run.
+TEST(CliOutputs, UnwritableStandardOutputFailsTheRun) {
+    ScratchFolder scratch;
+    CliSetting full;
+    full.StandardOutputFile = "/dev/full";
+    const CliRun run = RunVexlo(
+        {"convert", CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string(), "-o", scratch / "x.prg", "--json"},
+        {}, VEXLO_CLI, full);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "vexlo: cannot write to standard output: what was printed there is incomplete\n");
 }
 
 TEST(CliOutputs, UnwritableFolderKeepsTheOldFile) {
@@ -467,8 +531,120 @@ TEST(CliOutputs, VerboseQuietAndWarnings) {
     const CliRun damaged = RunVexlo({"convert", truncated, "--crop", "0,232", "-o", scratch / "c.prg"});
     EXPECT_EQ(damaged.ExitCode, 0);
     ASSERT_EQ(damaged.ErrLines().size(), 1u) << damaged.Err;
-    EXPECT_NE(damaged.Err.find("warning: " + truncated + ": Premature end of JPEG file"), std::string::npos)
+    EXPECT_EQ(damaged.Err.rfind("vexlo: warning: " + truncated +
+                                    ": truncated file: the missing part is grey (Premature end of JPEG file)",
+                                0),
+              0u)
         << damaged.Err;
+}
+
+// What libpng and Qt print of a file themselves stays out of vexlo's output: a PNG cut in its
+// pixel data fails with our one line, a PNG with a damaged text chunk converts with none.
+TEST(CliOutputs, LibraryMessagesStayOutOfTheOutput) {
+    ScratchFolder scratch;
+    const std::vector<std::uint8_t> png = ReadBytes(CorpusFile("other/png_named_as.jpg"));
+    const std::string cut = scratch / "cut.png";
+    WriteBytes(cut, std::vector<std::uint8_t>(png.begin(), png.begin() + 3000));
+    // After the signature and IHDR (33 bytes): a tEXt chunk whose CRC is wrong, which libpng skips
+    // with a warning.
+    const std::vector<std::uint8_t> text = {0, 0, 0, 5, 't', 'E', 'X', 't', 'a', '\0', 'b', 'c', 'd', 0, 0, 0, 0};
+    std::vector<std::uint8_t> damaged = png;
+    damaged.insert(damaged.begin() + 33, text.begin(), text.end());
+    const std::string badChunk = scratch / "bad-chunk.png";
+    WriteBytes(badChunk, damaged);
+
+    const CliRun cutRun = RunVexlo({"convert", cut, "-o", scratch / "a.prg"});
+    EXPECT_EQ(cutRun.ExitCode, 1);
+    EXPECT_EQ(cutRun.Err, "vexlo: " + cut + ": not a valid PNG file (Unable to read image data)\n");
+    const CliRun cutInfo = RunVexlo({"info", cut});
+    EXPECT_EQ(cutInfo.ExitCode, 1);
+    EXPECT_EQ(cutInfo.Err, "vexlo: " + cut + ": not a valid PNG file (Unable to read image data)\n");
+    const CliRun badChunkRun = RunVexlo({"convert", badChunk, "-o", scratch / "b.prg"});
+    EXPECT_EQ(badChunkRun.ExitCode, 0);
+    EXPECT_EQ(badChunkRun.Err, "");
+}
+
+std::uint32_t Colourful(int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A file is a picture on every path or on none. A JPEG of one scan that repeats it after the
+// picture converts by the crop alone, in full (the same bytes, as --full-decode promises), at
+// every picture size, and vexlo info reads it; the paths that read to the end warn.
+TEST(CliOutputs, AJpegWithItsScanRepeatedIsAPictureOnEveryPath) {
+    ScratchFolder scratch;
+    const std::string photo = scratch / "repeated.jpg";
+    WriteBytes(photo, WithScanRepeated(RgbJpeg(600, 400, Colourful)));
+    const std::string warning =
+        "vexlo: warning: " + photo + ": data after the picture ignored (Didn't expect more than one scan)\n";
+    struct Case {
+        std::vector<std::string> Options;
+        bool ReadsToTheEnd;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--full-decode"}, true},
+        {{"--fit", "37"}, true},
+        {{"--fit", "cover"}, true},
+        {{"--fit", "cover", "--full-decode"}, true},
+        {{"--fit", "contain"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"convert", photo, "-o", scratch / "out.prg", "--crop", "center"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        SCOPED_TRACE(arguments.back());
+        const CliRun run = RunVexlo(arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, c.ReadsToTheEnd ? warning : "");
+    }
+    const CliRun partly = RunVexlo({"convert", photo, "-o", scratch / "partly.prg", "--crop", "100,50"});
+    const CliRun whole = RunVexlo({"convert", photo, "-o", scratch / "whole.prg", "--crop", "100,50", "--full-decode"});
+    ASSERT_EQ(partly.ExitCode, 0);
+    ASSERT_EQ(whole.ExitCode, 0);
+    EXPECT_EQ(ReadBytes(scratch / "partly.prg"), ReadBytes(scratch / "whole.prg"));
+    const CliRun info = RunVexlo({"info", photo});
+    EXPECT_EQ(info.ExitCode, 0);
+    EXPECT_EQ(info.Err, warning);
+}
+
+// Scaling a strip to fill the window makes millions of pixels of which the window shows 144 x 168:
+// only the window is scaled, so a conversion stays within a small address space (in the test's
+// own child process) and is not refused for the size of a picture it never makes.
+TEST(CliOutputs, AStripScaledToFitNeedsNoMoreThanItsWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the test leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the test leaves";
+#endif
+#endif
+    ScratchFolder scratch;
+    CliSetting small;
+    small.InChild = [] {
+        constexpr rlim_t Limit = 256 << 20; // a 672000 x 168 picture alone would take 450 MB
+        const rlimit limit{Limit, Limit};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    struct Case {
+        int Width;
+        const char* Fit;
+        const char* Scaled; // as --json reports it
+    };
+    const Case cases[] = {
+        {4000, "cover", "{\"height\":168,\"width\":672000}"},
+        {20000, "37", "{\"height\":63,\"width\":1243291}"},
+        {20000, "cover", "{\"height\":168,\"width\":3360000}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x 1 at " + c.Fit);
+        const std::string strip = scratch / ("strip" + std::to_string(c.Width) + ".jpg");
+        WriteBytes(strip, RgbJpeg(c.Width, 1, Colourful));
+        const CliRun run = RunVexlo({"convert", strip, "--fit", c.Fit, "--crop", "center", "-o", scratch / "strip.prg",
+                                     "--json"},
+                                    {}, VEXLO_CLI, small);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_NE(run.Out.find(std::string("\"scaled\":") + c.Scaled), std::string::npos) << run.Out;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -38,11 +39,20 @@ struct CliRun {
     }
 };
 
+// What a run of vexlo starts from besides its arguments.
+struct CliSetting {
+    std::function<void()> InChild;     // runs in the child before vexlo starts: limits, signals
+    std::string StandardOutputFile;    // stdout goes there instead of into CliRun::Out
+};
+
 // Runs vexlo (or a copy of it) with the arguments (no shell) in `folder` when given; stdin is closed.
 // The arguments go as they are: RunVexlo below starts conversions from the original preset.
 inline CliRun RunVexloAsGiven(const std::vector<std::string>& arguments, const fs::path& folder = {},
-                              const fs::path& program = VEXLO_CLI) {
+                              const fs::path& program = VEXLO_CLI, const CliSetting& setting = {}) {
     QProcess process;
+    if (setting.InChild) process.setChildProcessModifier(setting.InChild);
+    if (!setting.StandardOutputFile.empty())
+        process.setStandardOutputFile(QString::fromStdString(setting.StandardOutputFile));
     QStringList list;
     for (const std::string& argument : arguments)
         list << QString::fromStdString(argument);
@@ -65,7 +75,7 @@ inline CliRun RunVexloAsGiven(const std::vector<std::string>& arguments, const f
 // settings (the picture at its actual size, crop 0,0, ordered2, classic), which vexlo's default
 // preset (best) does not start from. The tests of the default preset use RunVexloAsGiven.
 inline CliRun RunVexlo(std::vector<std::string> arguments, const fs::path& folder = {},
-                       const fs::path& program = VEXLO_CLI) {
+                       const fs::path& program = VEXLO_CLI, const CliSetting& setting = {}) {
     const bool converts = !arguments.empty() && (arguments.front() == "convert" || arguments.front() == "slideshow");
     const bool presetGiven = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument == "--preset" || argument.starts_with("--preset=");
@@ -73,7 +83,7 @@ inline CliRun RunVexlo(std::vector<std::string> arguments, const fs::path& folde
     const bool help = std::any_of(arguments.begin(), arguments.end(),
                                   [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
     if (converts && !presetGiven && !help) arguments.insert(arguments.begin() + 1, {"--preset", "original"});
-    return RunVexloAsGiven(arguments, folder, program);
+    return RunVexloAsGiven(arguments, folder, program, setting);
 }
 
 inline fs::path Fixtures() {

@@ -95,6 +95,55 @@ inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidt
     return bytes;
 }
 
+// A JPEG of colourAt's picture (0xRRGGBB for each x, y), 4:4:4 at libjpeg's default quality.
+inline Bytes RgbJpeg(int width, int height, std::uint32_t (*colourAt)(int x, int y)) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    for (int i = 0; i < 3; ++i)
+        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t colour = colourAt(x, static_cast<int>(info.next_scanline));
+            for (int channel = 0; channel < 3; ++channel)
+                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(channel)] =
+                    static_cast<unsigned char>(colour >> (16 - 8 * channel));
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+// A JPEG of one scan with that scan repeated before its end: libjpeg has the whole picture when it
+// meets the second one, and refuses it then ("Didn't expect more than one scan"). Empty when the
+// file has no scan or does not end in an EOI.
+inline Bytes WithScanRepeated(const Bytes& jpeg) {
+    std::size_t scan = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size() && scan == 0; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+    const std::size_t end = jpeg.size() - 2;
+    if (scan == 0 || jpeg.size() < 4 || jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9) return {};
+    Bytes repeated(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    repeated.insert(repeated.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan), jpeg.end());
+    return repeated;
+}
+
 // CRC-32 as PNG chunks carry it (polynomial 0xEDB88320).
 inline std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFF;

@@ -277,11 +277,14 @@ test('wrong calls are refused with a message and the converter goes on', () => {
     const refused = [
         [{ cropX: 157, cropY: 0 }, RangeError, 'crop 157,0 is outside the picture (300 x 200): X can be 0..156, Y 0..32'],
         [{ cropX: -1, cropY: 0 }, RangeError, /crop -1,0 is outside/],
-        [{ cropX: 1.5 }, RangeError, /crop 1.5,0/],
+        [{ cropX: 1.5 }, RangeError, 'cropX: expected a whole number, got 1.5'],
+        [{ cropX: '5' }, TypeError, "cropX: expected a whole number, got '5' (a string)"],
+        [{ cropY: null }, TypeError, 'cropY: expected a whole number, got null'],
         [{ dither: 'floyd' }, RangeError, 'dither: expected one of custom, ordered1, ordered2, none, fitted, got floyd'],
         [{ palette: 'Colodore' }, RangeError, 'palette: expected one of classic, colodore, pepto, got Colodore'],
         [{ red: 257 }, RangeError, 'red: expected a whole number -256..256, got 257'],
-        [{ contrast: '10' }, RangeError, /contrast: expected a whole number/],
+        [{ contrast: '10' }, TypeError, "contrast: expected a whole number -256..256, got '10' (a string)"],
+        [{ dither: 7 }, RangeError, 'dither: expected one of custom, ordered1, ordered2, none, fitted, got 7'],
         [{ rgbDistance: 1 }, TypeError, 'rgbDistance: expected true or false, got 1'],
         [{ brightnes: 10 }, TypeError, 'unknown option brightnes'],
     ];
@@ -295,5 +298,17 @@ test('wrong calls are refused with a message and the converter goes on', () => {
         assert.throws(() => converter.png(before.final, scale), { name: 'RangeError', message: scaleRefusal(scale) });
     assert.throws(() => converter.png(before.final.subarray(4)), { name: 'TypeError', message: /expected 144 x 168 x 4 bytes/ });
     assert.throws(() => converter.png(Array.from(before.final)), { name: 'TypeError' });
+    // Typed arrays of other kinds would be read as bytes they are not; null is no options object.
+    for (const other of [new Int8Array(4), new Uint16Array(4), new Float32Array(4), new DataView(new ArrayBuffer(4))])
+        assert.throws(() => converter.convert(other, 1, 1), {
+            name: 'TypeError', message: `rgba: expected a Uint8Array or Uint8ClampedArray, got a ${other.constructor.name}`,
+        });
+    assert.doesNotThrow(() => converter.convert(new Uint8ClampedArray(4), 1, 1));
+    assert.throws(() => converter.convert(rgba, 300, 200, null), {
+        name: 'TypeError', message: 'options: expected an object of options, got null',
+    });
+    assert.throws(() => converter.convert(rgba, '300', 200), {
+        name: 'TypeError', message: "width: expected a whole number above 0, got '300' (a string)",
+    });
     assert.deepEqual(converter.convert(rgba, 300, 200, { cropX: 10, cropY: 20 }), before);
 });

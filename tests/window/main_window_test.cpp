@@ -181,6 +181,7 @@ class MainWindowTest : public QObject {
     void openPicture_data();
     void openPicture();
     void failedOrCancelledFirstOpen();
+    void damagedPictureWarnsInTheStatusLine();
     void scrollBarsMoveTheCrop();
     void smallerPictureStartsOnBlack();
     void fullProcessWithCustomDither();
@@ -516,6 +517,18 @@ void MainWindowTest::failedOrCancelledFirstOpen() {
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY(WindowSnapshot(window) == atStart);
     QVERIFY(!window.Find<QPushButton>("Button1")->isEnabled());
+}
+
+// A truncated JPEG loads with the warning vexlo prints for it.
+void MainWindowTest::damagedPictureWarnsInTheStatusLine() {
+    Window window;
+    const QString path = Corpus(QStringLiteral("jpeg/truncated_50pct_coffee.jpg"));
+    window.Open(path);
+    QVERIFY(window.Dialogs.Errors.isEmpty());
+    QCOMPARE(window.Status(), QStringLiteral("Loaded ") + path +
+                                  QStringLiteral(": truncated file: the missing part is grey (Premature end of JPEG "
+                                                 "file) (and 1 more warnings)"));
+    QVERIFY(window.Find<QPushButton>("Button1")->isEnabled());
 }
 
 void MainWindowTest::scrollBarsMoveTheCrop() {

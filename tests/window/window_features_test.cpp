@@ -12,6 +12,7 @@
 #include "window/picture_box.h"
 #include "window/picture_size_control.h"
 #include "scripted_dialogs.h"
+#include "../support/crafted_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,23 @@ void WindowFeaturesTest::initTestCase() {
 
 // The window at a picture size, with a crop moved and options set, saves what vexlo convert saves
 // with the window's own command line: the .prg and the final picture as a 3x PNG.
+std::uint32_t Colourful(int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A 4000 x 1 strip, which fill scales to 672000 x 168 pixels.
+QString Strip() {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("strip.jpg"));
+    if (!QFile::exists(path)) {
+        const vexlo::testing::Bytes bytes = vexlo::testing::RgbJpeg(4000, 1, Colourful);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    return path;
+}
+
 void WindowFeaturesTest::pictureSizeGivesVexlosBytes_data() {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<int>("percent");
@@ -149,6 +167,9 @@ void WindowFeaturesTest::pictureSizeGivesVexlosBytes_data() {
     QTest::newRow("coffee fill") << Coffee << 100 << QPoint(-60, 0) << false;
     QTest::newRow("landscape 75%") << Landscape << 75 << QPoint(-20, 0) << true;
     QTest::newRow("emblem enlarged to fill") << Emblem << 100 << QPoint(0, 0) << true;
+    // Only the part around the crop is made: the crop far from where it was at first.
+    QTest::newRow("strip at fill") << Strip() << 100 << QPoint(-400000, 0) << false;
+    QTest::newRow("strip at 30%") << Strip() << 30 << QPoint(-150000, 0) << true;
 }
 
 void WindowFeaturesTest::pictureSizeGivesVexlosBytes() {
@@ -163,6 +184,8 @@ void WindowFeaturesTest::pictureSizeGivesVexlosBytes() {
     window.Bar("ScrollBar1")->setValue(scroll.x());
     window.Bar("ScrollBar2")->setValue(scroll.y());
     QCOMPARE(QPoint(window.Form.State().CropX, window.Form.State().CropY), scroll);
+    // A scaled picture is held around the crop, never more than three windows each way.
+    QVERIFY(window.Form.State().SourcePicture.Pixels.size() <= std::size_t{3 * 144 * 3 * 168});
     if (customOptions) {
         window.Find<QRadioButton>(QStringLiteral("RadioButton1"))->click();
         window.Find<QCheckBox>(QStringLiteral("CheckBox2"))->click();
