@@ -280,6 +280,7 @@ TEST(CliOutputs, UnreadableFilesAreNeverReplaced) {
               "Permission denied\n");
     EXPECT_EQ(ReadBytes(scratch / "photo-crop.png"), png);
     EXPECT_EQ(ReadBytes(scratch / "locked.jpg"), png);
+}
 
 // Under a file-size limit (ulimit -f) the write that crosses it fails as on a full disk: the
 // program is not ended by SIGXFSZ, says so in a line per file, leaves the old file and no
