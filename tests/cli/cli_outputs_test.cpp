@@ -188,6 +188,7 @@ TEST(CliOutputs, AnOutputOptionNeverTakesAPhotoForItsFile) {
     const std::string neverReplaced =
         ": not replaced: the file holds a JPEG picture (no output of vexlo replaces a JPEG or BMP file, not "
         "even with --force)";
+    const std::string diskNotWritten = "vexlo: two.jpg: not saved: the disk one.jpg was not written\nvexlo: one.jpg";
     struct Case {
         std::vector<std::string> Arguments;
         int ExitCode;
@@ -208,8 +209,9 @@ TEST(CliOutputs, AnOutputOptionNeverTakesAPhotoForItsFile) {
         {{"convert", "--png-final", "--", "one.jpg"}, 0, {"one-final.png"}, ""},
         {{"convert", "--force", "--png-final=one.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
         {{"convert", "--force", "-oone.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
-        {{"convert", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
-        {{"slideshow", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
+        // The disk is refused, and the picture that would have gone onto it is said not to be saved.
+        {{"convert", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, diskNotWritten + neverReplaced},
+        {{"slideshow", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, diskNotWritten + neverReplaced},
         {{"convert", "--force", "two.jpg", "--png-final=two.jpg"},
          2,
          {},

@@ -70,12 +70,11 @@ inline CliRun RunVexloAsGiven(const std::vector<std::string>& arguments, const f
     return run;
 }
 
-// RunVexloAsGiven, with `--preset original` after a convert or slideshow command that names no
-// preset: most tests check the conversion of given crops and options from the window's first
-// settings (the picture at its actual size, crop 0,0, ordered2, classic), which vexlo's default
-// preset (best) does not start from. The tests of the default preset use RunVexloAsGiven.
-inline CliRun RunVexlo(std::vector<std::string> arguments, const fs::path& folder = {},
-                       const fs::path& program = VEXLO_CLI, const CliSetting& setting = {}) {
+// The arguments with `--preset original` after a convert or slideshow command that names no preset:
+// most tests check the conversion of given crops and options from the window's first settings (the
+// picture at its actual size, crop 0,0, ordered2, classic), which vexlo's default preset (best)
+// does not start from. The tests of the default preset use RunVexloAsGiven.
+inline std::vector<std::string> WithOriginalPreset(std::vector<std::string> arguments) {
     const bool converts = !arguments.empty() && (arguments.front() == "convert" || arguments.front() == "slideshow");
     const bool presetGiven = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument == "--preset" || argument.starts_with("--preset=");
@@ -83,7 +82,13 @@ inline CliRun RunVexlo(std::vector<std::string> arguments, const fs::path& folde
     const bool help = std::any_of(arguments.begin(), arguments.end(),
                                   [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
     if (converts && !presetGiven && !help) arguments.insert(arguments.begin() + 1, {"--preset", "original"});
-    return RunVexloAsGiven(arguments, folder, program, setting);
+    return arguments;
+}
+
+// RunVexloAsGiven of WithOriginalPreset.
+inline CliRun RunVexlo(const std::vector<std::string>& arguments, const fs::path& folder = {},
+                       const fs::path& program = VEXLO_CLI, const CliSetting& setting = {}) {
+    return RunVexloAsGiven(WithOriginalPreset(arguments), folder, program, setting);
 }
 
 inline fs::path Fixtures() {
