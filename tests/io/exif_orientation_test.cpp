@@ -10,6 +10,7 @@
 #include "io/picture_fit.h"
 #include "io/picture_fitter.h"
 #include "io/picture_loader.h"
+#include "support/crafted_files.h"
 #include "support/files.h"
 #include "support/results.h"
 
@@ -87,36 +88,13 @@ Picture Pattern(int width, int height) {
 
 // The picture as a baseline 4:2:0 JPEG with its JFIF segment first.
 Bytes EncodeJpeg(const Picture& picture) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(picture.Width);
-    info.image_height = static_cast<JDIMENSION>(picture.Height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    info.write_JFIF_header = TRUE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(picture.Width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < picture.Width; ++x) {
-            const RGB24 pixel = picture.Pixels[static_cast<std::size_t>(info.next_scanline) * picture.Width + x];
-            row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(pixel >> 16);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(pixel >> 8);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>(pixel);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    return testing::EncodeRgbJpeg(
+        picture.Width, picture.Height,
+        [&picture](int x, int y) {
+            return static_cast<std::uint32_t>(picture.Pixels[static_cast<std::size_t>(y) * picture.Width + x]) &
+                   0xFFFFFFu;
+        },
+        testing::JpegScans::Baseline, false);
 }
 
 // The JPEG with an APP1 segment holding `block` put in after SOI (and after APP0 when there is one):
