@@ -31,9 +31,10 @@ video bank as the C64 shows it, in the colours of --palette (default colodore, a
 careful measurement of a real PAL C64).
 
 Examples:
-  vexlo convert photo.jpg --crop 100,120 --png-final final.png -o photo.prg
+  vexlo convert photo.jpg --fit actual --crop 100,120 --png-final final.png -o photo.prg
   vexlo compare photo.jpg final.png --crop 100,120
   vexlo compare photo.jpg photo.prg --crop 100,120 --palette pepto
+  vexlo convert photo.jpg --png-crop crop.png --png-final final.png
   vexlo compare crop.png final.png --sigma 2 --json
 
 Exit codes: 0 compared, 1 a file cannot be read or the sizes do not fit, 2 usage error.)";

@@ -12,9 +12,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,8 +78,18 @@ int RunCommand(int argc, char** argv) {
     CLI::App* compare = wanted("compare") ? vexlo::cli::AddCompareCommand(app, compareSettings) : nullptr;
     const auto parsed = [](const CLI::App* command) { return command != nullptr && command->parsed(); };
 
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (convert != nullptr && first == "convert") {
+        std::vector<std::string> options = vexlo::cli::KeepInputPictures(
+            convertSettings, std::vector<std::string>(std::make_move_iterator(words.begin() + 1),
+                                                      std::make_move_iterator(words.end())));
+        words.resize(1);
+        words.insert(words.end(), std::make_move_iterator(options.begin()),
+                     std::make_move_iterator(options.end()));
+    }
+    std::reverse(words.begin(), words.end()); // CLI11 takes the words from the back
     try {
-        app.parse(argc, argv);
+        app.parse(std::move(words));
     } catch (const CLI::ParseError& error) {
         // Help and version end well; every other parse failure is a usage error.
         const int code = app.exit(error);

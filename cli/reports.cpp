@@ -79,6 +79,7 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
         {"ok", report.Succeeded()},
         {"errors", report.Errors},
         {"warnings", report.Warnings},
+        {"preset", job.PresetName},
         {"options", OptionsJson(job.Options)},
         {"png_scale", job.PngScale},
         {"pack", job.PackPrg},

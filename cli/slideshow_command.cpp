@@ -158,7 +158,8 @@ CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
                    settings.Seconds, SlideshowMinSeconds, SlideshowMaxSeconds)
         ->group(show);
     reader
-        .AddFlag(*command, "--force", "Replace a picture file with the disk image (never an input)",
+        .AddFlag(*command, "--force",
+                 "Replace a PNG picture with the disk image (never an input, a JPEG or a BMP)",
                  conversion.Force)
         ->group(show);
 

@@ -93,12 +93,10 @@ void AttachFileSource(jpeg_decompress_struct& info, FileSource& source, std::FIL
 }
 
 // The decoding itself, whatever the bytes come from. `attachSource` sets info.src inside the
-// guarded header read; `readError` points at the source's errno of a failed read (or is null);
-// `claimedByFirstBytes`: the file is JFIF to the first-bytes test and keeps its stored orientation.
+// guarded header read; `readError` points at the source's errno of a failed read (or is null).
 template <class AttachSource>
 Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, AttachSource&& attachSource,
-                              const int* readError, const JpegScaleChooser& chooseScale,
-                              bool claimedByFirstBytes) {
+                              const int* readError, const JpegScaleChooser& chooseScale) {
     using Outcome = Result<ScaledJpeg>;
     JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
@@ -115,7 +113,7 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
     if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height, byteLimit); !size)
         return Outcome::Failure(name + ": " + size.error());
     ScaledJpeg scaled;
-    const JpegOrientation orientation = jpeg.Orientation(claimedByFirstBytes);
+    const JpegOrientation orientation = jpeg.Orientation();
     const int turn = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);
     const int storedHeight = static_cast<int>(info.image_height);
@@ -230,11 +228,10 @@ Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScale
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
         if (!file) return Result<ScaledJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
         auto source = std::make_unique<FileSource>();
-        const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
         return DecodeJpeg(
             path, PictureByteLimit,
             [&](jpeg_decompress_struct& info) { AttachFileSource(info, *source, file.get()); },
-            &source->ReadError, choose, claimed);
+            &source->ReadError, choose);
     });
 }
 
@@ -244,7 +241,7 @@ Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, co
         return DecodeJpeg(
             name, byteLimit,
             [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr,
-            choose, jpeg::FirstBytesClaimJpeg(bytes));
+            choose);
     });
 }
 

@@ -6,7 +6,6 @@
 #include "io/exif_orientation.h"
 #include "io/picture_loader.h"
 
-#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
@@ -122,8 +121,9 @@ class JpegDecompression {
     }
 
     // After the header: the orientation from the first APP1 segment that holds an Exif block,
-    // followed unless the file's first bytes claim it as JFIF (`claimedByFirstBytes`).
-    JpegOrientation Orientation(bool claimedByFirstBytes) const {
+    // followed whatever comes before it (a JFIF segment too: ImageMagick, Pillow and phone apps
+    // write both).
+    JpegOrientation Orientation() const {
         JpegOrientation orientation;
         for (jpeg_saved_marker_ptr marker = info_.marker_list; marker != nullptr; marker = marker->next) {
             const std::span<const std::uint8_t> segment(marker->data, marker->data_length);
@@ -131,7 +131,7 @@ class JpegDecompression {
             orientation.ExifTag = ExifOrientationOf(segment);
             break;
         }
-        orientation.Applied = orientation.ExifTag != NoExifOrientation && !claimedByFirstBytes;
+        orientation.Applied = orientation.ExifTag != NoExifOrientation;
         return orientation;
     }
 
@@ -175,8 +175,6 @@ class JpegDecompression {
         std::snprintf(errors_.FirstWarning, sizeof errors_.FirstWarning, "data after the picture ignored (%s)", text);
     }
 
-    long WarningCount() const { return errors_.WarningCount; }
-
     std::string WarningText() const {
         if (errors_.WarningCount == 0) return {};
         std::string text = errors_.FirstWarning;
@@ -190,19 +188,6 @@ class JpegDecompression {
     JpegErrors errors_{};
     jpeg_progress_mgr scanCounter_{};
 };
-
-// Whether the first-bytes test claims the file as JPEG: reads the first 16 bytes and goes back to
-// the start. A file that cannot be read is not claimed (its decoding fails anyway).
-inline bool FirstBytesClaimJpeg(std::FILE* file) {
-    std::uint8_t firstBytes[SniffLength];
-    const std::size_t count = std::fread(firstBytes, 1, sizeof firstBytes, file);
-    std::rewind(file);
-    return SniffPictureType(std::span<const std::uint8_t>(firstBytes, count)) == PictureType::Jpeg;
-}
-
-inline bool FirstBytesClaimJpeg(std::span<const std::uint8_t> bytes) {
-    return SniffPictureType(bytes.first(std::min(bytes.size(), SniffLength))) == PictureType::Jpeg;
-}
 
 // libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
 inline constexpr J_COLOR_SPACE NativeXrgb = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;

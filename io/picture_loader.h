@@ -43,9 +43,8 @@ inline constexpr char SupportedFormats[] = "JPEG, BMP and PNG";
 // no known type ("unsupported picture format (JPEG, BMP and PNG are supported)").
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test);
 
-// A JPEG's Exif Orientation tag and what the decoder did with it. A JPEG that the first-bytes test
-// claims (a JFIF file) keeps its pixels as stored, as the window always showed them; any other is
-// turned upright by the tag.
+// A JPEG's Exif Orientation tag and what the decoder did with it. Every JPEG that has one is turned
+// upright by it, JFIF or not; one without it (or with tag 1) keeps its pixels exactly as stored.
 struct JpegOrientation {
     int ExifTag = 0;      // 1..8, 0 when the file has none (or an invalid one)
     bool Applied = false; // the tag was followed (nothing to turn for tag 1)

@@ -78,6 +78,8 @@ public:
     void SavePackedPrg1Click();
     void SaveRaw1Click();
     void Button2Click();
+    // Best picture: the best preset (core/presets.h) on the open picture, then Process.
+    void BestPictureClick();
     void About1Click();
     void Exit1Click();
     void PictureSizeChange();
@@ -132,6 +134,10 @@ private:
     void RequestRepaint(QWidget* widget);
     void ScheduleFlush();
     void SaveWith(QString filter, OutputKind kind, const OutputForm& form = {});
+    // Puts the option controls to `options`.
+    void ShowOptions(const ConversionOptions& options);
+    // The picture at a size under the crop (SizedPicture::Apply), the scroll bars and crop shown.
+    void ApplyPictureSize(std::optional<int> percent, bool centreCrop);
 
     WindowDialogs& dialogs_;
     std::unique_ptr<ConverterState> state_;
@@ -165,6 +171,7 @@ private:
     QScrollBar* ScrollBar2 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QPushButton* BestPictureButton = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;
@@ -195,6 +202,7 @@ private:
     QCheckBox* LiveCheckBox = nullptr;
     QLabel* CommandLinePanel = nullptr;
     QAction* Process1 = nullptr;
+    QAction* BestPicture1 = nullptr;
     QActionGroup* ZoomGroup = nullptr;
     std::array<QAction*, 3> ZoomActions{};
 };

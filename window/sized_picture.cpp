@@ -12,6 +12,7 @@ namespace vexlo {
 void SizedPicture::Loaded(const std::string& path) {
     loaded_ = true;
     percent_.reset();
+    untouchedCrop_ = CropOffset{}; // a load puts the crop in the top-left corner
     actual_ = Picture{};
     fitter_.reset();
     fitterError_.clear();
@@ -48,9 +49,17 @@ PictureRegion PartAround(CropOffset crop, FittedSize canvas) {
 } // namespace
 
 Result<void> SizedPicture::Apply(ConverterState& state, std::optional<int> percent, bool centreCrop) {
-    if (!loaded_ || percent == percent_) return {};
+    if (!loaded_) return {};
     const FittedSize oldScaled = ScaledNow(state);
     const CropOffset oldCrop{-state.CropX, -state.CropY};
+    centreCrop = centreCrop || oldCrop == untouchedCrop_;
+    if (percent == percent_) {
+        if (!centreCrop) return {};
+        const CropOffset centred = CentredCrop({state.PictureWidth, state.PictureHeight});
+        if (Result<void> moved = MoveCrop(state, centred.Left, centred.Top); !moved) return moved;
+        untouchedCrop_ = centred;
+        return {};
+    }
 
     if (!percent) {
         scaled_ = {actual_.Width, actual_.Height};
@@ -58,7 +67,8 @@ Result<void> SizedPicture::Apply(ConverterState& state, std::optional<int> perce
         ApplyLoadedPicture(state, std::move(actual_));
         actual_ = Picture{};
         percent_.reset();
-        if (centreCrop) crop = {MaximumCropLeft(state.PictureWidth) / 2, MaximumCropTop(state.PictureHeight) / 2};
+        untouchedCrop_.reset();
+        if (centreCrop) untouchedCrop_ = crop = CentredCrop({state.PictureWidth, state.PictureHeight});
         PlaceCrop(state, crop.Left, crop.Top);
         return {};
     }
@@ -67,8 +77,7 @@ Result<void> SizedPicture::Apply(ConverterState& state, std::optional<int> perce
     const Result<FittedSize> newScaled = fitter_->ScaledSize(*percent);
     if (!newScaled) return Result<void>::Failure(newScaled.error());
     const FittedSize canvas = CanvasSize(*newScaled);
-    const CropOffset crop = centreCrop ? CropOffset{MaximumCropLeft(canvas.Width) / 2, MaximumCropTop(canvas.Height) / 2}
-                                       : CropAfterSizeChange(oldScaled, oldCrop, *newScaled);
+    const CropOffset crop = centreCrop ? CentredCrop(canvas) : CropAfterSizeChange(oldScaled, oldCrop, *newScaled);
     const PictureRegion part = PartAround(crop, canvas);
     Result<Picture> pixels = fitter_->FitPart(*percent, part);
     if (!pixels) return Result<void>::Failure(pixels.error());
@@ -76,6 +85,8 @@ Result<void> SizedPicture::Apply(ConverterState& state, std::optional<int> perce
     percent_ = percent;
     scaled_ = *newScaled;
     ApplyLoadedPicturePart(state, std::move(*pixels), part.Left, part.Top, canvas.Width, canvas.Height);
+    untouchedCrop_.reset();
+    if (centreCrop) untouchedCrop_ = crop;
     PlaceCrop(state, crop.Left, crop.Top);
     return {};
 }

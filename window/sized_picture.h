@@ -8,6 +8,7 @@
 // it alike.
 
 #include "core/converter.h"
+#include "core/picture_view.h"
 #include "core/result.h"
 #include "io/picture_fitter.h"
 
@@ -22,9 +23,10 @@ public:
     // the file's bytes for the fitter (the picture must not change when the file does later).
     void Loaded(const std::string& path);
 
-    // Puts the picture at `percent` (nothing: the actual size) under the crop window. The crop keeps
-    // the same spot of the picture in its middle (CropAfterSizeChange), or is centred when
-    // `centreCrop`. On failure the state is unchanged.
+    // Puts the picture at `percent` (nothing: the actual size) under the crop window. The crop is
+    // centred when `centreCrop`, or when it has not been moved since the load (or since it was last
+    // centred), as vexlo's --fit centres it; else it keeps the same spot of the picture in its
+    // middle (CropAfterSizeChange). On failure the state is unchanged.
     Result<void> Apply(ConverterState& state, std::optional<int> percent, bool centreCrop = false);
 
     // Moves the crop to picture column `left` and row `top` (PlaceCrop), first making the part of
@@ -43,6 +45,8 @@ private:
     Picture actual_;          // the decoded picture while a scaled one is in the state
     std::optional<int> percent_;
     FittedSize scaled_; // the scaled picture's size on the state's canvas, with a percentage
+    // Where the crop was put by the load or by centring it; nothing once it was placed otherwise.
+    std::optional<CropOffset> untouchedCrop_;
 };
 
 } // namespace vexlo

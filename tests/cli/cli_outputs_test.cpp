@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
 #include <csignal>
 
 namespace vexlo::testing {
@@ -54,7 +56,7 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
     };
     const FailedWrite cases[] = {
         {{"-o", folderTarget}, folderTarget},
-        {{"--raw", pictureTarget}, pictureTarget}, // a photo is never replaced by an output
+        {{"--raw=" + pictureTarget}, pictureTarget}, // a photo is never replaced by an output
         {{"--png-final", missingFolderTarget}, missingFolderTarget},
         {{"--raw", pipeTarget}, pipeTarget}, // saving renames over the target: no device or pipe
     };
@@ -79,8 +81,11 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-// A PNG output replaces a PNG that vexlo wrote (marked by its Software text), never another picture
-// file, the same refusal as the .prg and .raw outputs'; --force replaces anyway, never an input.
+// A PNG output replaces a PNG that vexlo wrote (marked by its Software text; also one that the
+// earlier Qt writer made), never another picture file, the same refusal as the .prg and .raw
+// outputs'; --force replaces a PNG anyway, never a JPEG or BMP (no output is one) and never an
+// input. Each foreign file is named with "=": a bare option would take a picture that vexlo did
+// not write for an input.
 TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
     ScratchFolder scratch;
@@ -93,20 +98,31 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     ASSERT_FALSE(IsVexloPng(ReadBytes(foreignPng)));
     const std::string jpeg = scratch / "photo.png"; // a JPEG under a PNG's name
     fs::copy_file(photo, jpeg);
+    const std::string bmp = scratch / "emblem.raw"; // a BMP under an output's name
+    fs::copy_file(CorpusFile("photos/debian_emblem_red_flat_24bit_256x256.bmp"), bmp);
     const std::string oursAsPrg = scratch / "ours-as.prg";
     fs::copy_file(ours, oursAsPrg);
+    const std::string earlier = scratch / "earlier.png";
+    fs::copy_file(fs::path(VEXLO_FIXTURES) / "earlier_outputs/size_1x1-crop-vexlo-1.0.0.png", earlier);
 
+    const std::string forceReplaces = " (--force replaces it)";
+    const std::string neverReplaced =
+        " (no output of vexlo replaces a JPEG or BMP file, not even with --force)";
     struct Case {
         std::vector<std::string> Option;
         std::string Target;
         std::string Refusal; // empty: replaced
+        bool Forced;         // --force replaces it
     };
     const Case cases[] = {
-        {{"--png-final", ours}, ours, ""},
-        {{"--png-c64", ours}, ours, ""},
-        {{"--png-final", foreignPng}, foreignPng, "the file holds a PNG picture"},
-        {{"--png-crop", jpeg}, jpeg, "the file holds a JPEG picture"},
-        {{"-o", oursAsPrg}, oursAsPrg, "the file holds a PNG picture"}, // ours, but no PNG output
+        {{"--png-final", ours}, ours, "", true},
+        {{"--png-c64", ours}, ours, "", true},
+        {{"--png-crop", earlier}, earlier, "", true},
+        {{"--png-final=" + foreignPng}, foreignPng, "the file holds a PNG picture" + forceReplaces, true},
+        {{"--png-crop=" + jpeg}, jpeg, "the file holds a JPEG picture" + neverReplaced, false},
+        {{"--raw=" + bmp}, bmp, "the file holds a BMP picture" + neverReplaced, false},
+        // Ours, but no PNG output.
+        {{"-o", oursAsPrg}, oursAsPrg, "the file holds a PNG picture" + forceReplaces, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Target);
@@ -121,22 +137,151 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
             continue;
         }
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_EQ(run.Err,
-                  "vexlo: " + c.Target + ": not replaced: " + c.Refusal + " (--force replaces it)\n");
+        EXPECT_EQ(run.Err, "vexlo: " + c.Target + ": not replaced: " + c.Refusal + "\n");
         EXPECT_EQ(ReadBytes(c.Target), before);
 
         arguments.push_back("--force");
         const CliRun forced = RunVexlo(arguments);
-        EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
-        EXPECT_NE(ReadBytes(c.Target), before);
+        if (c.Forced) {
+            EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+            EXPECT_NE(ReadBytes(c.Target), before);
+        } else {
+            EXPECT_EQ(forced.ExitCode, 1);
+            EXPECT_EQ(forced.Err, run.Err);
+            EXPECT_EQ(ReadBytes(c.Target), before);
+        }
     }
     EXPECT_TRUE(IsVexloPng(ReadBytes(foreignPng)));
     EXPECT_EQ(ReadBytes(oursAsPrg).size(), 30722u);
 
     // --force never makes an input an output.
-    const CliRun overInput = RunVexlo({"convert", jpeg, "--png-final", jpeg, "--force"});
+    const CliRun overInput = RunVexlo({"convert", jpeg, "--png-final=" + jpeg, "--force"});
     EXPECT_EQ(overInput.ExitCode, 2);
     EXPECT_NE(overInput.Err.find("would overwrite the input"), std::string::npos) << overInput.Err;
+}
+
+// The fault as a user met it: the bare --png-final took one.jpg for its file name and --force let it
+// replace the photo with a PNG of two.jpg. one.jpg is an input now, and nothing replaces a photo.
+TEST(CliOutputs, ForcedBareOptionBeforeTwoPhotosConvertsBoth) {
+    ScratchFolder scratch;
+    fs::copy_file(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), scratch / "one.jpg");
+    fs::copy_file(CorpusFile("photos/astronaut_portrait_512x512.jpg"), scratch / "two.jpg");
+    const std::vector<std::uint8_t> photo = ReadBytes(scratch / "one.jpg");
+    const CliRun run = RunVexlo({"convert", "--force", "--png-final", "one.jpg", "two.jpg"}, scratch.Path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadBytes(scratch / "one.jpg"), photo);
+    ASSERT_EQ(run.OutLines().size(), 2u) << run.Out;
+    EXPECT_EQ(run.OutLines()[0].rfind("one.jpg -> one-final.png (overlay colour ", 0), 0u) << run.Out;
+    EXPECT_EQ(run.OutLines()[1].rfind("two.jpg -> two-final.png (overlay colour ", 0), 0u) << run.Out;
+    EXPECT_TRUE(IsVexloPng(ReadBytes(scratch / "one-final.png")));
+    EXPECT_TRUE(IsVexloPng(ReadBytes(scratch / "two-final.png")));
+}
+
+// The word after an output option: an input when it is a picture that vexlo did not write (told by
+// its contents), else the option's file; "=" always names the file, which then must not be a photo.
+// Run in a folder holding one.jpg and two.jpg (JPEG), emblem.bmp (BMP), foreign.png (a PNG of
+// another program) and ours.png (a PNG vexlo wrote); one.jpg stays as it was in every case.
+TEST(CliOutputs, AnOutputOptionNeverTakesAPhotoForItsFile) {
+    ScratchFolder scratch;
+    fs::copy_file(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), scratch / "one.jpg");
+    const std::vector<std::uint8_t> photo = ReadBytes(scratch / "one.jpg");
+    const std::string neverReplaced =
+        ": not replaced: the file holds a JPEG picture (no output of vexlo replaces a JPEG or BMP file, not "
+        "even with --force)";
+    const std::string diskNotWritten = "vexlo: two.jpg: not saved: the disk one.jpg was not written\nvexlo: one.jpg";
+    struct Case {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        std::set<std::string> Written; // the files the run adds to the folder
+        std::string Err;               // the one line on stderr, or empty
+    };
+    const Case cases[] = {
+        {{"convert", "-o", "one.jpg", "two.jpg"}, 0, {"one.prg", "two.prg"}, ""},
+        {{"convert", "-qo", "one.jpg", "two.jpg"}, 0, {"one.prg", "two.prg"}, ""},
+        {{"convert", "two.jpg", "--raw", "one.jpg", "--crop", "1,1"}, 0, {"one.raw", "two.raw"}, ""},
+        {{"convert", "--png-c64=", "one.jpg", "two.jpg"}, 0, {"one-c64.png", "two-c64.png"}, ""},
+        {{"convert", "--raw", "emblem.bmp", "--png-crop", "foreign.png"},
+         0,
+         {"emblem.raw", "foreign.raw", "emblem-crop.png", "foreign-crop.png"},
+         ""},
+        {{"convert", "--png-final", "ours.png", "two.jpg"}, 0, {}, ""}, // replaces the PNG it wrote before
+        {{"convert", "--png-final", "new.png", "two.jpg"}, 0, {"new.png"}, ""},
+        {{"convert", "--png-final", "--", "one.jpg"}, 0, {"one-final.png"}, ""},
+        {{"convert", "--force", "--png-final=one.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
+        {{"convert", "--force", "-oone.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
+        // The disk is refused, and the picture that would have gone onto it is said not to be saved.
+        {{"convert", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, diskNotWritten + neverReplaced},
+        {{"slideshow", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, diskNotWritten + neverReplaced},
+        {{"convert", "--force", "two.jpg", "--png-final=two.jpg"},
+         2,
+         {},
+         "vexlo convert: two.jpg: the output of two.jpg would overwrite the input two.jpg (see vexlo convert "
+         "--help)"},
+    };
+    const auto folderContents = [&scratch] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const Case& c : cases) {
+        std::string command;
+        for (const std::string& argument : c.Arguments)
+            command += " " + argument;
+        SCOPED_TRACE(command);
+        for (const auto& entry : fs::directory_iterator(scratch.Path()))
+            if (entry.path().filename() != "one.jpg") fs::remove(entry.path());
+        fs::copy_file(CorpusFile("photos/astronaut_portrait_512x512.jpg"), scratch / "two.jpg");
+        fs::copy_file(CorpusFile("photos/debian_emblem_red_flat_24bit_256x256.bmp"), scratch / "emblem.bmp");
+        fs::copy_file(CorpusFile("other/png_named_as.jpg"), scratch / "foreign.png");
+        ASSERT_EQ(RunVexlo({"convert", "two.jpg", "--png-crop", "ours.png", "-q"}, scratch.Path()).ExitCode,
+                  0);
+        const std::set<std::string> before = folderContents();
+        const std::vector<std::uint8_t> oursBefore = ReadBytes(scratch / "ours.png");
+
+        const CliRun run = RunVexlo(c.Arguments, scratch.Path());
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+        EXPECT_EQ(run.Err, c.Err.empty() ? "" : c.Err + "\n");
+        EXPECT_EQ(ReadBytes(scratch / "one.jpg"), photo);
+        std::set<std::string> added;
+        for (const std::string& name : folderContents())
+            if (!before.contains(name)) added.insert(name);
+        EXPECT_EQ(added, c.Written);
+        for (const std::string& name : added) {
+            if (name.ends_with(".png")) {
+                EXPECT_TRUE(IsVexloPng(ReadBytes(scratch / name))) << name;
+            }
+        }
+        if (std::find(c.Arguments.begin(), c.Arguments.end(), "ours.png") != c.Arguments.end()) {
+            EXPECT_NE(ReadBytes(scratch / "ours.png"), oursBefore);
+        }
+    }
+}
+
+// A file that cannot be read might be a photo: no output replaces it, and an input that cannot be
+// read is still the user's file, which no output of another input replaces.
+TEST(CliOutputs, UnreadableFilesAreNeverReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    ScratchFolder scratch;
+    const std::vector<std::uint8_t> png = ReadBytes(CorpusFile("other/png_named_as.jpg"));
+    fs::copy_file(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), scratch / "photo.jpg");
+    for (const char* name : {"photo-crop.png", "locked.jpg"}) {
+        WriteBytes(scratch / name, png);
+        fs::permissions(scratch / name, fs::perms::none);
+    }
+    const CliRun input =
+        RunVexlo({"convert", "photo.jpg", "photo-crop.png", "--png-crop", "--force"}, scratch.Path());
+    const CliRun output = RunVexlo({"convert", "photo.jpg", "--raw=locked.jpg", "--force"}, scratch.Path());
+    for (const char* name : {"photo-crop.png", "locked.jpg"})
+        fs::permissions(scratch / name, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(input.ExitCode, 2);
+    EXPECT_NE(input.Err.find("would overwrite the input photo-crop.png"), std::string::npos) << input.Err;
+    EXPECT_EQ(output.ExitCode, 1);
+    EXPECT_EQ(output.Err,
+              "vexlo: locked.jpg: not replaced: cannot read it to tell whether it holds a picture: "
+              "Permission denied\n");
+    EXPECT_EQ(ReadBytes(scratch / "photo-crop.png"), png);
+    EXPECT_EQ(ReadBytes(scratch / "locked.jpg"), png);
 }
 
 // Under a file-size limit (ulimit -f) the write that crosses it fails as on a full disk: the
@@ -321,6 +466,31 @@ TEST(CliOutputs, CropsOfTurnedJpegsAndTransparentPngs) {
     EXPECT_EQ(crop.pixel(0, 0) & 0xFFFFFF, 0u);
     EXPECT_EQ(crop.pixel(143, 167) & 0xFFFFFF, 0u);
     EXPECT_EQ(crop.pixel(5, 7) & 0xFFFFFF, 0xC86432u);
+}
+
+// A photo re-saved with a JFIF segment before its Exif block is turned as the camera's file is, on
+// every decoding path: the crop-only decoder, the full decode, and --fit's reduced and full decodes.
+TEST(CliOutputs, JfifPhotosAreTurnedUprightAsCameraPhotosAre) {
+    ScratchFolder scratch;
+    const std::string camera = CorpusFile("jpeg/exif_orientation6_coffee.jpg").string();
+    const std::string resaved = CorpusFile("jpeg/jfif_exif_orientation6_coffee.jpg").string();
+    const std::vector<std::vector<std::string>> choices = {{"--crop", "200,300"},
+                                                           {"--crop", "256,432", "--full-decode"},
+                                                           {"--fit", "cover"},
+                                                           {"--fit", "30", "--full-decode"}};
+    for (const std::vector<std::string>& choice : choices) {
+        SCOPED_TRACE(choice.front() + " " + choice[1]);
+        for (const std::string& photo : {camera, resaved}) {
+            const std::string name = photo == camera ? "camera" : "resaved";
+            std::vector<std::string> arguments{"convert", photo, "-o", scratch / (name + ".prg"), "--png-crop",
+                                               scratch / (name + ".png")};
+            arguments.insert(arguments.end(), choice.begin(), choice.end());
+            const CliRun run = RunVexlo(arguments);
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        }
+        EXPECT_EQ(ReadBytes(scratch / "resaved.prg"), ReadBytes(scratch / "camera.prg"));
+        EXPECT_EQ(ReadBytes(scratch / "resaved.png"), ReadBytes(scratch / "camera.png"));
+    }
 }
 
 // --fit of a JPEG needs no Qt: a copy of vexlo without the picture module beside it converts one,
