@@ -176,8 +176,13 @@ void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, 
                                              offsetIn(offsetY, height - PictureRows)});
     };
     const Result<FittedWindow> window = PictureFitter::ForFile(path, PictureType::Jpeg).FitWindow(percent, place);
-    const Result<FittedPicture> fit = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(percent);
     Require(window.ok() || StartsWith(window.error(), path + ": "), "a window's error names the file");
+    if (!RefusedForSize(window)) Require(SameOutcome(window, whole), "a window succeeds or fails as the whole decode does");
+    // The whole fit to compare with, where it is of a size to make quickly: a strip's can be
+    // hundreds of megabytes (which the window alone never makes).
+    const FittedSize canvas = CanvasSize(FitSize(pictureWidth, pictureHeight, percent));
+    if (std::int64_t{canvas.Width} * canvas.Height > (std::int64_t{4} << 20)) return;
+    const Result<FittedPicture> fit = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(percent);
     if (!RefusedForSize(fit)) {
         Require(SameOutcome(fit, whole), "a fit succeeds or fails as the whole decode does");
         Require(SameOutcome(window, fit), "a window succeeds or fails as the whole fit does");

@@ -190,9 +190,12 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     const RegionRowSink copyRow = [&](const RGB24* row) {
         next = std::transform(row, row + region.Width, next, [](RGB24 pixel) { return pixel & 0xFFFFFF; });
     };
-    // What fails in part is decided by the whole picture: damage the full decode passes over, or
-    // its own message.
-    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow); !read) {
+    // What fails in part, or meets damage in the rows it reads or skips, is decided by the whole
+    // picture: partial decoding gives the full decode's pixels on sound data only (a damaged scan
+    // can leave libjpeg in another state after skipped rows than after decoded ones).
+    const long warningsBefore = jpeg.WarningCount();
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow);
+        !read || jpeg.WarningCount() > warningsBefore) {
         file.reset();
         return DecodeInFullAndCut(path, chooseRegion);
     }
@@ -249,8 +252,11 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
 
     info.scale_num = static_cast<unsigned int>(result.ScaleEighths);
     info.scale_denom = FullJpegScale;
+    const long warningsBefore = jpeg.WarningCount();
     if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, takeRow); !read)
         return Outcome::Failure(read.error());
+    if (jpeg.WarningCount() > warningsBefore) // as in DecodeJpegRegion: the whole decode decides
+        return Outcome::Failure(path + ": damaged where the part was read: to be decoded whole");
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;
     return result;

@@ -33,7 +33,9 @@ struct JpegRegion {
 // lie inside the picture; an error is passed on as the decode's error.
 using RegionChooser = std::function<Result<PictureRegion>(int pictureWidth, int pictureHeight)>;
 
-// The same size limit and the same errors as DecodeJpegFile; warnings cover the rows decoded.
+// The same size limit and the same errors as DecodeJpegFile; warnings cover the rows decoded. A
+// file damaged in the rows read or skipped is decoded in full and cut (DecodedInFull): partial
+// decoding gives the full decode's pixels on sound data only.
 Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser& chooseRegion);
 
 // A part of a JPEG decoded at n/8 of its size (n below 8): a region of the picture as stored, at that
@@ -60,7 +62,9 @@ struct ScaledRegionChoice {
 
 // Gets the upright picture size and the orientation that turns the stored picture upright; gives
 // the scale and the stored region, or nothing to decode nothing (the result then holds only the
-// picture size), or an error that is passed on.
+// picture size), or an error that is passed on. DecodeScaledJpegRegion also fails where the rows
+// read or skipped hold damage (a warning of libjpeg's), after giving rows: the caller then decodes
+// the whole picture, whose pixels partial decoding gives on sound data only.
 using ScaledRegionChooser =
     std::function<Result<std::optional<ScaledRegionChoice>>(int pictureWidth, int pictureHeight, int turn)>;
 

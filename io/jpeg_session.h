@@ -175,6 +175,8 @@ class JpegDecompression {
         std::snprintf(errors_.FirstWarning, sizeof errors_.FirstWarning, "data after the picture ignored (%s)", text);
     }
 
+    long WarningCount() const { return errors_.WarningCount; }
+
     std::string WarningText() const {
         if (errors_.WarningCount == 0) return {};
         std::string text = errors_.FirstWarning;

@@ -73,9 +73,38 @@ TEST(JpegRegionDecoder, EqualsFullDecodeOnTheCorpus) {
                                                                            region.Left + x)];
             EXPECT_EQ(differences, 0);
             // Every sequential layout of the corpus is decoded in part; progressive files go to the
-            // full decoder, which limits their scans.
-            EXPECT_EQ(part->DecodedInFull, file.filename().string().find("progressive") != std::string::npos);
+            // full decoder, which limits their scans, and so do damaged files where the damage lies
+            // in the rows read or skipped.
+            if (full->Warning.empty()) {
+                EXPECT_EQ(part->DecodedInFull, file.filename().string().find("progressive") != std::string::npos);
+            }
         }
+    }
+}
+
+// Damage in the rows a partial decode reads or skips sends it to the full decoder, whose pixels
+// partial decoding gives on sound data only; a crop above the damage is decoded in part, and knows
+// nothing of it.
+TEST(JpegRegionDecoder, DamageInThePartReadMeansAFullDecode) {
+    const std::string file = (fs::path(VEXLO_FIXTURES) / "corpus/jpeg/truncated_50pct_coffee.jpg").string();
+    const Result<DecodedPicture> full = DecodeJpegFile(file);
+    ASSERT_TRUE(full) << full.error();
+    ASSERT_FALSE(full->Warning.empty());
+    struct Case {
+        int Top;
+        bool InFull;
+    };
+    for (const Case& c : {Case{0, false}, Case{232, true}}) {
+        SCOPED_TRACE(c.Top);
+        const Result<JpegRegion> part = DecodeJpegRegion(
+            file, [&](int, int) { return Result<PictureRegion>(PictureRegion{100, c.Top, 144, 168}); });
+        ASSERT_TRUE(part) << part.error();
+        EXPECT_EQ(part->DecodedInFull, c.InFull);
+        EXPECT_EQ(part->Decoded.Warning, c.InFull ? full->Warning : std::string());
+        for (int y = 0; y < 168; ++y)
+            for (int x = 0; x < 144; ++x)
+                ASSERT_EQ(part->Decoded.Picture.Pixels[static_cast<std::size_t>(y * 144 + x)],
+                          full->Picture.Pixels[static_cast<std::size_t>((c.Top + y) * 600 + 100 + x)]);
     }
 }
 
