@@ -47,6 +47,8 @@ inline constexpr const char* PaletteCaptions[] = {"Classic Palette", "Colodore P
 inline constexpr char YuvDistanceCaption[] = "YUV Distance";
 inline constexpr char SkipYuvReductionCaption[] = "Skip YUV Color reduction";
 inline constexpr char PreviewOnlyCaption[] = "Preview Only";
+// On the two YUV options while they are greyed out.
+inline constexpr char NoEffectWithFittedToolTip[] = "No effect with the Fitted dither, which measures colours its own way";
 // Beside the brightness and contrast sliders (the colour sliders have coloured markers).
 inline constexpr char BrightnessLabel[] = "B";
 inline constexpr char ContrastLabel[] = "C";

@@ -412,6 +412,13 @@ void TForm1::ConnectHandlers() {
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ControlsChanged);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
+    // The YUV options do nothing for the fitted dither: greyed out while it is chosen.
+    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool fitted) {
+        for (QCheckBox* option : {CheckBox2, CheckBox4}) {
+            option->setEnabled(!fitted);
+            option->setToolTip(fitted ? QLatin1String(NoEffectWithFittedToolTip) : QString());
+        }
+    });
     connect(LiveCheckBox, &QCheckBox::toggled, this, [this](bool live) {
         if (live)
             ControlsChanged();

@@ -243,8 +243,12 @@ test('the palettes and the fitted dither: the pictures show their colours, the f
     assert.equal(await page.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'colodore');
 
     before = await canvasSum('final');
+    const yuvDisabled = () => page.evaluate(`['rgbDistance', 'skipYuvReduction'].map(name =>
+        document.querySelector('input[name=' + name + ']').disabled)`);
+    assert.deepEqual(await yuvDisabled(), [false, false], 'the custom dither uses the YUV options');
     await click('input[name=dither][value=fitted]');
     assert.notEqual(await canvasSum('final'), before, 'the fitted dither repainted the final picture');
+    assert.deepEqual(await yuvDisabled(), [true, true], 'the fitted dither greys them out');
     assert.equal(await text('status-text'), 'Processed');
 
     const expected = vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '5']);

@@ -348,6 +348,9 @@ void MainWindowTest::ditherRadioGroup() {
     for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4", "RadioButton5"})
         QCOMPARE(window.Find<QRadioButton>(name)->isChecked(), button == QLatin1String(name));
     QCOMPARE(window.Form.OptionsFromControls().DitherMode, mode);
+    // The YUV options are greyed out with the fitted dither alone, which they do not change.
+    for (const char* name : {"CheckBox2", "CheckBox4"})
+        QCOMPARE(window.Find<QCheckBox>(name)->isEnabled(), mode != DitherMode::Fitted);
 }
 
 void MainWindowTest::paletteChoice() {
