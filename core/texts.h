@@ -66,6 +66,10 @@ inline constexpr char AboutMenuCaption[] = "&About";
 // (meant as "jpg;bmp", see the window), and the save dialog's filter of each save command.
 inline constexpr char OpenFileNamePreset[] = "*.jpg;*.bmp";
 inline constexpr char OpenDefaultSuffix[] = "jpg";
+// The open dialog's file types: every picture the window opens, and any file (the window tells a
+// picture by its bytes, not its name).
+inline constexpr char OpenPicturesFilter[] = "Pictures (*.jpg *.jpeg *.bmp *.png)";
+inline constexpr char OpenAllFilesFilter[] = "All files (*)";
 inline constexpr char PrgSaveFilter[] = "C64 prg file (*.prg)";
 inline constexpr char PackedPrgSaveFilter[] = "Packed C64 prg file (*.prg)";
 inline constexpr char RawSaveFilter[] = "Raw Data file (*.raw)";

@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeySequence>
@@ -58,6 +59,8 @@ constexpr int ClientHeight = 444;
 constexpr int MaximumZoom = 3;
 constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the maximum
 constexpr qint64 FrameNanoseconds = 16'000'000;
+// Ends the name the save dialog suggests for a packed program, so that it keeps off the plain one.
+constexpr char PackedPrgNameEnding[] = "-packed.prg";
 
 template <class Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -320,6 +323,7 @@ void TForm1::CreateControls() {
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilters({QLatin1String(OpenPicturesFilter), QLatin1String(OpenAllFilesFilter)});
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -697,7 +701,14 @@ void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
         return;
     }
     SaveDialog1->setNameFilter(filter);
-    if (const QString folder = LastFolder(DialogFolder::Save); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
+    // The opened picture's name with the file's own ending, in the folder saved to last (at first
+    // the picture's own): never the name saved last, which belonged to another picture.
+    const QFileInfo opened(openedPath_);
+    const QString folder = LastFolder(DialogFolder::Save);
+    SaveDialog1->setDirectory(folder.isEmpty() ? opened.absolutePath() : folder);
+    const std::string_view endingText = form.PackPrg ? std::string_view(PackedPrgNameEnding) : InfoOf(kind).Suffix;
+    const QString ending = QString::fromLatin1(endingText.data(), static_cast<qsizetype>(endingText.size()));
+    SaveDialog1->selectFile(opened.completeBaseName() + ending);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
     RememberFolder(DialogFolder::Save, *path);

@@ -404,7 +404,7 @@ void MainWindowTest::openDialogSetUp() {
         QCOMPARE(request.FileMode, QFileDialog::ExistingFile);
         QCOMPARE(request.FileNameField, QStringLiteral("*.jpg;*.bmp"));
         QCOMPARE(request.DefaultSuffix, QStringLiteral("jpg"));
-        QVERIFY(request.NameFilters.size() <= 1); // no filter list beyond Qt's "all files"
+        QCOMPARE(request.NameFilters, QStringList({QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"), QStringLiteral("All files (*)")}));
     }
     QVERIFY(WindowSnapshot(window) == atStart); // cancelled: nothing changes
 }

@@ -11,6 +11,7 @@
 #include "window/main_window.h"
 #include "window/picture_box.h"
 #include "window/picture_size_control.h"
+#include "window/window_dialogs.h"
 #include "scripted_dialogs.h"
 #include "../support/crafted_files.h"
 
@@ -19,7 +20,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
@@ -118,6 +127,9 @@ class WindowFeaturesTest : public QObject {
     void droppedFileOpens();
     void shortcuts();
     void dialogsStartInTheLastFolder();
+    void saveDialogsSuggestThePicturesName_data();
+    void saveDialogsSuggestThePicturesName();
+    void acceptedDialogLeavesNoCompletionOpen();
     void slidersShowTheirValue();
     void commandLines_data();
     void commandLines();
@@ -477,6 +489,82 @@ void WindowFeaturesTest::dialogsStartInTheLastFolder() {
     window.Trigger(QStringLiteral("SaveRaw1"));
     QCOMPARE(window.Find<QFileDialog>(QStringLiteral("SaveDialog1"))->directory().absolutePath(),
              QFileInfo(saved).absolutePath());
+}
+
+// Each save suggests the opened picture's name with its file's ending, in the folder saved to last
+// (at first the picture's own), whatever was saved before under another name.
+void WindowFeaturesTest::saveDialogsSuggestThePicturesName_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("prg") << "SavePrg1" << "coffee.prg" << "C64 prg file (*.prg)";
+    QTest::newRow("packed prg") << "SavePackedPrg1" << "coffee-packed.prg" << "Packed C64 prg file (*.prg)";
+    QTest::newRow("raw") << "SaveRaw1" << "coffee.raw" << "Raw Data file (*.raw)";
+    QTest::newRow("png") << "ExportPng2x" << "coffee-final.png" << "PNG picture (*.png)";
+}
+
+void WindowFeaturesTest::saveDialogsSuggestThePicturesName() {
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QSettings().clear();
+    QTemporaryDir photos, saves;
+    const QString photo = photos.filePath(QStringLiteral("coffee.jpg"));
+    QVERIFY(QFile::copy(Coffee, photo));
+    Window window;
+    window.Open(Emblem);
+    window.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    window.Dialogs.Answer(std::nullopt);
+    window.Trigger(action);
+    const QString ending = name.mid(QStringLiteral("coffee").size());
+    QCOMPARE(window.Dialogs.Requests.back().FileNameField, QStringLiteral("debian_emblem_red_flat_24bit_256x256") + ending);
+    QCOMPARE(window.Find<QFileDialog>(QStringLiteral("SaveDialog1"))->directory().absolutePath(),
+             QFileInfo(Emblem).absolutePath()); // nothing saved yet: the picture's folder
+    window.SaveWith(action, saves.filePath(QStringLiteral("final.any")));
+
+    window.Open(photo);
+    window.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    window.Dialogs.Answer(std::nullopt);
+    window.Trigger(action);
+    const vexlo::testing::FileDialogRequest& request = window.Dialogs.Requests.back();
+    QCOMPARE(request.Mode, QFileDialog::AcceptSave);
+    QCOMPARE(request.FileNameField, name);
+    QCOMPARE(request.NameFilters, QStringList{filter});
+    QCOMPARE(request.DefaultSuffix, QString()); // the name is used as typed
+    QCOMPARE(window.Find<QFileDialog>(QStringLiteral("SaveDialog1"))->directory().absolutePath(),
+             QDir(saves.path()).absolutePath());
+}
+
+// Qt's dialog leaves the name completion's popup up after a typed name is accepted: the window's
+// dialogs close it.
+void WindowFeaturesTest::acceptedDialogLeavesNoCompletionOpen() {
+    QTemporaryDir folder;
+    for (const char* name : {"photo-one.jpg", "photo-two.jpg"}) QVERIFY(QFile::copy(Coffee, folder.filePath(QLatin1String(name))));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(folder.path());
+    QPointer<QWidget> popup;
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!field || !field->completer()) return dialog.reject();
+        popup = field->completer()->popup();
+        // The folder is read in the background: type again until the completion has it.
+        shown = QTest::qWaitFor([&] {
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("photo-"));
+            return popup->isVisible();
+        }, 10000);
+        field->setText(QStringLiteral("photo-one.jpg"));
+        static_cast<QDialog&>(dialog).accept(); // QFileDialog's own, which QDialog's makes public
+    });
+    vexlo::DesktopDialogs dialogs;
+    const std::optional<QString> chosen = dialogs.RunFileDialog(dialog);
+    QVERIFY(popup);
+    if (!shown) QSKIP("this platform shows no completion popup");
+    QVERIFY(chosen.has_value());
+    QVERIFY(!popup->isVisible());
 }
 
 void WindowFeaturesTest::slidersShowTheirValue() {
