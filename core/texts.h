@@ -57,7 +57,7 @@ inline constexpr char ContrastLabel[] = "C";
 inline constexpr char FileMenuCaption[] = "&File";
 inline constexpr char OpenMenuCaption[] = "&Open";
 inline constexpr char SavePrgMenuCaption[] = "&Save Prg";
-inline constexpr char SavePackedPrgMenuCaption[] = "Save &Packed Prg";
+inline constexpr char SavePackedPrgMenuCaption[] = "Save Pac&ked Prg";
 inline constexpr char SaveRawMenuCaption[] = "Save &Raw";
 inline constexpr char ExitMenuCaption[] = "&Exit";
 inline constexpr char AboutMenuCaption[] = "&About";
@@ -114,7 +114,7 @@ inline constexpr char BestPictureButtonCaption[] = "Best picture";
 inline constexpr char BestPictureMenuCaption[] = "&Best Picture";
 inline constexpr char BestPictureToolTip[] =
     "The whole picture filling the window, the Fitted dither and the colodore palette, then Process";
-inline constexpr char ExportPngMenuCaption[] = "&Export PNG";
+inline constexpr char ExportPngMenuCaption[] = "E&xport PNG";
 // An item of the Export PNG menu: the scale, then this.
 inline constexpr char ExportPngScaleSuffix[] = "x...";
 inline constexpr char PngSaveFilter[] = "PNG picture (*.png)";
