@@ -440,12 +440,21 @@ template <class Handler> void TForm1::RunCommand(Handler handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        FlushRepaints();
-        dialogs_.ShowErrorBox(this, QString::fromUtf8(error.what()));
+        ShowError(QString::fromUtf8(error.what()));
     } catch (...) {
-        FlushRepaints();
-        dialogs_.ShowErrorBox(this, QString());
+        ShowError(QString());
     }
+}
+
+// The error box. A status line that tells of an earlier failure ("Not loaded: notes.jpg") would
+// read as the cause of this one: it tells of this one instead.
+void TForm1::ShowError(const QString& message) {
+    if (statusShowsFailure_) {
+        SetStatusText(message.section(QLatin1Char('\n'), 0, 0).toStdString());
+        statusShowsFailure_ = true;
+    }
+    FlushRepaints();
+    dialogs_.ShowErrorBox(this, message);
 }
 
 void TForm1::ShowOptions(const ConversionOptions& options) {
@@ -502,8 +511,7 @@ void TForm1::OpenFile(const QString& path) {
     const Result<OpenedPicture> opened =
         OpenPicture(*state_, LocalPath(path), PictureTypeTest::Window, *this, *this);
     if (!opened) {
-        FlushRepaints();
-        dialogs_.ShowErrorBox(this, QString::fromStdString(opened.error()));
+        ShowError(QString::fromStdString(opened.error()));
         return;
     }
     if (opened->Outcome == LoadOutcome::Ignored) { // no picture: the status line says so
@@ -531,8 +539,7 @@ void TForm1::OpenFile(const QString& path) {
         try {
             ApplyPictureSize(percent, true);
         } catch (const std::exception& error) {
-            FlushRepaints();
-            dialogs_.ShowErrorBox(this, QString::fromUtf8(error.what()));
+            ShowError(QString::fromUtf8(error.what()));
         }
     }
     FlushRepaints();
@@ -714,7 +721,7 @@ void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
     RememberFolder(DialogFolder::Save, *path);
     const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path), form);
     if (!saved) {
-        dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
+        ShowError(QString::fromStdString(saved.error()));
         return;
     }
     SetStatusText(SavedStatus + path->toStdString());
@@ -749,6 +756,7 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::SetStatusText(std::string_view text) {
+    statusShowsFailure_ = text.starts_with(NotAPictureStatusPrefix);
     const QString status = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     StatusPanel->setText(status);
     emit StatusTextChanged(status);

@@ -123,6 +123,7 @@ private:
     void ConnectHandlers();
     void RunCommand(void (TForm1::*handler)());
     template <class Handler> void RunCommand(Handler handler);
+    void ShowError(const QString& message);
     void ArrangeControls();
     void ControlsChanged();
     void ShowCommandLine();
@@ -147,6 +148,7 @@ private:
     QString openedPath_;
     bool previewsShowProcess_ = false; // a Process has run since the last Open
     bool settingCrop_ = false;         // the window moves the scroll bars itself: no change of the user's
+    bool statusShowsFailure_ = false;  // the status line tells of a file that did not load, or an error
     int zoom_ = 1;
     QPoint dragRemainder_; // mouse movement short of a whole picture pixel at the zoom
     QWidget* client_ = nullptr;

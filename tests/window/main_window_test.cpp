@@ -187,6 +187,7 @@ class MainWindowTest : public QObject {
     void openPicture_data();
     void openPicture();
     void failedOrCancelledFirstOpen();
+    void laterErrorReplacesAnEarlierFailureInTheStatusLine();
     void damagedPictureWarnsInTheStatusLine();
     void scrollBarsMoveTheCrop();
     void smallerPictureStartsOnBlack();
@@ -582,6 +583,22 @@ void MainWindowTest::failedOrCancelledFirstOpen() {
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY(WindowSnapshot(window) == atStart);
     QVERIFY(!window.Find<QPushButton>("Button1")->isEnabled());
+}
+
+// After a file that did not load, the status line does not keep saying so beside a later error.
+void MainWindowTest::laterErrorReplacesAnEarlierFailureInTheStatusLine() {
+    QTemporaryDir folder;
+    const QString notes = folder.filePath(QStringLiteral("notes.jpg"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Dear diary\n");
+    file.close();
+    Window window;
+    window.Open(notes);
+    QCOMPARE(window.Status(), NotAPictureText(notes));
+    window.Open(Corpus(BrokenBmp));
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QCOMPARE(window.Status(), window.Dialogs.Errors.first().section(QLatin1Char('\n'), 0, 0));
 }
 
 // A truncated JPEG loads with the warning vexlo prints for it.
