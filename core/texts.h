@@ -108,6 +108,8 @@ inline constexpr char ViewMenuCaption[] = "&View";
 inline constexpr char Zoom1MenuCaption[] = "Zoom &1x";
 inline constexpr char Zoom2MenuCaption[] = "Zoom &2x";
 inline constexpr char Zoom3MenuCaption[] = "Zoom &3x";
+// After a zoom whose window would not fit on the screen (the item is greyed out).
+inline constexpr char ZoomTooLargeSuffix[] = " (larger than the screen)";
 inline constexpr char ProcessMenuCaption[] = "&Process";
 // The best preset on the open picture, then Process: a button under Defaults and a File menu item.
 inline constexpr char BestPictureButtonCaption[] = "Best picture";

@@ -38,11 +38,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <initializer_list>
@@ -372,8 +374,12 @@ void TForm1::CreateMenu() {
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom)));
         ZoomGroup->addAction(action);
         ZoomActions[static_cast<std::size_t>(zoom - 1)] = action;
-        connect(action, &QAction::triggered, this, [this, zoom] { SetZoom(zoom); });
+        connect(action, &QAction::triggered, this, [this, zoom] {
+            if (ZoomFits(zoom)) SetZoom(zoom);
+            else ZoomActions[static_cast<std::size_t>(zoom_ - 1)]->setChecked(true);
+        });
     }
+    connect(view, &QMenu::aboutToShow, this, &TForm1::ShowZoomChoices);
     About1 = item(mainMenu->addAction(QLatin1String(AboutMenuCaption)), "About1");
 
     // The desktop's usual keys, shown in the menu.
@@ -622,6 +628,7 @@ void TForm1::SetZoom(int zoom) {
     zoom_ = zoom;
     dragRemainder_ = {};
     ArrangeControls();
+    ShowZoomChoices();
 }
 
 // The controls' places at the zoom: at 1 those of the table in CreateControls.
@@ -640,7 +647,48 @@ void TForm1::ArrangeControls() {
     centralWidget()->setMinimumSize(client_->size());
     layout()->activate();
     resize(minimumSizeHint());
+    KeepOnScreen();
     ShowCommandLine();
+}
+
+// The window's smallest frame at `zoom`: what it is at this zoom, grown or shrunk by the pictures.
+bool TForm1::ZoomFits(int zoom) const {
+    if (zoom == 1) return true; // the smallest there is
+    const QScreen* shownOn = screen();
+    if (!shownOn) return true;
+    const QSize frame = frameGeometry().size() - size();
+    const QSize growth(5 * PictureColumns * (zoom - zoom_), PictureRows * (zoom - zoom_));
+    const QSize needed = minimumSizeHint() + frame + growth;
+    const QSize available = shownOn->availableGeometry().size();
+    return needed.width() <= available.width() && needed.height() <= available.height();
+}
+
+void TForm1::ShowZoomChoices() {
+    const char* captions[] = {Zoom1MenuCaption, Zoom2MenuCaption, Zoom3MenuCaption};
+    for (int zoom = 1; zoom <= MaximumZoom; ++zoom) {
+        QAction* action = ZoomActions[static_cast<std::size_t>(zoom - 1)];
+        const bool fits = zoom == zoom_ || ZoomFits(zoom);
+        action->setEnabled(fits);
+        action->setText(QLatin1String(captions[zoom - 1]) + (fits ? QString() : QLatin1String(ZoomTooLargeSuffix)));
+    }
+}
+
+void TForm1::KeepOnScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn || !isVisible()) return;
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint place = frame.topLeft();
+    place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - frame.width())));
+    place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
+    if (place != frame.topLeft()) move(place);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &TForm1::ShowZoomChoices, Qt::UniqueConnection);
+    ShowZoomChoices();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

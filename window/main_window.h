@@ -27,6 +27,7 @@ class QPushButton;
 class QComboBox;
 class QRadioButton;
 class QScrollBar;
+class QShowEvent;
 class QSlider;
 class QStatusBar;
 
@@ -63,6 +64,8 @@ public:
     void SetPictureSizePercent(std::optional<int> percent);
     int Zoom() const { return zoom_; }
     void SetZoom(int zoom);
+    // Whether the window at `zoom` fits the available area of the screen it is on.
+    bool ZoomFits(int zoom) const;
 
     // The vexlo command line that converts as the window's current settings do; empty before a
     // picture is loaded.
@@ -105,6 +108,7 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // A control's place at zoom 1, and how it moves when the pictures grow: by half picture widths
@@ -125,6 +129,10 @@ private:
     template <class Handler> void RunCommand(Handler handler);
     void ShowError(const QString& message);
     void ArrangeControls();
+    // Greys out the zooms whose window would not fit the screen, and says so in the menu.
+    void ShowZoomChoices();
+    // Moves the window as far as it takes to lie on its screen's available area.
+    void KeepOnScreen();
     void ControlsChanged();
     void ShowCommandLine();
     void ShowCropScrollBars();

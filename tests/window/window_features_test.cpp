@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -124,6 +126,8 @@ class WindowFeaturesTest : public QObject {
     void liveCoalescesChangesIntoOneRun();
     void changeWithoutLiveSaysThePreviewsAreOld();
     void zoomEnlargesThePictures();
+    void zoomsOfferedFitTheScreen_data();
+    void zoomsOfferedFitTheScreen();
     void droppedFileOpens();
     void shortcuts();
     void dialogsStartInTheLastFolder();
@@ -423,6 +427,46 @@ void WindowFeaturesTest::zoomEnlargesThePictures() {
     for (QWidget* control : window.Form.findChildren<QWidget*>())
         if (client->isAncestorOf(control) && !statusBar->isAncestorOf(control))
             QVERIFY2(control->geometry() == original.value(control), qPrintable(control->objectName()));
+}
+
+// On each screen (tests/window/screens.json) the menu offers the zooms whose window fits its
+// available area and greys out, saying why, those that would not; the window stays on the screen.
+void WindowFeaturesTest::zoomsOfferedFitTheScreen_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("largest");
+    QTest::newRow("2560 x 1440") << "Wide" << 3;   // 3x is 2300 pixels wide
+    QTest::newRow("1920 x 1080") << "FullHd" << 2; // 2x is 1580
+    QTest::newRow("1366 x 768") << "Laptop" << 1;
+}
+
+void WindowFeaturesTest::zoomsOfferedFitTheScreen() {
+    QFETCH(QString, screen);
+    QFETCH(int, largest);
+    QScreen* target = nullptr;
+    for (QScreen* each : QGuiApplication::screens())
+        if (each->name() == screen) target = each;
+    if (!target) QSKIP("the offscreen platform was started without tests/window/screens.json");
+    Window window;
+    window.Form.setScreen(target);
+    window.Form.move(target->availableGeometry().topLeft() + QPoint(400, 300)); // off centre: a zoom must move it
+    window.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.Form));
+    QTRY_COMPARE(window.Form.screen(), target);
+    for (int zoom = 1; zoom <= 3; ++zoom) {
+        auto* action = window.Find<QAction>(QStringLiteral("Zoom%1x").arg(zoom));
+        QCOMPARE(action->isEnabled(), zoom <= largest);
+        QCOMPARE(action->text().endsWith(QStringLiteral(" (larger than the screen)")), zoom > largest);
+    }
+    // Its key does nothing either.
+    if (largest < 3) {
+        QTest::keyClick(&window.Form, static_cast<Qt::Key>(Qt::Key_3), Qt::ControlModifier);
+        QCOMPARE(window.Form.Zoom(), 1);
+    }
+    window.Trigger(QStringLiteral("Zoom%1x").arg(largest));
+    QCOMPARE(window.Form.Zoom(), largest);
+    QTRY_VERIFY2(target->availableGeometry().contains(window.Form.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3 x %4").arg(window.Form.frameGeometry().x()).arg(window.Form.frameGeometry().y())
+                                .arg(window.Form.frameGeometry().width()).arg(window.Form.frameGeometry().height())));
 }
 
 void WindowFeaturesTest::droppedFileOpens() {
