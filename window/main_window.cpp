@@ -59,6 +59,7 @@ namespace {
 constexpr int ClientWidth = 860;
 constexpr int ClientHeight = 444;
 constexpr int MaximumZoom = 3;
+constexpr int OptionPanelMargin = 3; // an option's caption ends a pixel clear of its panel's frame
 constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the maximum
 constexpr qint64 FrameNanoseconds = 16'000'000;
 // Ends the name the save dialog suggests for a packed program, so that it keeps off the plain one.
@@ -89,11 +90,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect 
 }
 
 // Check boxes and radio buttons grow to show their whole caption where the font is wider than the
-// one the places were laid out for, as far as their panel leaves room: a pixel clear of its frame.
+// one the places were laid out for, as far as their panel leaves room: a pixel clear of its frame
+// (FitCaptions widens the panel where that is not enough).
 template <class Option>
 Option* MakeOption(QWidget* panel, const char* name, const char* caption, QRect place) {
     auto* option = new Option(QString::fromLatin1(caption), panel);
-    const int room = panel->width() - 3 - place.x();
+    const int room = panel->width() - OptionPanelMargin - place.x();
     const int width = std::max(place.width(), std::min(option->sizeHint().width(), room));
     return Place(option, name, place.x(), place.y(), width, place.height());
 }
@@ -276,6 +278,11 @@ void TForm1::CreateControls() {
     ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 382, 155, 20);
     for (const char* name : PaletteCaptions) ComboBox1->addItem(QLatin1String(name));
 
+    FitCaptions({{panel3, {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5}, {}},
+                 {panel7, {CheckBox2, CheckBox4}, {PictureSize, ComboBox1}},
+                 {panel8, {CheckBox3}, {Button2, BestPictureButton}}},
+                panel9);
+
     ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", 2, 403, 856, 16);
     ProgressBar1->setRange(0, ProgressRange);
     ProgressBar1->setValue(0);
@@ -332,6 +339,37 @@ void TForm1::CreateControls() {
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog); // asks before replacing a file
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
+}
+
+// The places were laid out for a font whose captions fit them. Where the window's font draws a
+// caption wider, its option panel grows by what the widest caption needs (the controls under it
+// with it), the panels after it move right, and the tone panel at the row's end gives up the room
+// from its sliders. With captions that fit, nothing moves.
+void TForm1::FitCaptions(std::initializer_list<OptionColumn> columns, QFrame* tonePanel) {
+    int shift = 0;
+    for (const OptionColumn& column : columns) {
+        QFrame* panel = column.Panel;
+        int needed = panel->width();
+        for (QAbstractButton* option : column.Options)
+            needed = std::max(needed, option->x() + option->sizeHint().width() + OptionPanelMargin);
+        const int grow = needed - panel->width();
+        for (QWidget* control : column.Under) {
+            control->move(control->x() + shift, control->y());
+            control->resize(control->width() + grow, control->height());
+        }
+        panel->setGeometry(panel->x() + shift, panel->y(), needed, panel->height());
+        for (QAbstractButton* option : column.Options)
+            option->resize(std::max(option->width(), std::min(option->sizeHint().width(),
+                                                              needed - OptionPanelMargin - option->x())),
+                           option->height());
+        shift += grow;
+    }
+    if (shift == 0) return;
+    tonePanel->setGeometry(tonePanel->x() + shift, tonePanel->y(), tonePanel->width() - shift, tonePanel->height());
+    for (QSlider* slider : tonePanel->findChildren<QSlider*>(QString(), Qt::FindDirectChildrenOnly))
+        slider->resize(slider->width() - shift, slider->height());
+    for (QLabel* readout : tonePanel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (readout->objectName().endsWith(QLatin1String("Value"))) readout->move(readout->x() - shift, readout->y());
 }
 
 void TForm1::CreateMenu() {

@@ -10,17 +10,20 @@
 #include <QMainWindow>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -122,7 +125,15 @@ private:
         bool Taller = false;
     };
 
+    // An option panel, its options, and the controls under it that keep its width.
+    struct OptionColumn {
+        QFrame* Panel;
+        std::vector<QAbstractButton*> Options;
+        std::vector<QWidget*> Under;
+    };
+
     void CreateControls();
+    void FitCaptions(std::initializer_list<OptionColumn> columns, QFrame* tonePanel);
     void CreateMenu();
     void ConnectHandlers();
     void RunCommand(void (TForm1::*handler)());

@@ -45,6 +45,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cstdlib>
 #include <optional>
 
 using vexlo::ConversionOptions;
@@ -148,6 +149,11 @@ class WindowFeaturesTest : public QObject {
 };
 
 void WindowFeaturesTest::initTestCase() {
+    // A run under a font set (tests/CMakeLists.txt) whose fonts are not installed is skipped.
+    if (const QString fonts = qEnvironmentVariable("VEXLO_FONT_SET_FOLDER"); !fonts.isEmpty() && !QDir(fonts).exists()) {
+        qInfo("%s is not installed: skipped", qPrintable(fonts));
+        std::exit(77);
+    }
     vexlo::InstallImaging(vexlo::QtImaging());
     QVERIFY(settingsFolder_.isValid());
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -756,11 +762,31 @@ void WindowFeaturesTest::layoutKeepsOffTheEdge() {
             continue;
         QVERIFY2(control->geometry().right() <= 857, qPrintable(control->objectName()));
     }
-    for (const char* name : {"CheckBox2", "CheckBox4", "CheckBox3", "RadioButton1", "RadioButton2", "RadioButton4"}) {
+    // Under whichever font the desktop gives (the font sets of tests/CMakeLists.txt), every caption
+    // is shown whole, the option panels side by side.
+    qInfo("window font: %s", qPrintable(QFontInfo(window.Form.font()).family()));
+    for (const char* name : {"CheckBox2", "CheckBox4", "CheckBox3", "RadioButton1", "RadioButton2", "RadioButton3",
+                             "RadioButton4", "RadioButton5"}) {
         auto* option = window.Find<QAbstractButton>(QLatin1String(name));
         QVERIFY2(option->sizeHint().width() <= option->width(), name);
         QVERIFY2(option->geometry().right() < option->parentWidget()->width() - 2, name);
     }
+    QVERIFY(window.Find<QAbstractButton>(QStringLiteral("LiveCheckBox"))->sizeHint().width() <=
+            window.Find<QAbstractButton>(QStringLiteral("LiveCheckBox"))->width());
+    for (const char* name : {"Button1", "Button2", "BestPictureButton"}) { // a push button's hint has a minimum
+        auto* button = window.Find<QAbstractButton>(QLatin1String(name));
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(), name);
+    }
+    int right = -1;
+    for (const char* name : {"Panel3", "Panel7", "Panel8", "Panel9"}) {
+        const QRect panel = window.Find<QWidget>(QLatin1String(name))->geometry();
+        QVERIFY2(panel.left() > right, name);
+        right = panel.right();
+    }
+    for (const char* name : {"PictureSizeControl", "ComboBox1"})
+        QCOMPARE(window.Find<QWidget>(QLatin1String(name))->geometry().left(),
+                 window.Find<QWidget>(QStringLiteral("Panel7"))->geometry().left());
+    QVERIFY(window.Slider(1)->width() >= 256); // a pixel per step or two
     // Each colour marker is level with the middle of its slider.
     for (int number = 1; number <= 3; ++number) {
         const QRect marker = window.Find<QWidget>(QStringLiteral("Panel%1").arg(9 + number))->geometry();
