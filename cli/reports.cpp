@@ -66,7 +66,8 @@ void PrintDiskReport(Console& console, const ReportStyle& style, const Conversio
                      ConversionReport report, const std::string& nameWarning, bool diskSaved) {
     if (!report.DiskProgram.empty()) { // the picture was converted for the disk
         if (diskSaved) {
-            if (!nameWarning.empty()) report.Warnings.push_back(nameWarning);
+            // The text form says every changed name in one line after the disk's (RenamedSummary).
+            if (!nameWarning.empty() && style.Json) report.Warnings.push_back(nameWarning);
         } else {
             report.Errors.push_back(report.Input + ": not saved: the disk " + style.DiskPath + " was not written");
             report.DiskProgram.clear();
