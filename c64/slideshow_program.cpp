@@ -222,6 +222,15 @@ std::vector<std::uint8_t> MakeSlideshowPicture(const PrgFile& plain, PackedPrgWo
     return file;
 }
 
+std::optional<LoadedPrg> LoadSlideshowPicture(std::span<const std::uint8_t> file) {
+    if (file.size() < 5 || file[0] != (SlideshowPictureAddress & 0xFF) || file[1] != SlideshowPictureAddress >> 8)
+        return std::nullopt;
+    std::optional<LoadedPrg> loaded{std::in_place};
+    if (!UnpackLz(file.subspan(4), std::span(loaded->Memory).subspan(VicBankStart, VicBankSize))) return std::nullopt;
+    loaded->OverlayColour = file[2] & 15;
+    return loaded;
+}
+
 std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pictures, int seconds) {
     if (pictures.empty() || pictures.size() > static_cast<std::size_t>(SlideshowMaxPictures))
         throw std::invalid_argument("slideshow: " + std::to_string(pictures.size()) + " pictures, not 1.." +

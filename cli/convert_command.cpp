@@ -131,9 +131,9 @@ void ReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk
     }
     if (style.Json || style.Quiet) return;
     const std::size_t failed = pictures - static_cast<std::size_t>(saved->Programs);
-    console.PrintResult(disk.Path + ": " + std::to_string(saved->Programs) + " programs" +
-                        (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
-                        ", " + std::to_string(saved->BlocksFree) + " blocks free");
+    std::string line = disk.Path + ": " + Counted(static_cast<std::size_t>(saved->Programs), "program", "programs");
+    if (failed > 0) line += " (" + Counted(failed, "failed input", "failed inputs") + " left out)";
+    console.PrintResult(line + ", " + Counted(static_cast<std::size_t>(saved->BlocksFree), "block", "blocks") + " free");
 }
 
 // Converts and saves every job, prints the reports in input order, and with a disk saves it last.
@@ -184,6 +184,12 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
                 PrintDiskReport(console, style, jobs[i], std::move(*waiting[i]), plan.Disk->NameWarnings[i],
                                 saved.ok());
         if (!interrupted) ReportDisk(console, style, *plan.Disk, jobs.size(), saved);
+        if (saved && !style.Json && !style.Quiet) {
+            std::vector<bool> onDisk;
+            for (const std::vector<std::uint8_t>& program : programs) onDisk.push_back(!program.empty());
+            if (const std::string renamed = RenamedSummary(*plan.Disk, onDisk); !renamed.empty())
+                console.PrintMessage("vexlo: " + renamed);
+        }
         succeeded = succeeded && saved.ok();
     }
     if (InterruptionRequested()) {

@@ -12,12 +12,14 @@ namespace {
 
 using nlohmann::json;
 
+// The YUV options are null where they have no effect (the fitted dither).
 json OptionsJson(const ConversionOptions& options) {
+    const bool yuv = YuvOptionsApply(options.DitherMode);
     return {
         {"dither", NameOf(DitherNames, options.DitherMode)},
         {"palette", NameOf(PaletteNames, options.Palette)},
-        {"yuv_distance", options.YuvDistance},
-        {"skip_yuv_reduction", options.SkipYuvColourReduction},
+        {"yuv_distance", yuv ? json(options.YuvDistance) : json(nullptr)},
+        {"skip_yuv_reduction", yuv ? json(options.SkipYuvColourReduction) : json(nullptr)},
         {"preview_only", options.PreviewOnly},
         {"red", options.RedOffset},
         {"green", options.GreenOffset},
@@ -64,7 +66,8 @@ void PrintDiskReport(Console& console, const ReportStyle& style, const Conversio
                      ConversionReport report, const std::string& nameWarning, bool diskSaved) {
     if (!report.DiskProgram.empty()) { // the picture was converted for the disk
         if (diskSaved) {
-            if (!nameWarning.empty()) report.Warnings.push_back(nameWarning);
+            // The text form says every changed name in one line after the disk's (RenamedSummary).
+            if (!nameWarning.empty() && style.Json) report.Warnings.push_back(nameWarning);
         } else {
             report.Errors.push_back(report.Input + ": not saved: the disk " + style.DiskPath + " was not written");
             report.DiskProgram.clear();
@@ -112,6 +115,8 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
     if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
     if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
     if (report.TotalError) object["total_error"] = *report.TotalError;
+    if (job.Options.DitherMode == DitherMode::Fitted)
+        object["perceptual_error"] = report.FittedError ? json(*report.FittedError) : json(nullptr);
     if (job.DiskName && !report.DiskProgram.empty()) object["disk_name"] = PetsciiNameText(*job.DiskName);
     json files = json::array();
     for (const OutputFile& file : report.Written)

@@ -43,6 +43,12 @@ constexpr bool UsesYuvForColourReduction(const ConversionOptions& options) {
     return options.YuvDistance && !options.SkipYuvColourReduction;
 }
 
+// Whether "YUV Distance" and "Skip YUV Color reduction" change anything: not for the fitted dither,
+// which measures in linear light and perceptual weights and reduces to no 16-colour picture first.
+constexpr bool YuvOptionsApply(DitherMode dither) {
+    return dither != DitherMode::Fitted;
+}
+
 // A decoded picture, one 0x00RRGGBB word per pixel, rows top to bottom.
 struct Picture {
     int Width = 0;

@@ -47,6 +47,8 @@ inline constexpr const char* PaletteCaptions[] = {"Classic Palette", "Colodore P
 inline constexpr char YuvDistanceCaption[] = "YUV Distance";
 inline constexpr char SkipYuvReductionCaption[] = "Skip YUV Color reduction";
 inline constexpr char PreviewOnlyCaption[] = "Preview Only";
+// On the two YUV options while they are greyed out.
+inline constexpr char NoEffectWithFittedToolTip[] = "No effect with the Fitted dither, which measures colours its own way";
 // Beside the brightness and contrast sliders (the colour sliders have coloured markers).
 inline constexpr char BrightnessLabel[] = "B";
 inline constexpr char ContrastLabel[] = "C";
@@ -55,7 +57,7 @@ inline constexpr char ContrastLabel[] = "C";
 inline constexpr char FileMenuCaption[] = "&File";
 inline constexpr char OpenMenuCaption[] = "&Open";
 inline constexpr char SavePrgMenuCaption[] = "&Save Prg";
-inline constexpr char SavePackedPrgMenuCaption[] = "Save &Packed Prg";
+inline constexpr char SavePackedPrgMenuCaption[] = "Save Pac&ked Prg";
 inline constexpr char SaveRawMenuCaption[] = "Save &Raw";
 inline constexpr char ExitMenuCaption[] = "&Exit";
 inline constexpr char AboutMenuCaption[] = "&About";
@@ -64,6 +66,10 @@ inline constexpr char AboutMenuCaption[] = "&About";
 // (meant as "jpg;bmp", see the window), and the save dialog's filter of each save command.
 inline constexpr char OpenFileNamePreset[] = "*.jpg;*.bmp";
 inline constexpr char OpenDefaultSuffix[] = "jpg";
+// The open dialog's file types: every picture the window opens, and any file (the window tells a
+// picture by its bytes, not its name).
+inline constexpr char OpenPicturesFilter[] = "Pictures (*.jpg *.jpeg *.bmp *.png)";
+inline constexpr char OpenAllFilesFilter[] = "All files (*)";
 inline constexpr char PrgSaveFilter[] = "C64 prg file (*.prg)";
 inline constexpr char PackedPrgSaveFilter[] = "Packed C64 prg file (*.prg)";
 inline constexpr char RawSaveFilter[] = "Raw Data file (*.raw)";
@@ -102,13 +108,15 @@ inline constexpr char ViewMenuCaption[] = "&View";
 inline constexpr char Zoom1MenuCaption[] = "Zoom &1x";
 inline constexpr char Zoom2MenuCaption[] = "Zoom &2x";
 inline constexpr char Zoom3MenuCaption[] = "Zoom &3x";
+// After a zoom whose window would not fit on the screen (the item is greyed out).
+inline constexpr char ZoomTooLargeSuffix[] = " (larger than the screen)";
 inline constexpr char ProcessMenuCaption[] = "&Process";
 // The best preset on the open picture, then Process: a button under Defaults and a File menu item.
 inline constexpr char BestPictureButtonCaption[] = "Best picture";
 inline constexpr char BestPictureMenuCaption[] = "&Best Picture";
 inline constexpr char BestPictureToolTip[] =
     "The whole picture filling the window, the Fitted dither and the colodore palette, then Process";
-inline constexpr char ExportPngMenuCaption[] = "&Export PNG";
+inline constexpr char ExportPngMenuCaption[] = "E&xport PNG";
 // An item of the Export PNG menu: the scale, then this.
 inline constexpr char ExportPngScaleSuffix[] = "x...";
 inline constexpr char PngSaveFilter[] = "PNG picture (*.png)";

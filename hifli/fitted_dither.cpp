@@ -772,6 +772,17 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
     reporter.SetProgress(0);
 }
 
+std::int64_t FinishedError(Scratch& scratch) {
+    BlurRows(scratch, scratch.Best, scratch.Blurred);
+    std::int64_t total = 0;
+    for (int y = 0; y < PictureRows; ++y)
+        for (int x = 0; x < PictureColumns; ++x) {
+            const WideRgb f = Wide(Shifted(BlurColumn(scratch.Blurred, x, y), 10));
+            total += Dot(f, Times(scratch.Weights[PlaneIndex(x, y)], f)) >> 20;
+        }
+    return total;
+}
+
 void DrawPicture(const FittedPicture& picture, PaletteChoice palette, Plane& plane) {
     const PaletteColours& colours = ColoursOf(palette);
     for (int i = 0; i < PicturePixels; ++i) plane[i] = static_cast<std::int32_t>(colours[picture.Codes[i]]);

@@ -196,6 +196,12 @@ struct Scratch {
 void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& scratch,
                 ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture);
 
+// The measure the fitted dither lowers, for the finished picture (scratch.Best after FitPicture):
+// its error against the crop, blurred as the eye blurs it and weighted per pixel, summed over every
+// pixel (the refinement's own per-pixel penalty left out). In the fitted dither's own units; lower
+// is closer. Uses the scratch's blur rows, so only after the run.
+std::int64_t FinishedError(Scratch& scratch);
+
 // The picture's colours, each pixel's colour of the palette.
 void DrawPicture(const FittedPicture& picture, PaletteChoice palette, Plane& plane);
 

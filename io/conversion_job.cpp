@@ -1,6 +1,7 @@
 #include "io/conversion_job.h"
 
 #include "core/crop.h"
+#include "hifli/fitted_dither.h"
 #include "hifli/hifli.h"
 #include "io/jpeg_region_decoder.h"
 #include "io/picture_loader.h"
@@ -162,7 +163,11 @@ ConversionReport ConvertJobWith(const std::function<ConverterState&()>& freshSta
     report.Converted = true;
     if (!job.Options.PreviewOnly) {
         report.OverlayColour = state.TemplateOverlayColour;
-        report.TotalError = ConvertedImageError(state.HiFli, state.TemplateOverlayColour);
+        // The fitted dither fills no cell error list: it reports the error it lowers instead.
+        if (job.Options.DitherMode == DitherMode::Fitted)
+            report.FittedError = fitted::FinishedError(state.HiFli.Fitted);
+        else
+            report.TotalError = ConvertedImageError(state.HiFli, state.TemplateOverlayColour);
     }
     const Clock::time_point afterProcess = Clock::now();
     report.ProcessMilliseconds = MillisecondsBetween(afterLoad, afterProcess);

@@ -65,7 +65,8 @@ struct ConversionReport {
     int CropTop = 0;
     bool Converted = false;
     std::optional<int> OverlayColour;        // after a full run
-    std::optional<std::uint32_t> TotalError; // ImageError of the final picture, after a full run
+    std::optional<std::uint32_t> TotalError; // ImageError of the final picture, after a full run not fitted
+    std::optional<std::int64_t> FittedError; // fitted::FinishedError, after a full fitted run
     std::vector<OutputFile> Written;
     std::vector<std::uint8_t> DiskProgram; // with DiskName, after a finished conversion: the .prg's bytes
     double LoadMilliseconds = 0; // decoding (and fitting)

@@ -13,9 +13,10 @@ const SizeStep = 10;
 const FrameTime = 16;
 
 // The desktop window's captions. An inverted flag is shown ticked while the option is off.
+// `yuv`: no effect with the fitted dither (it measures colours its own way), greyed out there.
 const FlagControls = {
-    rgbDistance: { caption: 'YUV Distance', inverted: true, panel: 'distance-panel' },
-    skipYuvReduction: { caption: 'Skip YUV Color reduction', panel: 'distance-panel' },
+    rgbDistance: { caption: 'YUV Distance', inverted: true, panel: 'distance-panel', yuv: true },
+    skipYuvReduction: { caption: 'Skip YUV Color reduction', panel: 'distance-panel', yuv: true },
     previewOnly: { caption: 'Preview Only', panel: 'preview-panel' },
 };
 const ChoiceLegends = { dither: 'Dither', palette: 'Palette' };
@@ -142,10 +143,22 @@ function showOptions() {
             slider.nextElementSibling.textContent = value;
         }
     }
+    showApplicableFlags();
+}
+
+function showApplicableFlags() {
+    const fitted = page.options.dither === 'fitted';
+    for (const [name, control] of Object.entries(FlagControls)) {
+        const box = document.querySelector(`input[name="${name}"]`);
+        if (!control.yuv || !box) continue;
+        box.disabled = fitted;
+        box.parentElement.title = fitted ? 'No effect with the Fitted dither, which measures colours its own way' : '';
+    }
 }
 
 function setOption(name, value, event) {
     page.options[name] = value;
+    if (name === 'dither') showApplicableFlags();
     convert(event);
 }
 

@@ -234,6 +234,25 @@ TEST(FittedDither, APictureTheFormatCanShowComesBackUnchanged) {
         for (int x = 0; x < PictureColumns; ++x)
             ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[PlaneIndex(x, y)]), colourAt(x, y)) << x << "," << y;
     EXPECT_EQ(state->TemplateOverlayColour, 7);
+    // The error vexlo --json reports for it: none.
+    EXPECT_EQ(fitted::FinishedError(state->HiFli.Fitted), 0);
+}
+
+// The reported error follows what the picture shows: a photo the format cannot show has some, and
+// more with the tone moved away from it.
+TEST(FittedDither, FinishedErrorGrowsAsThePictureMovesAwayFromTheCrop) {
+    auto state = StateWithCrop(NoisyGradient);
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    RunProcess(*state, FittedOptions(PaletteChoice::Colodore), quiet, noDisplay);
+    const std::int64_t error = fitted::FinishedError(state->HiFli.Fitted);
+    EXPECT_GT(error, 0);
+    EXPECT_EQ(fitted::FinishedError(state->HiFli.Fitted), error); // it leaves the picture as it was
+    // The same picture measured against a crop of another colour.
+    auto other = StateWithCrop([](int, int) { return ColodorePalette[6]; });
+    RunProcess(*other, FittedOptions(PaletteChoice::Colodore), quiet, noDisplay);
+    other->HiFli.Fitted.Best = state->HiFli.Fitted.Best;
+    EXPECT_GT(fitted::FinishedError(other->HiFli.Fitted), error);
 }
 
 TEST(FittedDither, ReportsEachStageAndTheTrialPictures) {
