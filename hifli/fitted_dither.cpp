@@ -74,74 +74,118 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
     MakeColourWeights(s.Target, s.BeyondHull, s.Weights, s.Penalties, s.Blurred);
 }
 
-// sum += w m, for a ColourWeight or a WideWeight m.
-template <class Weight> inline void Accumulate(WideWeight& sum, std::int64_t w, const Weight& m) {
-    sum.RR += w * m.RR;
-    sum.GG += w * m.GG;
-    sum.BB += w * m.BB;
-    sum.RG += w * m.RG;
-    sum.RB += w * m.RB;
-    sum.GB += w * m.GB;
-}
-
-inline ColourWeight Over2To26(const WideWeight& sum) {
-    return {static_cast<std::int32_t>(sum.RR >> 26), static_cast<std::int32_t>(sum.GG >> 26),
-            static_cast<std::int32_t>(sum.BB >> 26), static_cast<std::int32_t>(sum.RG >> 26),
-            static_cast<std::int32_t>(sum.RB >> 26), static_cast<std::int32_t>(sum.GB >> 26)};
-}
-
 // How far to the right a pixel's couplings are read: within its cell, and always the next pixel
 // (swaps cross the cell's edge).
 inline int CouplingReach(int px) { return std::max(1, std::min(2 * BlurRadius, 7 - px % 8)); }
 
+// The products of two pixels' column weights in each blurred value of a row: [d][k + 3][x] is
+// w(x + k <- x) w(x + k <- x + d), 0 where x + k lies outside the picture or further than the blur
+// reaches from x + d.
+struct ColumnWeightProducts {
+    std::array<std::array<std::array<double, PictureColumns>, 2 * BlurRadius + 1>, Couplings> Product{};
+};
+
+ColumnWeightProducts MakeColumnWeightProducts() {
+    ColumnWeightProducts products;
+    for (int d = 0; d < Couplings; ++d)
+        for (int k = -BlurRadius; k <= BlurRadius; ++k)
+            for (int x = 0; x < PictureColumns; ++x) {
+                const int rx = x + k, far = BlurRadius - k + d; // x + d as seen from rx
+                if (rx < 0 || rx >= PictureColumns || far > 2 * BlurRadius) continue;
+                products.Product[d][k + BlurRadius][x] =
+                    static_cast<double>(ColumnBlur.Weight[rx][BlurRadius - k]) * ColumnBlur.Weight[rx][far];
+            }
+    return products;
+}
+
+const ColumnWeightProducts ColumnProducts = MakeColumnWeightProducts();
+
+// A weight's six entries in the order the curvature rows keep them.
+constexpr std::int32_t ColourWeight::*WeightEntries[6] = {&ColourWeight::RR, &ColourWeight::GG, &ColourWeight::BB,
+                                                          &ColourWeight::RG, &ColourWeight::RB, &ColourWeight::GB};
+
+// (sum) / 2^26, rounded down as the shift of an integer rounds it; the sums are exact integers.
+// Truncated and corrected rather than std::floor, which GCC does not vectorize.
+inline std::int32_t Over2To26(double sum) {
+    const double quotient = sum * (1.0 / (1 << 26));
+    const auto truncated = static_cast<std::int32_t>(quotient);
+    return truncated - (static_cast<double>(truncated) > quotient);
+}
+
+// One row of weights summed along itself for every distance d: the curvature rows of row ry.
+__attribute__((target_clones("avx2", "default"))) void SumCurvatureRow(Scratch& s, int ry) {
+    constexpr int Ring = 2 * BlurRadius + 1;
+    double padded[6][PictureColumns + 2 * BlurRadius] = {};
+    for (int x = 0; x < PictureColumns; ++x)
+        for (int e = 0; e < 6; ++e) padded[e][x + BlurRadius] = s.Weights[PlaneIndex(x, ry)].*WeightEntries[e];
+    auto& rows = s.CurvatureRows[ry % Ring];
+    for (int d = 0; d < Couplings; ++d) {
+        const auto& product = ColumnProducts.Product[d];
+        for (int e = 0; e < 6; ++e) {
+            const double* const weight = padded[e];
+            for (int x = 0; x < PictureColumns; ++x) {
+                double sum = 0;
+                for (int k = 0; k < 2 * BlurRadius + 1; ++k) sum += product[k][x] * weight[x + k];
+                rows[d][e][x] = sum;
+            }
+        }
+    }
+}
+
+// The curvature rows of rows py - 3 to py + 3 summed along the columns into the curvature and the
+// couplings of row py.
+__attribute__((target_clones("avx2", "default"))) void FinishCurvatureRow(Scratch& s, int py) {
+    constexpr int Ring = 2 * BlurRadius + 1;
+    double same[Ring] = {}, below[Ring] = {}; // w(ry <- py)^2 and w(ry <- py) w(ry <- py + 1)
+    for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
+        const double w = RowBlur.Weight[ry][py - ry + BlurRadius];
+        const int next = py + 1 - ry + BlurRadius;
+        same[ry - py + BlurRadius] = w * w;
+        below[ry - py + BlurRadius] = next <= 2 * BlurRadius ? w * RowBlur.Weight[ry][next] : 0.0;
+    }
+    static constexpr std::array<double, PictureColumns> NoRow{}; // for rows outside the picture
+    const double* rows[Ring];
+    // [d][entry][column], the coupling below last
+    std::int32_t sums[Couplings + 1][6][PictureColumns];
+    for (int d = 0; d <= Couplings; ++d) {
+        const double* const weights = d == Couplings ? below : same;
+        for (int e = 0; e < 6; ++e) {
+            for (int j = 0; j < Ring; ++j) {
+                const int ry = py - BlurRadius + j;
+                rows[j] = ry < 0 || ry >= PictureRows ? NoRow.data()
+                                                      : s.CurvatureRows[ry % Ring][d == Couplings ? 0 : d][e].data();
+            }
+            // Named one by one: GCC vectorizes no loads through an array of pointers.
+            const double *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4], *r5 = rows[5],
+                         *r6 = rows[6];
+            const double w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3], w4 = weights[4],
+                         w5 = weights[5], w6 = weights[6];
+            static_assert(Ring == 7);
+            for (int x = 0; x < PictureColumns; ++x)
+                sums[d][e][x] = Over2To26(w0 * r0[x] + w1 * r1[x] + w2 * r2[x] + w3 * r3[x] + w4 * r4[x] +
+                                          w5 * r5[x] + w6 * r6[x]);
+        }
+    }
+    for (int x = 0; x < PictureColumns; ++x) {
+        const int p = PlaneIndex(x, py);
+        const ColourWeight& penalty = s.Penalties[p];
+        ColourWeight& curvature = s.Curvature[p];
+        for (int e = 0; e < 6; ++e) curvature.*WeightEntries[e] = sums[0][e][x] + penalty.*WeightEntries[e];
+        for (int d = 1; d <= CouplingReach(x); ++d)
+            for (int e = 0; e < 6; ++e) s.Coupling[p][d - 1].*WeightEntries[e] = sums[d][e][x];
+        for (int e = 0; e < 6; ++e) s.Coupling[p][CouplingBelow].*WeightEntries[e] = sums[Couplings][e][x];
+    }
+}
+
 // Curvature of each pixel, (sum over r of w(r, p)^2 M_r) / 2^26 plus its penalty weight P_p, and its
 // couplings, separably: the products of a pixel's column weights and those of the pixel d to its
 // right (d = 0 for the curvature) summed along each row first, kept for the seven rows around the
-// one being finished. Couplings that are never read are left out.
+// one being finished. Every sum is an integer below 2^46, so doubles hold it exactly.
 void PrepareCurvature(Scratch& s) {
-    constexpr int Ring = 2 * BlurRadius + 1;
-    auto& rows = s.CurvatureRows;
-    const auto sumRow = [&](int ry) {
-        for (int px = 0; px < PictureColumns; ++px)
-            for (int d = 0; d <= CouplingReach(px); ++d) {
-                const int qx = px + d;
-                WideWeight sum{};
-                for (int rx = std::max(0, qx - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx)
-                    Accumulate(sum,
-                               std::int64_t{ColumnBlur.Weight[rx][px - rx + BlurRadius]} *
-                                   ColumnBlur.Weight[rx][qx - rx + BlurRadius],
-                               s.Weights[PlaneIndex(rx, ry)]);
-                rows[ry % Ring][px][d] = sum;
-            }
-    };
-    for (int ry = 0; ry < std::min(BlurRadius, PictureRows); ++ry) sumRow(ry);
+    for (int ry = 0; ry < std::min(BlurRadius, PictureRows); ++ry) SumCurvatureRow(s, ry);
     for (int py = 0; py < PictureRows; ++py) {
-        if (py + BlurRadius < PictureRows) sumRow(py + BlurRadius);
-        for (int px = 0; px < PictureColumns; ++px) {
-            const int p = PlaneIndex(px, py);
-            for (int d = 0; d <= CouplingReach(px); ++d) {
-                WideWeight sum{};
-                for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
-                    const std::int64_t w = RowBlur.Weight[ry][py - ry + BlurRadius];
-                    Accumulate(sum, w * w, rows[ry % Ring][px][d]);
-                }
-                if (d == 0) {
-                    const ColourWeight& penalty = s.Penalties[p];
-                    const ColourWeight blurred = Over2To26(sum);
-                    s.Curvature[p] = {blurred.RR + penalty.RR, blurred.GG + penalty.GG, blurred.BB + penalty.BB,
-                                      blurred.RG + penalty.RG, blurred.RB + penalty.RB, blurred.GB + penalty.GB};
-                } else {
-                    s.Coupling[p][d - 1] = Over2To26(sum);
-                }
-            }
-            const int qy = py + 1;
-            WideWeight below{};
-            for (int ry = std::max(0, qy - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry)
-                Accumulate(below,
-                           std::int64_t{RowBlur.Weight[ry][py - ry + BlurRadius]} * RowBlur.Weight[ry][qy - ry + BlurRadius],
-                           rows[ry % Ring][px][0]);
-            s.Coupling[p][CouplingBelow] = Over2To26(below);
-        }
+        if (py + BlurRadius < PictureRows) SumCurvatureRow(s, py + BlurRadius);
+        FinishCurvatureRow(s, py);
     }
 }
 

@@ -130,11 +130,6 @@ struct WideRgb {
     std::int64_t R, G, B;
 };
 
-// A ColourWeight with 64-bit room, for sums of them.
-struct WideWeight {
-    std::int64_t RR, GG, BB, RG, RB, GB;
-};
-
 // A change from one palette colour to another: the difference and its products, the second
 // degree terms of a quadratic form (RG, RB, GB already doubled).
 struct ColourChange {
@@ -172,8 +167,8 @@ struct Scratch {
     std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its
                                                        // penalty weight
     std::array<std::array<ColourWeight, Couplings>, PicturePixels> Coupling; // see Couplings
-    std::array<std::array<std::array<WideWeight, 2 * BlurRadius + 1>, PictureColumns>, 2 * BlurRadius + 1>
-        CurvatureRows; // rows summed so far, [row][column][distance to the right]
+    std::array<std::array<std::array<std::array<double, PictureColumns>, 6>, Couplings>, 2 * BlurRadius + 1>
+        CurvatureRows; // rows summed so far, [row][distance to the right][weight entry][column]
     std::array<LinearRgb, PicturePixels> Blurred;    // the blurred error (first the half-blurred crop)
     std::array<WideRgb, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
     std::array<LinearRgb, 16> Palette;
