@@ -1,10 +1,13 @@
 #include "hifli/fitted_dither.h"
 
+#include "hifli/worker_thread.h"
+
 #include "core/texts.h"
 #include "colour/palette_search.h"
 #include "colour/reporting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -46,7 +49,8 @@ void ReportStart(ProgressReporter& reporter, std::string_view prefix, int colour
 
 // ---- Setup ----
 
-void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& s) {
+void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& s,
+                   WorkerThread* worker) {
     for (int i = 0; i < PicturePixels; ++i)
         s.Source[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF], LinearOfSrgb[blue[i] & 0xFF]};
     for (int c = 0; c < 16; ++c) {
@@ -69,9 +73,23 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
             lanes.RB[to] = static_cast<double>(c.RB);
             lanes.GB[to] = static_cast<double>(c.GB);
         }
+    // The shared gamut mapping and weights, in bands of rows on either thread.
+    constexpr int BandRows = 8, Bands = (PictureRows + BandRows - 1) / BandRows;
+    const auto inBands = [&](const auto& work) {
+        ForEachItem(worker, Bands, [&](int band, int) {
+            work(band * BandRows, std::min(PictureRows, (band + 1) * BandRows));
+        });
+    };
+    MakeGamut(s.Palette, s.Hull);
     s.Target = s.Source;
-    MapIntoGamut(s.Palette, s.Target, s.BeyondHull, s.Blurred);
-    MakeColourWeights(s.Target, s.BeyondHull, s.Weights, s.Penalties, s.Blurred);
+    inBands([&](int first, int end) { BlurAlongRows(s.Target, s.Blurred, first, end); });
+    inBands([&](int first, int end) {
+        MapRowsIntoGamut(s.Hull, s.Palette, s.Blurred, s.Target, s.BeyondHull, first, end);
+    });
+    inBands([&](int first, int end) { BlurAlongRows(s.Target, s.Blurred, first, end); });
+    inBands([&](int first, int end) {
+        MakeRowColourWeights(s.Blurred, s.BeyondHull, s.Weights, s.Penalties, first, end);
+    });
 }
 
 // How far to the right a pixel's couplings are read: within its cell, and always the next pixel
@@ -277,10 +295,11 @@ inline __attribute__((always_inline)) void GroupCost(const PairGroup& pairs, Lin
 }
 
 // One row of stage 1. Cells cost at most 8 * 3 * 6143^2 < 2^30, so int lanes hold them.
-__attribute__((target_clones("avx2", "default"))) void DiffuseRow(Scratch& s, int overlay, int y, int current) {
-    FittedPicture& picture = s.Trial;
-    auto& here = s.DiffusedError[current];
-    auto& below = s.DiffusedError[1 - current];
+__attribute__((target_clones("avx2", "default"))) void DiffuseRow(const Scratch& s, OverlayTrials& trials,
+                                                                    int overlay, int y, int current) {
+    FittedPicture& picture = trials.Picture;
+    auto& here = trials.DiffusedError[current];
+    auto& below = trials.DiffusedError[1 - current];
     below.fill(LinearRgb{});
     PaletteLanes palette;
     LoadLanes(s.Palette, palette);
@@ -371,13 +390,14 @@ __attribute__((target_clones("avx2", "default"))) void DiffuseRow(Scratch& s, in
     }
 }
 
-void Diffuse(Scratch& s, int overlay, ProgressReporter& reporter) {
-    s.Trial.Overlay = overlay;
+// Stage 1 with one overlay colour into trials.Picture; progress goes to `reporter` where given.
+void Diffuse(const Scratch& s, OverlayTrials& trials, int overlay, ProgressReporter* reporter) {
+    trials.Picture.Overlay = overlay;
     int current = 0;
-    s.DiffusedError[current].fill(LinearRgb{});
+    trials.DiffusedError[current].fill(LinearRgb{});
     for (int y = 0; y < PictureRows; ++y) {
-        reporter.SetProgress(y);
-        DiffuseRow(s, overlay, y, current);
+        if (reporter != nullptr) reporter->SetProgress(y);
+        DiffuseRow(s, trials, overlay, y, current);
         current = 1 - current;
     }
 }
@@ -421,12 +441,12 @@ inline LinearRgb BlurColumn(const std::array<LinearRgb, PicturePixels>& rows, in
 }
 
 // Summed at every other pixel of every other row: enough to tell the overlay colours apart.
-std::int64_t PerceptualError(Scratch& s, const FittedPicture& picture) {
-    BlurRows(s, picture, s.Blurred, 2);
+std::int64_t PerceptualError(const Scratch& s, const FittedPicture& picture, std::array<LinearRgb, PicturePixels>& rows) {
+    BlurRows(s, picture, rows, 2);
     std::int64_t total = 0;
     for (int y = 0; y < PictureRows; y += 2)
         for (int x = 0; x < PictureColumns; x += 2) {
-            const WideRgb f = Wide(Shifted(BlurColumn(s.Blurred, x, y), 10));
+            const WideRgb f = Wide(Shifted(BlurColumn(rows, x, y), 10));
             total += Dot(f, Times(s.Weights[PlaneIndex(x, y)], f)) >> 20;
         }
     return total;
@@ -666,11 +686,10 @@ bool RefineCell(Scratch& s, int column, int y) {
 // blur of the error and the blur of its gradient) and the cells' pairs: what found nothing better
 // finds nothing again until a cell within six rows and one cell column changes.
 void MarkUnsettled(Scratch& s, int column, int y) {
-    ++s.Clock;
     for (int row = std::max(0, y - 2 * BlurRadius); row <= std::min(PictureRows - 1, y + 2 * BlurRadius); ++row)
         for (int near = std::max(0, column - 1); near <= std::min(CellsPerRow - 1, column + 1); ++near) {
             s.Unsettled[row * CellsPerRow + near] = 1;
-            s.ChangedAt[row * CellsPerRow + near] = s.Clock;
+            ++s.CellChanges[row * CellsPerRow + near];
         }
 }
 
@@ -716,101 +735,148 @@ inline bool CellShows(const FittedPicture& picture, int x, int y, int colour) {
     return colour == picture.First[cell] || colour == picture.Second[cell] || colour == picture.Overlay;
 }
 
-// One pass in reading order: each pixel swaps its colour with the pixel to its right, then with
+// One row of a pass of swaps: each pixel swaps its colour with the pixel to its right, then with
 // the one below, where both cells can show both colours and the error falls. One pixel changes by
 // delta, the other by -delta: 2 delta.(gp - gq) + delta (Hp + Hq - 2 K) delta, K their coupling.
-bool SwapPass(Scratch& s) {
+bool SwapRow(Scratch& s, int y) {
     FittedPicture& picture = s.Best;
     bool swapped = false;
-    // A gradient holds while the clock stands still: the right-hand pixel's is the next pixel's own.
+    // A gradient holds until the next swap: the right-hand pixel's is the next pixel's own.
     struct Known {
-        int Pixel = -1, At = -1;
+        int Pixel = -1, Swaps = -1;
         WideRgb Gradient{};
     };
     Known known[4];
-    int next = 0;
+    int next = 0, swaps = 0;
     const auto gradient = [&](int px, int py) {
         const int p = PlaneIndex(px, py);
         for (const Known& k : known)
-            if (k.Pixel == p && k.At == s.Clock) return k.Gradient;
-        known[next] = {p, s.Clock, PixelGradient(s, px, py)};
+            if (k.Pixel == p && k.Swaps == swaps) return k.Gradient;
+        known[next] = {p, swaps, PixelGradient(s, px, py)};
         const WideRgb& found = known[next].Gradient;
         next = (next + 1) % 4;
         return found;
     };
-    for (int y = 0; y < PictureRows; ++y)
-        for (int x = 0; x < PictureColumns; ++x)
-            for (const bool below : {false, true}) {
-                const int qx = below ? x : x + 1, qy = below ? y + 1 : y;
-                if (qx >= PictureColumns || qy >= PictureRows) continue;
-                const int p = PlaneIndex(x, y), q = PlaneIndex(qx, qy);
-                int& triedAt = s.SwapTriedAt[p][below];
-                if (triedAt >= std::max(s.ChangedAt[y * CellsPerRow + x / 8], s.ChangedAt[qy * CellsPerRow + qx / 8]))
-                    continue;
-                triedAt = s.Clock;
-                const int from = picture.Codes[p], to = picture.Codes[q];
-                if (from == to || !CellShows(picture, x, y, to) || !CellShows(picture, qx, qy, from)) continue;
-                const ColourChange& change = s.Changes[from][to];
-                const WideRgb gp = gradient(x, y), gq = gradient(qx, qy);
-                const std::int64_t errorChange =
-                    2 * Dot(change.Delta, {gp.R - gq.R, gp.G - gq.G, gp.B - gq.B}) + Quadratic(s.Curvature[p], change) +
-                    Quadratic(s.Curvature[q], change) - 2 * Quadratic(s.Coupling[p][below ? CouplingBelow : 0], change);
-                if (errorChange >= 0) continue;
-                const LinearRgb delta = Minus(s.Palette[to], s.Palette[from]);
-                ApplyChange(s, x, y, delta);
-                ApplyChange(s, qx, qy, Minus(LinearRgb{}, delta));
-                picture.Codes[p] = static_cast<std::uint8_t>(to);
-                picture.Codes[q] = static_cast<std::uint8_t>(from);
-                MarkUnsettled(s, x / 8, y);
-                MarkUnsettled(s, qx / 8, qy);
-                swapped = true;
-            }
+    for (int x = 0; x < PictureColumns; ++x)
+        for (const bool below : {false, true}) {
+            const int qx = below ? x : x + 1, qy = below ? y + 1 : y;
+            if (qx >= PictureColumns || qy >= PictureRows) continue;
+            const int p = PlaneIndex(x, y), q = PlaneIndex(qx, qy);
+            // Tried before, and neither cell's surroundings changed since: no better now either.
+            const int changes = s.CellChanges[y * CellsPerRow + x / 8] + s.CellChanges[qy * CellsPerRow + qx / 8];
+            int& triedAt = s.SwapTriedAt[p][below];
+            if (triedAt == changes) continue;
+            triedAt = changes;
+            const int from = picture.Codes[p], to = picture.Codes[q];
+            if (from == to || !CellShows(picture, x, y, to) || !CellShows(picture, qx, qy, from)) continue;
+            const ColourChange& change = s.Changes[from][to];
+            const WideRgb gp = gradient(x, y), gq = gradient(qx, qy);
+            const std::int64_t errorChange =
+                2 * Dot(change.Delta, {gp.R - gq.R, gp.G - gq.G, gp.B - gq.B}) + Quadratic(s.Curvature[p], change) +
+                Quadratic(s.Curvature[q], change) - 2 * Quadratic(s.Coupling[p][below ? CouplingBelow : 0], change);
+            if (errorChange >= 0) continue;
+            const LinearRgb delta = Minus(s.Palette[to], s.Palette[from]);
+            ApplyChange(s, x, y, delta);
+            ApplyChange(s, qx, qy, Minus(LinearRgb{}, delta));
+            picture.Codes[p] = static_cast<std::uint8_t>(to);
+            picture.Codes[q] = static_cast<std::uint8_t>(from);
+            MarkUnsettled(s, x / 8, y);
+            MarkUnsettled(s, qx / 8, qy);
+            ++swaps;
+            swapped = true;
+        }
     return swapped;
+}
+
+// One row of a pass over the cells: each cell whose surroundings changed since it was last refined.
+bool RefineRow(Scratch& s, int y) {
+    bool changed = false;
+    for (int column = 0; column < CellsPerRow; ++column) {
+        std::uint8_t& unsettled = s.Unsettled[y * CellsPerRow + column];
+        if (!unsettled) continue;
+        unsettled = 0;
+        if (!RefineCell(s, column, y)) continue;
+        changed = true;
+        MarkUnsettled(s, column, y);
+    }
+    return changed;
+}
+
+// The refinement's passes go over the picture's lower half and its upper half at once, a thread
+// each. Whatever a row's cells or swaps read or write lies within 2 * BlurRadius rows above it and
+// 2 * BlurRadius + 1 below it (MarkUnsettled, ApplyChange and the gradients), so the upper half's
+// rows before UpperRowsAlone never meet the lower half's; a later one waits until the lower half's
+// rows that it meets are done. That makes every pass exactly the lower half's rows in order, then
+// the upper half's, whichever thread does which half and however fast.
+constexpr int SplitRow = PictureRows / 2;
+constexpr int UpperRowsAlone = SplitRow - 4 * BlurRadius - 1;
+
+template <class Row>
+bool PassOverHalves(WorkerThread* worker, ProgressReporter& reporter, const Row& row) {
+    std::atomic<int> lowerRowsDone{0};
+    bool changed[2] = {false, false};
+    ForEachItem(worker, 2, [&](int half, int thread) {
+        const bool lower = half == 0; // handed out first: the upper half may wait for it, never the reverse
+        for (int y = lower ? SplitRow : 0; y < (lower ? PictureRows : SplitRow); ++y) {
+            if (thread == 0) reporter.SetProgress(y);
+            if (!lower)
+                for (int done = lowerRowsDone.load(std::memory_order_acquire); done < y - UpperRowsAlone + 1;
+                     done = lowerRowsDone.load(std::memory_order_acquire))
+                    lowerRowsDone.wait(done, std::memory_order_acquire);
+            if (row(y)) changed[half] = true;
+            if (lower) {
+                lowerRowsDone.store(y - SplitRow + 1, std::memory_order_release);
+                lowerRowsDone.notify_all();
+            }
+        }
+    });
+    return changed[0] || changed[1];
 }
 
 } // namespace
 
 void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& scratch,
-                ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture) {
-    PrepareTarget(red, green, blue, palette, scratch);
+                ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture, WorkerThread* worker) {
+    PrepareTarget(red, green, blue, palette, scratch, worker);
 
-    std::int64_t bestError = std::numeric_limits<std::int64_t>::max();
-    for (int overlay = 0; overlay < 16; ++overlay) {
-        ReportStart(reporter, FittingStatusPrefix, overlay);
-        Diffuse(scratch, overlay, reporter);
-        if (trialPicture != nullptr) {
-            DrawPicture(scratch.Trial, palette, *trialPicture);
+    // Stages 1 and 2, an overlay colour at a time on either thread, each keeping the best picture it
+    // has found; and the curvature for stage 3, which needs the weights alone.
+    for (OverlayTrials& trials : scratch.Trials) trials.BestError = std::numeric_limits<std::int64_t>::max();
+    ForEachItem(worker, 1 + 16, [&](int item, int thread) {
+        if (item == 0) {
+            PrepareCurvature(scratch);
+            return;
+        }
+        const int overlay = item - 1;
+        OverlayTrials& trials = scratch.Trials[thread];
+        const bool caller = thread == 0; // only the caller's thread reports and shows pictures
+        if (caller) ReportStart(reporter, FittingStatusPrefix, overlay);
+        Diffuse(scratch, trials, overlay, caller ? &reporter : nullptr);
+        if (caller && trialPicture != nullptr) {
+            DrawPicture(trials.Picture, palette, *trialPicture);
             display.ShowFinalImage(*trialPicture);
         }
-        const std::int64_t error = PerceptualError(scratch, scratch.Trial);
-        if (error < bestError) {
-            bestError = error;
-            scratch.Best = scratch.Trial;
+        // Each thread takes its overlay colours in increasing order: the first of equals stays.
+        const std::int64_t error = PerceptualError(scratch, trials.Picture, trials.Rows);
+        if (error < trials.BestError) {
+            trials.BestError = error;
+            trials.Best = trials.Picture;
         }
-    }
+    });
+    const OverlayTrials &first = scratch.Trials[0], &second = scratch.Trials[1];
+    const bool secondWins = second.BestError < first.BestError ||
+                            (second.BestError == first.BestError && second.Best.Overlay < first.Best.Overlay);
+    scratch.Best = secondWins ? second.Best : first.Best;
 
     ReportStart(reporter, RefiningStatusPrefix, scratch.Best.Overlay);
     scratch.Target = scratch.Source; // the refinement aims at the crop itself, weighted as in the hull
-    PrepareCurvature(scratch);
     PrepareRefinement(scratch);
     scratch.Unsettled.fill(1);
-    scratch.Clock = 0;
-    scratch.ChangedAt.fill(0);
+    scratch.CellChanges.fill(0);
     for (auto& tried : scratch.SwapTriedAt) tried = {-1, -1};
     for (int pass = 0; pass < RefinementPasses; ++pass) {
-        bool changed = false;
-        for (int y = 0; y < PictureRows; ++y) {
-            reporter.SetProgress(y);
-            for (int column = 0; column < CellsPerRow; ++column) {
-                std::uint8_t& unsettled = scratch.Unsettled[y * CellsPerRow + column];
-                if (!unsettled) continue;
-                unsettled = 0;
-                if (!RefineCell(scratch, column, y)) continue;
-                changed = true;
-                MarkUnsettled(scratch, column, y);
-            }
-        }
-        if (SwapPass(scratch)) changed = true;
+        bool changed = PassOverHalves(worker, reporter, [&](int y) { return RefineRow(scratch, y); });
+        if (PassOverHalves(worker, reporter, [&](int y) { return SwapRow(scratch, y); })) changed = true;
         if (!changed) break;
     }
     reporter.SetProgress(0);
