@@ -408,11 +408,10 @@ inline LinearRgb ErrorAt(const Scratch& s, const FittedPicture& picture, int p) 
     return Minus(s.Palette[picture.Codes[p]], s.Target[p]);
 }
 
-// Blurs the picture's error along the rows into `rows` (exact), at every `step`th column.
-void BlurRows(const Scratch& s, const FittedPicture& picture, std::array<LinearRgb, PicturePixels>& rows,
-              int step = 1) {
+// Blurs the picture's error along the rows into `rows` (exact).
+void BlurRows(const Scratch& s, const FittedPicture& picture, std::array<LinearRgb, PicturePixels>& rows) {
     for (int y = 0; y < PictureRows; ++y)
-        for (int x = 0; x < PictureColumns; x += step) {
+        for (int x = 0; x < PictureColumns; ++x) {
             LinearRgb sum{};
             for (int d = -BlurRadius; d <= BlurRadius; ++d) {
                 const std::int32_t w = ColumnBlur.Weight[x][d + BlurRadius];
@@ -440,15 +439,66 @@ inline LinearRgb BlurColumn(const std::array<LinearRgb, PicturePixels>& rows, in
     return sum;
 }
 
-// Summed at every other pixel of every other row: enough to tell the overlay colours apart.
-std::int64_t PerceptualError(const Scratch& s, const FittedPicture& picture, std::array<LinearRgb, PicturePixels>& rows) {
-    BlurRows(s, picture, rows, 2);
-    std::int64_t total = 0;
-    for (int y = 0; y < PictureRows; y += 2)
-        for (int x = 0; x < PictureColumns; x += 2) {
-            const WideRgb f = Wide(Shifted(BlurColumn(rows, x, y), 10));
-            total += Dot(f, Times(s.Weights[PlaneIndex(x, y)], f)) >> 20;
+// The column weights of the blur with the error row padded by BlurRadius on either side: [x][k] is
+// how much pixel x + k - BlurRadius counts at x (0 outside the picture).
+struct PaddedColumnBlur {
+    std::array<std::array<std::int32_t, PictureColumns>, 2 * BlurRadius + 1> Weight{};
+};
+
+constexpr PaddedColumnBlur MakePaddedColumnBlur() {
+    PaddedColumnBlur blur;
+    for (int k = 0; k < 2 * BlurRadius + 1; ++k)
+        for (int x = 0; x < PictureColumns; ++x) {
+            int p = x + k - BlurRadius; // mirrored at the borders as ColumnBlur is
+            if (p < 0) p = -1 - p;
+            if (p >= PictureColumns) p = 2 * PictureColumns - 1 - p;
+            blur.Weight[p - x + BlurRadius][x] += BlurKernel[k];
         }
+    return blur;
+}
+
+constexpr PaddedColumnBlur PaddedColumns = MakePaddedColumnBlur();
+
+// Summed at every other pixel of every other row: enough to tell the overlay colours apart. The
+// error blurred along the rows (at every other column) goes into `rows`, a channel at a time.
+__attribute__((target_clones("avx2", "default"))) std::int64_t PerceptualError(const Scratch& s,
+                                                                             const FittedPicture& picture,
+                                                                             HalfRows& rows) {
+    constexpr int Half = PictureColumns / 2;
+    for (int y = 0; y < PictureRows; ++y) {
+        std::int32_t error[3][PictureColumns + 2 * BlurRadius] = {};
+        for (int x = 0; x < PictureColumns; ++x) {
+            const LinearRgb e = ErrorAt(s, picture, PlaneIndex(x, y));
+            error[0][x + BlurRadius] = e.R;
+            error[1][x + BlurRadius] = e.G;
+            error[2][x + BlurRadius] = e.B;
+        }
+        for (int channel = 0; channel < 3; ++channel) {
+            const std::int32_t* const row = error[channel];
+            for (int h = 0; h < Half; ++h) {
+                std::int32_t sum = 0;
+                for (int k = 0; k < 2 * BlurRadius + 1; ++k) sum += PaddedColumns.Weight[k][2 * h] * row[2 * h + k];
+                rows[channel][y][h] = sum;
+            }
+        }
+    }
+    std::int64_t total = 0;
+    for (int y = 0; y < PictureRows; y += 2) {
+        std::int32_t blurred[3][Half];
+        for (int channel = 0; channel < 3; ++channel)
+            for (int h = 0; h < Half; ++h) {
+                std::int32_t sum = 0;
+                for (int d = -BlurRadius; d <= BlurRadius; ++d) {
+                    const int ry = std::clamp(y + d, 0, PictureRows - 1); // its weight is 0 where clamped
+                    sum += RowBlur.Weight[y][d + BlurRadius] * rows[channel][ry][h];
+                }
+                blurred[channel][h] = sum >> 10;
+            }
+        for (int h = 0; h < Half; ++h) {
+            const WideRgb f = {blurred[0][h], blurred[1][h], blurred[2][h]};
+            total += Dot(f, Times(s.Weights[PlaneIndex(2 * h, y)], f)) >> 20;
+        }
+    }
     return total;
 }
 

@@ -179,12 +179,15 @@ struct ChangeLanes {
 constexpr int Couplings = 2 * BlurRadius + 1;
 constexpr int CouplingBelow = 2 * BlurRadius;
 
+// A picture's error blurred along the rows at every other column, [channel][row][column / 2].
+using HalfRows = std::array<std::array<std::array<std::int32_t, PictureColumns / 2>, PictureRows>, 3>;
+
 // Stages 1 and 2 on one thread: one overlay colour's picture, its diffused error (this row's and the
 // next), its error blurred along the rows, and the best picture the thread has found.
 struct OverlayTrials {
     FittedPicture Picture;
     std::array<std::array<LinearRgb, PictureColumns>, 2> DiffusedError;
-    std::array<LinearRgb, PicturePixels> Rows;
+    HalfRows Rows;
     FittedPicture Best;
     std::int64_t BestError;
 };
