@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace vexlo::fitted {
@@ -390,17 +391,6 @@ __attribute__((target_clones("avx2", "default"))) void DiffuseRow(const Scratch&
     }
 }
 
-// Stage 1 with one overlay colour into trials.Picture; progress goes to `reporter` where given.
-void Diffuse(const Scratch& s, OverlayTrials& trials, int overlay, ProgressReporter* reporter) {
-    trials.Picture.Overlay = overlay;
-    int current = 0;
-    trials.DiffusedError[current].fill(LinearRgb{});
-    for (int y = 0; y < PictureRows; ++y) {
-        if (reporter != nullptr) reporter->SetProgress(y);
-        DiffuseRow(s, trials, overlay, y, current);
-        current = 1 - current;
-    }
-}
 
 // ---- Stage 2 ----
 
@@ -459,47 +449,92 @@ constexpr PaddedColumnBlur MakePaddedColumnBlur() {
 
 constexpr PaddedColumnBlur PaddedColumns = MakePaddedColumnBlur();
 
-// Summed at every other pixel of every other row: enough to tell the overlay colours apart. The
-// error blurred along the rows (at every other column) goes into `rows`, a channel at a time.
-__attribute__((target_clones("avx2", "default"))) std::int64_t PerceptualError(const Scratch& s,
-                                                                             const FittedPicture& picture,
-                                                                             HalfRows& rows) {
+// Stage 2 sums the blurred error at every other pixel of every other row: enough to tell the overlay
+// colours apart. Row y's error blurred along itself, at every other column, into `rows`.
+__attribute__((target_clones("avx2", "default"))) void BlurErrorRow(const Scratch& s, const FittedPicture& picture,
+                                                                      int y, HalfRows& rows) {
     constexpr int Half = PictureColumns / 2;
-    for (int y = 0; y < PictureRows; ++y) {
-        std::int32_t error[3][PictureColumns + 2 * BlurRadius] = {};
-        for (int x = 0; x < PictureColumns; ++x) {
-            const LinearRgb e = ErrorAt(s, picture, PlaneIndex(x, y));
-            error[0][x + BlurRadius] = e.R;
-            error[1][x + BlurRadius] = e.G;
-            error[2][x + BlurRadius] = e.B;
-        }
-        for (int channel = 0; channel < 3; ++channel) {
-            const std::int32_t* const row = error[channel];
-            for (int h = 0; h < Half; ++h) {
-                std::int32_t sum = 0;
-                for (int k = 0; k < 2 * BlurRadius + 1; ++k) sum += PaddedColumns.Weight[k][2 * h] * row[2 * h + k];
-                rows[channel][y][h] = sum;
-            }
+    std::int32_t error[3][PictureColumns + 2 * BlurRadius] = {};
+    for (int x = 0; x < PictureColumns; ++x) {
+        const LinearRgb e = ErrorAt(s, picture, PlaneIndex(x, y));
+        error[0][x + BlurRadius] = e.R;
+        error[1][x + BlurRadius] = e.G;
+        error[2][x + BlurRadius] = e.B;
+    }
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::int32_t* const row = error[channel];
+        for (int h = 0; h < Half; ++h) {
+            std::int32_t sum = 0;
+            for (int k = 0; k < 2 * BlurRadius + 1; ++k) sum += PaddedColumns.Weight[k][2 * h] * row[2 * h + k];
+            rows[channel][y][h] = sum;
         }
     }
-    std::int64_t total = 0;
-    for (int y = 0; y < PictureRows; y += 2) {
-        std::int32_t blurred[3][Half];
-        for (int channel = 0; channel < 3; ++channel)
-            for (int h = 0; h < Half; ++h) {
-                std::int32_t sum = 0;
-                for (int d = -BlurRadius; d <= BlurRadius; ++d) {
-                    const int ry = std::clamp(y + d, 0, PictureRows - 1); // its weight is 0 where clamped
-                    sum += RowBlur.Weight[y][d + BlurRadius] * rows[channel][ry][h];
-                }
-                blurred[channel][h] = sum >> 10;
-            }
+}
+
+// The perceptual error of sampled row y (even), once `rows` holds rows y - BlurRadius to
+// y + BlurRadius.
+__attribute__((target_clones("avx2", "default"))) std::int64_t RowError(const Scratch& s, const HalfRows& rows,
+                                                                          int y) {
+    constexpr int Half = PictureColumns / 2;
+    std::int32_t blurred[3][Half];
+    for (int channel = 0; channel < 3; ++channel)
         for (int h = 0; h < Half; ++h) {
-            const WideRgb f = {blurred[0][h], blurred[1][h], blurred[2][h]};
-            total += Dot(f, Times(s.Weights[PlaneIndex(2 * h, y)], f)) >> 20;
+            std::int32_t sum = 0;
+            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
+                const int ry = std::clamp(y + d, 0, PictureRows - 1); // its weight is 0 where clamped
+                sum += RowBlur.Weight[y][d + BlurRadius] * rows[channel][ry][h];
+            }
+            blurred[channel][h] = sum >> 10;
         }
+    std::int64_t total = 0;
+    for (int h = 0; h < Half; ++h) {
+        const WideRgb f = {blurred[0][h], blurred[1][h], blurred[2][h]};
+        total += Dot(f, Times(s.Weights[PlaneIndex(2 * h, y)], f)) >> 20;
     }
     return total;
+}
+
+// Stage 1 with one overlay colour into trials.Picture, and stage 2's error of it, summed as the
+// rows come; progress goes to `reporter` where given. Every row's error is at least 0, so once the
+// sum passes `bound` (another colour's whole error) this colour cannot win: it stops there and
+// gives no error.
+std::optional<std::int64_t> DiffuseAndMeasure(const Scratch& s, OverlayTrials& trials, int overlay,
+                                              ProgressReporter* reporter, std::int64_t bound) {
+    trials.Picture.Overlay = overlay;
+    int current = 0;
+    trials.DiffusedError[current].fill(LinearRgb{});
+    std::int64_t error = 0;
+    for (int y = 0; y < PictureRows; ++y) {
+        if (reporter != nullptr) reporter->SetProgress(y);
+        DiffuseRow(s, trials, overlay, y, current);
+        current = 1 - current;
+        BlurErrorRow(s, trials.Picture, y, trials.Rows);
+        // The sampled rows whose blur is now complete: the one BlurRadius above, all left at the end.
+        for (int sampled = y - BlurRadius; sampled <= (y == PictureRows - 1 ? y : y - BlurRadius); ++sampled) {
+            if (sampled < 0 || sampled % 2 != 0) continue;
+            error += RowError(s, trials.Rows, sampled);
+            if (error > bound) return std::nullopt;
+        }
+    }
+    return error;
+}
+
+// The overlay colours by how many pixels of the target lie nearest to each, most first (the lower
+// colour first among equals). Only the order in which stage 1 tries them: the picture does not
+// depend on it.
+std::array<int, 16> OverlayOrder(const Scratch& s) {
+    PaletteLanes palette;
+    LoadLanes(s.Palette, palette);
+    std::array<int, 16> nearest{};
+    for (int i = 0; i < PicturePixels; ++i) {
+        ColourLanes keys;
+        DistanceKeys(palette, s.Target[i], keys);
+        ++nearest[palette_search::SmallestKeyLane(keys)];
+    }
+    std::array<int, 16> order;
+    for (int c = 0; c < 16; ++c) order[c] = c;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return nearest[a] > nearest[b]; });
+    return order;
 }
 
 // ---- Stage 3 ----
@@ -890,29 +925,39 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
     PrepareTarget(red, green, blue, palette, scratch, worker);
 
     // Stages 1 and 2, an overlay colour at a time on either thread, each keeping the best picture it
-    // has found; and the curvature for stage 3, which needs the weights alone.
+    // has found; and the curvature for stage 3, which needs the weights alone. The colours most
+    // pixels lie nearest go first: the best is usually among them, and the others then stop early.
+    // Where the trial pictures are shown, every colour's is finished, in the order of the colours.
+    const std::array<int, 16> order =
+        trialPicture != nullptr ? std::array<int, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}
+                                : OverlayOrder(scratch);
+    std::atomic<std::int64_t> bound = std::numeric_limits<std::int64_t>::max();
     for (OverlayTrials& trials : scratch.Trials) trials.BestError = std::numeric_limits<std::int64_t>::max();
     ForEachItem(worker, 1 + 16, [&](int item, int thread) {
         if (item == 0) {
             PrepareCurvature(scratch);
             return;
         }
-        const int overlay = item - 1;
+        const int overlay = order[item - 1];
         OverlayTrials& trials = scratch.Trials[thread];
         const bool caller = thread == 0; // only the caller's thread reports and shows pictures
         if (caller) ReportStart(reporter, FittingStatusPrefix, overlay);
-        Diffuse(scratch, trials, overlay, caller ? &reporter : nullptr);
+        const std::optional<std::int64_t> error =
+            DiffuseAndMeasure(scratch, trials, overlay, caller ? &reporter : nullptr,
+                              trialPicture != nullptr ? std::numeric_limits<std::int64_t>::max() : bound.load());
         if (caller && trialPicture != nullptr) {
             DrawPicture(trials.Picture, palette, *trialPicture);
             display.ShowFinalImage(*trialPicture);
         }
-        // Each thread takes its overlay colours in increasing order: the first of equals stays.
-        const std::int64_t error = PerceptualError(scratch, trials.Picture, trials.Rows);
-        if (error < trials.BestError) {
-            trials.BestError = error;
+        if (!error) return;
+        for (std::int64_t known = bound.load(); *error < known && !bound.compare_exchange_weak(known, *error);) {
+        }
+        if (*error < trials.BestError || (*error == trials.BestError && overlay < trials.Best.Overlay)) {
+            trials.BestError = *error;
             trials.Best = trials.Picture;
         }
     });
+    // The smallest error, the lowest overlay colour among equals, as one thread trying them in turn finds.
     const OverlayTrials &first = scratch.Trials[0], &second = scratch.Trials[1];
     const bool secondWins = second.BestError < first.BestError ||
                             (second.BestError == first.BestError && second.Best.Overlay < first.Best.Overlay);
