@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -40,6 +41,27 @@ inline std::int64_t Dot(const WideRgb& a, const WideRgb& b) { return a.R * b.R +
 inline WideRgb Times(const ColourWeight& m, const WideRgb& v) {
     return {m.RR * v.R + m.RG * v.G + m.RB * v.B, m.RG * v.R + m.GG * v.G + m.GB * v.B,
             m.RB * v.R + m.GB * v.G + m.BB * v.B};
+}
+
+inline ErrorLanes Lanes(const WideRgb& v) {
+    return {{static_cast<double>(v.R), static_cast<double>(v.G), static_cast<double>(v.B), 0}};
+}
+
+// Four lanes of doubles for the gradients' sums of ErrorLanes.
+using GradientLanes = double __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) void Accumulate(GradientLanes& sum, double weight, const ErrorLanes& lanes) {
+    GradientLanes value;
+    std::memcpy(&value, lanes.Lane, sizeof value);
+    sum += weight * value;
+}
+
+// The gradient's sum over 2^16, rounded down as the shift of an integer rounds it.
+inline WideRgb Over2To16(const GradientLanes& sum) {
+    const auto channel = [&](int lane) {
+        return static_cast<std::int64_t>(std::floor(sum[lane] * (1.0 / (1 << 16))));
+    };
+    return {channel(0), channel(1), channel(2)};
 }
 
 void ReportStart(ProgressReporter& reporter, std::string_view prefix, int colour) {
@@ -544,11 +566,14 @@ std::array<int, 16> OverlayOrder(const Scratch& s) {
 void PrepareRefinement(Scratch& s) {
     BlurRows(s, s.Best, s.Blurred);
     for (int y = 0; y < PictureRows; ++y)
-        for (int x = 0; x < PictureColumns; ++x) s.WeightedBlurred[PlaneIndex(x, y)] = Wide(BlurColumn(s.Blurred, x, y));
+        for (int x = 0; x < PictureColumns; ++x) {
+            const LinearRgb f = BlurColumn(s.Blurred, x, y);
+            s.WeightedBlurred[PlaneIndex(x, y)] = {{double(f.R), double(f.G), double(f.B), 0}};
+        }
     for (int i = 0; i < PicturePixels; ++i) {
-        const WideRgb f = s.WeightedBlurred[i];
-        s.Blurred[i] = {static_cast<std::int32_t>(f.R), static_cast<std::int32_t>(f.G), static_cast<std::int32_t>(f.B)};
-        s.WeightedBlurred[i] = Times(s.Weights[i], Wide(Shifted(s.Blurred[i], 10)));
+        const double* const f = s.WeightedBlurred[i].Lane;
+        s.Blurred[i] = {static_cast<std::int32_t>(f[0]), static_cast<std::int32_t>(f[1]), static_cast<std::int32_t>(f[2])};
+        s.WeightedBlurred[i] = Lanes(Times(s.Weights[i], Wide(Shifted(s.Blurred[i], 10))));
     }
 }
 
@@ -565,32 +590,23 @@ inline std::int64_t ChangeOfError(const ColourChange& change, const WideRgb& g, 
 }
 
 // (sum over r of w(r, p) M_r f_r) / 2^16 for the eight pixels of a cell, separably: columns first.
-void CellGradients(const Scratch& s, int x0, int y, WideRgb (&gradients)[8]) {
-    WideRgb columns[8 + 2 * BlurRadius];
+__attribute__((target_clones("avx2", "default"))) void CellGradients(const Scratch& s, int x0, int y,
+                                                                       WideRgb (&gradients)[8]) {
+    GradientLanes columns[8 + 2 * BlurRadius];
     for (int k = 0; k < 8 + 2 * BlurRadius; ++k) {
         const int rx = x0 - BlurRadius + k;
-        WideRgb sum{};
+        GradientLanes sum{};
         if (rx >= 0 && rx < PictureColumns)
-            for (int ry = std::max(0, y - BlurRadius); ry <= std::min(PictureRows - 1, y + BlurRadius); ++ry) {
-                const std::int64_t w = RowBlur.Weight[ry][y - ry + BlurRadius];
-                const WideRgb& mf = s.WeightedBlurred[PlaneIndex(rx, ry)];
-                sum.R += w * mf.R;
-                sum.G += w * mf.G;
-                sum.B += w * mf.B;
-            }
+            for (int ry = std::max(0, y - BlurRadius); ry <= std::min(PictureRows - 1, y + BlurRadius); ++ry)
+                Accumulate(sum, RowBlur.Weight[ry][y - ry + BlurRadius], s.WeightedBlurred[PlaneIndex(rx, ry)]);
         columns[k] = sum;
     }
     for (int i = 0; i < 8; ++i) {
         const int px = x0 + i;
-        WideRgb sum{};
-        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
-            const std::int64_t w = ColumnBlur.Weight[rx][px - rx + BlurRadius];
-            const WideRgb& column = columns[rx - x0 + BlurRadius];
-            sum.R += w * column.R;
-            sum.G += w * column.G;
-            sum.B += w * column.B;
-        }
-        gradients[i] = {sum.R >> 16, sum.G >> 16, sum.B >> 16};
+        GradientLanes sum{};
+        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx)
+            sum += ColumnBlur.Weight[rx][px - rx + BlurRadius] * columns[rx - x0 + BlurRadius];
+        gradients[i] = Over2To16(sum);
     }
 }
 
@@ -680,7 +696,7 @@ void ApplyChange(Scratch& s, int px, int py, LinearRgb delta) {
             f.R += w * delta.R;
             f.G += w * delta.G;
             f.B += w * delta.B;
-            s.WeightedBlurred[r] = Times(s.Weights[r], Wide(Shifted(f, 10)));
+            s.WeightedBlurred[r] = Lanes(Times(s.Weights[r], Wide(Shifted(f, 10))));
         }
     }
 }
@@ -782,37 +798,25 @@ void MarkUnsettled(Scratch& s, int column, int y) {
 
 // The gradient of the error at a pixel: of the blurred error, (sum over r of w(r, p) M_r f_r) / 2^16,
 // plus its own error weighted by its penalty weight.
-WideRgb PixelGradient(const Scratch& s, int px, int py) {
-    WideRgb sum{};
+__attribute__((target_clones("avx2", "default"))) WideRgb PixelGradient(const Scratch& s, int px, int py) {
+    GradientLanes sum{};
     const bool inside =
         px >= BlurRadius && px < PictureColumns - BlurRadius && py >= BlurRadius && py < PictureRows - BlurRadius;
     for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
-        std::int64_t r = 0, g = 0, b = 0;
+        GradientLanes row{};
         if (inside) { // the plain kernel within fixed bounds, which the compiler unrolls
-            const WideRgb* row = &s.WeightedBlurred[PlaneIndex(px, ry)];
-            for (int d = -BlurRadius; d <= BlurRadius; ++d) {
-                const std::int64_t w = BlurKernel[d + BlurRadius];
-                r += w * row[d].R;
-                g += w * row[d].G;
-                b += w * row[d].B;
-            }
+            const ErrorLanes* const weighted = &s.WeightedBlurred[PlaneIndex(px, ry)];
+            for (int d = -BlurRadius; d <= BlurRadius; ++d) Accumulate(row, BlurKernel[d + BlurRadius], weighted[d]);
         } else {
-            for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
-                const std::int64_t w = ColumnBlur.Weight[rx][px - rx + BlurRadius];
-                const WideRgb& mf = s.WeightedBlurred[PlaneIndex(rx, ry)];
-                r += w * mf.R;
-                g += w * mf.G;
-                b += w * mf.B;
-            }
+            for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx)
+                Accumulate(row, ColumnBlur.Weight[rx][px - rx + BlurRadius], s.WeightedBlurred[PlaneIndex(rx, ry)]);
         }
-        const std::int64_t w = RowBlur.Weight[ry][py - ry + BlurRadius];
-        sum.R += w * r;
-        sum.G += w * g;
-        sum.B += w * b;
+        sum += RowBlur.Weight[ry][py - ry + BlurRadius] * row;
     }
     const int p = PlaneIndex(px, py);
     const WideRgb own = Times(s.Penalties[p], Wide(ErrorAt(s, s.Best, p)));
-    return {(sum.R >> 16) + own.R, (sum.G >> 16) + own.G, (sum.B >> 16) + own.B};
+    const WideRgb blurred = Over2To16(sum);
+    return {blurred.R + own.R, blurred.G + own.G, blurred.B + own.B};
 }
 
 inline bool CellShows(const FittedPicture& picture, int x, int y, int colour) {

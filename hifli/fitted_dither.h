@@ -159,6 +159,14 @@ struct WideRgb {
     std::int64_t R, G, B;
 };
 
+// Weights times the scaled blurred error of a pixel, [R, G, B, 0], in doubles for the vector units:
+// whole numbers below 3 * ColourWeightLimit * 2^18 < 2^37, which the gradients weigh with the blur's
+// 2^16 in all, so every sum of them stays a whole number below 2^53 that doubles hold exactly.
+struct alignas(32) ErrorLanes {
+    double Lane[4];
+};
+static_assert(3.0 * ColourWeightLimit * (1 << 18) * (1 << 16) < 9007199254740992.0);
+
 // A change from one palette colour to another: the difference and its products, the second
 // degree terms of a quadratic form (RG, RB, GB already doubled).
 struct ColourChange {
@@ -212,7 +220,7 @@ struct Scratch {
     std::array<std::array<std::array<std::array<double, PictureColumns>, 6>, Couplings>, 2 * BlurRadius + 1>
         CurvatureRows; // rows summed so far, [row][distance to the right][weight entry][column]
     std::array<LinearRgb, PicturePixels> Blurred;    // the blurred error (first the half-blurred crop)
-    std::array<WideRgb, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
+    std::array<ErrorLanes, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
     std::array<LinearRgb, 16> Palette;
     Gamut Hull;                                           // the palette's
     std::array<std::array<ColourChange, 16>, 16> Changes; // [from][to]
