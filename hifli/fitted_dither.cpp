@@ -701,10 +701,13 @@ void ApplyChange(Scratch& s, int px, int py, LinearRgb delta) {
     }
 }
 
-// The colour each pixel of the cell would best change to on its own (a bit per colour): all 16
-// changes of a pixel at once, four lanes at a time.
+// The colour each pixel of the cell would best change to on its own (a bit per colour; a pixel that
+// would keep its colour gives that colour): all 16 changes of a pixel at once, four lanes at a
+// time. `anyBetter` tells whether some pixel would change.
 __attribute__((target_clones("avx2", "default"))) unsigned BestSingleChanges(const Scratch& s, int p0,
-                                                                           const WideRgb (&gradients)[8]) {
+                                                                           const WideRgb (&gradients)[8],
+                                                                           bool& anyBetter) {
+    anyBetter = false;
     using Lanes = double __attribute__((vector_size(32)));
     unsigned best = 0;
     for (int i = 0; i < 8; ++i) {
@@ -739,6 +742,7 @@ __attribute__((target_clones("avx2", "default"))) unsigned BestSingleChanges(con
                 colour = n;
             }
         best |= 1u << colour;
+        anyBetter = anyBetter || colour != current;
     }
     return best;
 }
@@ -754,8 +758,13 @@ bool RefineCell(Scratch& s, int column, int y) {
         gradients[i].G += own.G;
         gradients[i].B += own.B;
     }
-    unsigned wanted = 1u << picture.First[cell] | 1u << picture.Second[cell] | BestSingleChanges(s, p0, gradients);
+    bool anyBetter = false;
+    unsigned wanted =
+        1u << picture.First[cell] | 1u << picture.Second[cell] | BestSingleChanges(s, p0, gradients, anyBetter);
     wanted &= ~(1u << overlay);
+    // With no pixel better off in another colour, the one pair to try is the cell's own, and its
+    // trial moves nothing: every pixel already has the best of its three colours.
+    if (!anyBetter) return false;
 
     CellTrial best;
     int bestA = -1, bestB = -1;
