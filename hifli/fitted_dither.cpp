@@ -582,13 +582,6 @@ inline std::int64_t Quadratic(const ColourWeight& w, const ColourChange& c) {
     return w.RR * c.RR + w.GG * c.GG + w.BB * c.BB + w.RG * c.RG + w.RB * c.RB + w.GB * c.GB;
 }
 
-// The change of the error when a pixel changes: 2 delta.g + delta W delta, where g is the gradient
-// of the blurred error plus the pixel's own error weighted by its penalty weight, P e, and W the
-// curvature (which holds P).
-inline std::int64_t ChangeOfError(const ColourChange& change, const WideRgb& g, const ColourWeight& w) {
-    return 2 * Dot(change.Delta, g) + Quadratic(w, change);
-}
-
 // (sum over r of w(r, p) M_r f_r) / 2^16 for the eight pixels of a cell, separably: columns first.
 __attribute__((target_clones("avx2", "default"))) void CellGradients(const Scratch& s, int x0, int y,
                                                                        WideRgb (&gradients)[8]) {
@@ -615,34 +608,35 @@ struct CellTrial {
     std::uint8_t Codes[8] = {};
 };
 
-CellTrial TryPair(const Scratch& s, int x0, int y, int a, int b, int overlay, const WideRgb (&gradients)[8]) {
+// How the error changes when pixel i of the cell alone takes colour c, the rest of the picture as
+// it is, [i][c] (0 for its own colour): 2 delta.g + delta H delta, where g is the gradient of the
+// blurred error plus the pixel's own error weighted by its penalty weight, P e, and H the curvature
+// (which holds P).
+using SingleChanges = std::int64_t[8][16];
+
+// One pair's trial. Written with the single changes, the change of pixel i from colour u to v once
+// the other pixels have moved its gradient by m_i (their couplings times their deltas) is
+//   single[i][v] - single[i][u] + 2 (P_v - P_u).m_i,
+// the same integer as 2 delta.g + delta H delta with the gradient g followed along: its own change
+// moves its gradient by H delta, which the difference of the two single changes already holds.
+CellTrial TryPair(const Scratch& s, int p0, int a, int b, int overlay, const SingleChanges& single) {
     const FittedPicture& picture = s.Best;
-    const int p0 = PlaneIndex(x0, y);
     CellTrial trial;
-    WideRgb g[8];
-    for (int i = 0; i < 8; ++i) {
-        g[i] = gradients[i];
-        trial.Codes[i] = picture.Codes[p0 + i];
-    }
+    WideRgb moved[8] = {};
+    for (int i = 0; i < 8; ++i) trial.Codes[i] = picture.Codes[p0 + i];
     const auto change = [&](int i, int colour) {
-        return ChangeOfError(s.Changes[trial.Codes[i]][colour], g[i], s.Curvature[p0 + i]);
+        const int from = trial.Codes[i];
+        return single[i][colour] - single[i][from] + 2 * Dot(s.Changes[from][colour].Delta, moved[i]);
     };
-    // The blurred error moves the gradients of the pixels up to six away by their couplings and
-    // the pixel's own by its curvature; the pixel's own error moves its own too.
+    // The blurred error moves the gradients of the pixels up to six away by their couplings.
     const auto apply = [&](int i, int colour) {
         const WideRgb& delta = s.Changes[trial.Codes[i]][colour].Delta;
-        const ColourWeight& w = s.Curvature[p0 + i];
-        const WideRgb hd = Times(w, delta);
-        g[i].R += hd.R;
-        g[i].G += hd.G;
-        g[i].B += hd.B;
-        for (int j = 0; j < 8; ++j) {
-            const int distance = j > i ? j - i : i - j;
-            if (distance == 0 || distance > 2 * BlurRadius) continue;
-            const WideRgb cd = Times(s.Coupling[p0 + std::min(i, j)][distance - 1], delta);
-            g[j].R += cd.R;
-            g[j].G += cd.G;
-            g[j].B += cd.B;
+        for (int j = std::max(0, i - 2 * BlurRadius); j <= std::min(7, i + 2 * BlurRadius); ++j) {
+            if (j == i) continue;
+            const WideRgb cd = Times(s.Coupling[p0 + std::min(i, j)][(j > i ? j - i : i - j) - 1], delta);
+            moved[j].R += cd.R;
+            moved[j].G += cd.G;
+            moved[j].B += cd.B;
         }
         trial.Codes[i] = static_cast<std::uint8_t>(colour);
     };
@@ -662,7 +656,7 @@ CellTrial TryPair(const Scratch& s, int x0, int y, int a, int b, int overlay, co
         apply(i, best);
     }
     for (int sweep = 0; sweep < 2; ++sweep) {
-        bool moved = false;
+        bool swept = false;
         for (int i = 0; i < 8; ++i) {
             int best = -1;
             std::int64_t bestChange = 0;
@@ -677,10 +671,10 @@ CellTrial TryPair(const Scratch& s, int x0, int y, int a, int b, int overlay, co
             if (best >= 0) {
                 trial.Change += bestChange;
                 apply(i, best);
-                moved = true;
+                swept = true;
             }
         }
-        if (!moved) break;
+        if (!swept) break;
     }
     return trial;
 }
@@ -703,10 +697,10 @@ void ApplyChange(Scratch& s, int px, int py, LinearRgb delta) {
 
 // The colour each pixel of the cell would best change to on its own (a bit per colour; a pixel that
 // would keep its colour gives that colour): all 16 changes of a pixel at once, four lanes at a
-// time. `anyBetter` tells whether some pixel would change.
+// time, kept in `single`. `anyBetter` tells whether some pixel would change.
 __attribute__((target_clones("avx2", "default"))) unsigned BestSingleChanges(const Scratch& s, int p0,
                                                                            const WideRgb (&gradients)[8],
-                                                                           bool& anyBetter) {
+                                                                           SingleChanges& single, bool& anyBetter) {
     anyBetter = false;
     using Lanes = double __attribute__((vector_size(32)));
     unsigned best = 0;
@@ -736,6 +730,7 @@ __attribute__((target_clones("avx2", "default"))) unsigned BestSingleChanges(con
         }
         int colour = current; // the current colour's change is 0: only a strictly better one is taken
         double bestChange = 0;
+        for (int n = 0; n < 16; ++n) single[i][n] = static_cast<std::int64_t>(changes[n]);
         for (int n = 0; n < 16; ++n)
             if (changes[n] < bestChange) {
                 bestChange = changes[n];
@@ -759,8 +754,9 @@ bool RefineCell(Scratch& s, int column, int y) {
         gradients[i].B += own.B;
     }
     bool anyBetter = false;
-    unsigned wanted =
-        1u << picture.First[cell] | 1u << picture.Second[cell] | BestSingleChanges(s, p0, gradients, anyBetter);
+    SingleChanges single;
+    unsigned wanted = 1u << picture.First[cell] | 1u << picture.Second[cell] |
+                      BestSingleChanges(s, p0, gradients, single, anyBetter);
     wanted &= ~(1u << overlay);
     // With no pixel better off in another colour, the one pair to try is the cell's own, and its
     // trial moves nothing: every pixel already has the best of its three colours.
@@ -772,7 +768,7 @@ bool RefineCell(Scratch& s, int column, int y) {
         if (!(wanted >> a & 1)) continue;
         for (int b = a + 1; b < 16; ++b) {
             if (!(wanted >> b & 1)) continue;
-            const CellTrial trial = TryPair(s, x0, y, a, b, overlay, gradients);
+            const CellTrial trial = TryPair(s, p0, a, b, overlay, single);
             if (trial.Change < best.Change) {
                 best = trial;
                 bestA = a;
