@@ -123,6 +123,7 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
 struct GamutFace {
     int Corner[3];
     std::int64_t NR, NG, NB, Offset;
+    double Normal[3], Level; // the same, exact in doubles (below 2^40), for the floating point tests
 };
 constexpr int MostFaces = 16 * 15 * 14 / 6;
 struct Gamut {

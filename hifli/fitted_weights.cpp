@@ -140,7 +140,7 @@ void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut) {
                 const LinearRgb &a = palette[i], &b = palette[j], &c = palette[k];
                 const std::int64_t ur = b.R - a.R, ug = b.G - a.G, ub = b.B - a.B;
                 const std::int64_t vr = c.R - a.R, vg = c.G - a.G, vb = c.B - a.B;
-                GamutFace face = {{i, j, k}, ug * vb - ub * vg, ub * vr - ur * vb, ur * vg - ug * vr, 0};
+                GamutFace face = {{i, j, k}, ug * vb - ub * vg, ub * vr - ur * vb, ur * vg - ug * vr, 0, {}, 0};
                 if (face.NR == 0 && face.NG == 0 && face.NB == 0) continue; // on one line
                 face.Offset = face.NR * a.R + face.NG * a.G + face.NB * a.B;
                 bool above = false, below = false;
@@ -150,7 +150,11 @@ void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut) {
                     below = below || side < 0;
                 }
                 if (above && below) continue;
-                if (above) face = {{i, j, k}, -face.NR, -face.NG, -face.NB, -face.Offset};
+                if (above) face = {{i, j, k}, -face.NR, -face.NG, -face.NB, -face.Offset, {}, 0};
+                face.Normal[0] = static_cast<double>(face.NR);
+                face.Normal[1] = static_cast<double>(face.NG);
+                face.Normal[2] = static_cast<double>(face.NB);
+                face.Level = static_cast<double>(face.Offset);
                 gamut.Face[gamut.Faces++] = face;
             }
 }
@@ -228,7 +232,7 @@ Vector3 NearestOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c) {
 }
 
 inline bool Outside(const GamutFace& face, Vector3 p) {
-    return face.NR * p.X + face.NG * p.Y + face.NB * p.Z > face.Offset;
+    return face.Normal[0] * p.X + face.Normal[1] * p.Y + face.Normal[2] * p.Z > face.Level;
 }
 
 // Gauss-Newton has settled when a step moves the colour by less than a quarter of a linear unit.
