@@ -896,35 +896,42 @@ bool RefineRow(Scratch& s, int y) {
     return changed;
 }
 
-// The refinement's passes go over the picture's lower half and its upper half at once, a thread
-// each. Whatever a row's cells or swaps read or write lies within 2 * BlurRadius rows above it and
-// 2 * BlurRadius + 1 below it (MarkUnsettled, ApplyChange and the gradients), so the upper half's
-// rows before UpperRowsAlone never meet the lower half's; a later one waits until the lower half's
-// rows that it meets are done. That makes every pass exactly the lower half's rows in order, then
-// the upper half's, whichever thread does which half and however fast.
-constexpr int SplitRow = PictureRows / 2;
-constexpr int UpperRowsAlone = SplitRow - 4 * BlurRadius - 1;
+// The refinement's passes go over the picture in bands of rows, the lowest band first, each from
+// its top row down; either thread takes the next band. Whatever a row's cells or swaps read or
+// write lies within 2 * BlurRadius rows above it and 2 * BlurRadius + 1 below it (MarkUnsettled,
+// ApplyChange and the gradients), so two rows meet only if they are at most Reach apart: a band
+// meets the one below it only in its last rows, and those wait until the rows they meet in the band
+// below are done. That makes every pass exactly the bands one after the other, whichever thread
+// does which band and however fast.
+constexpr int RefinementBands = 6;
+constexpr int RefinementBandRows = PictureRows / RefinementBands;
+constexpr int Reach = 4 * BlurRadius + 1;
+static_assert(RefinementBandRows * RefinementBands == PictureRows && RefinementBandRows > Reach,
+              "a band meets no band but its neighbours");
 
 template <class Row>
-bool PassOverHalves(WorkerThread* worker, ProgressReporter& reporter, const Row& row) {
-    std::atomic<int> lowerRowsDone{0};
-    bool changed[2] = {false, false};
-    ForEachItem(worker, 2, [&](int half, int thread) {
-        const bool lower = half == 0; // handed out first: the upper half may wait for it, never the reverse
-        for (int y = lower ? SplitRow : 0; y < (lower ? PictureRows : SplitRow); ++y) {
+bool PassInBands(WorkerThread* worker, ProgressReporter& reporter, const Row& row) {
+    std::array<std::atomic<int>, RefinementBands> rowsDone{};
+    std::array<bool, RefinementBands> changed{};
+    ForEachItem(worker, RefinementBands, [&](int item, int thread) {
+        // Handed out from the lowest band up: a band may wait for the one below, never the reverse.
+        const int band = RefinementBands - 1 - item;
+        const int first = band * RefinementBandRows, end = first + RefinementBandRows;
+        for (int y = first; y < end; ++y) {
             if (thread == 0) reporter.SetProgress(y);
-            if (!lower)
-                for (int done = lowerRowsDone.load(std::memory_order_acquire); done < y - UpperRowsAlone + 1;
-                     done = lowerRowsDone.load(std::memory_order_acquire))
-                    lowerRowsDone.wait(done, std::memory_order_acquire);
-            if (row(y)) changed[half] = true;
-            if (lower) {
-                lowerRowsDone.store(y - SplitRow + 1, std::memory_order_release);
-                lowerRowsDone.notify_all();
+            if (band + 1 < RefinementBands) {
+                std::atomic<int>& below = rowsDone[band + 1];
+                const int needed = y + Reach + 1 - end; // the rows below that row y meets
+                for (int done = below.load(std::memory_order_acquire); done < needed;
+                     done = below.load(std::memory_order_acquire))
+                    below.wait(done, std::memory_order_acquire);
             }
+            if (row(y)) changed[band] = true;
+            rowsDone[band].store(y - first + 1, std::memory_order_release);
+            rowsDone[band].notify_all();
         }
     });
-    return changed[0] || changed[1];
+    return std::find(changed.begin(), changed.end(), true) != changed.end();
 }
 
 } // namespace
@@ -979,8 +986,8 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
     scratch.CellChanges.fill(0);
     for (auto& tried : scratch.SwapTriedAt) tried = {-1, -1};
     for (int pass = 0; pass < RefinementPasses; ++pass) {
-        bool changed = PassOverHalves(worker, reporter, [&](int y) { return RefineRow(scratch, y); });
-        if (PassOverHalves(worker, reporter, [&](int y) { return SwapRow(scratch, y); })) changed = true;
+        bool changed = PassInBands(worker, reporter, [&](int y) { return RefineRow(scratch, y); });
+        if (PassInBands(worker, reporter, [&](int y) { return SwapRow(scratch, y); })) changed = true;
         if (!changed) break;
     }
     reporter.SetProgress(0);

@@ -15,10 +15,11 @@
 //      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour).
 //   3. Refinement rounds over that picture, against the crop itself: each cell may take another
 //      pair and other pixels, then neighbouring pixels may swap their colours, if that lowers the
-//      blurred perceptual error (row by row, the lower half of the picture first, so that two
-//      threads can each take a half); a small penalty on each pixel's own error keeps far colours from
-//      being scattered into smooth areas. It fades where the blurred crop lies beyond the hull:
-//      there every colour is far, and the penalty would only cost closeness without calming.
+//      blurred perceptual error (row by row, in six bands of 28 rows from the lowest band up, each
+//      band from its top row down, so that two threads can each take a band); a small penalty on
+//      each pixel's own error keeps far colours from being scattered into smooth areas. It fades
+//      where the blurred crop lies beyond the hull: there every colour is far, and the penalty
+//      would only cost closeness without calming.
 //
 // Everything but the per-pixel weights and hull points (worked out once, in one fixed order, and
 // rounded) is integer arithmetic, so the result does not depend on the order of sums: the plain

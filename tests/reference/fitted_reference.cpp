@@ -404,12 +404,13 @@ bool CellShows(const FittedPicture& picture, int x, int y, int colour) {
     return colour == picture.First[cell] || colour == picture.Second[cell] || colour == picture.Overlay;
 }
 
-// The rows in the order the refinement's passes take them: the lower half of the picture, then the
-// upper half, each from the top down.
+// The rows in the order the refinement's passes take them: six bands of 28 rows, the lowest band
+// first, each band from its top row down.
 std::vector<int> RefinementRows() {
+    constexpr int Bands = 6, BandRows = PictureRows / Bands;
     std::vector<int> rows;
-    for (int y = PictureRows / 2; y < PictureRows; ++y) rows.push_back(y);
-    for (int y = 0; y < PictureRows / 2; ++y) rows.push_back(y);
+    for (int band = Bands - 1; band >= 0; --band)
+        for (int y = band * BandRows; y < (band + 1) * BandRows; ++y) rows.push_back(y);
     return rows;
 }
 
