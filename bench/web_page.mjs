@@ -8,7 +8,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, pressKey, serveFolder } from '../tests/web/browser.mjs';
+import { launchBrowser, serveFolder } from '../tests/web/browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, bigPhoto, smallPhoto = path.join(here, '../tests/fixtures/corpus/photos/astronaut_portrait_512x512.jpg')] =
@@ -19,7 +19,8 @@ if (!site || !bigPhoto) {
 }
 
 const server = await serveFolder(path.resolve(site));
-const browser = await launchBrowser();
+const browser = await launchBrowser({ width: 1700, height: 1000 });
+const { page } = browser;
 const summary = values => {
     const sorted = [...values].sort((a, b) => a - b);
     const at = share => sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))];
@@ -28,13 +29,11 @@ const summary = values => {
 };
 
 try {
-    for (const domain of ['Page', 'Runtime', 'DOM']) await browser.send(`${domain}.enable`);
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: 1700, height: 1000, deviceScaleFactor: 1, mobile: false });
-    await browser.send('Page.navigate', { url: `${server.origin}/` });
-    await browser.until(`document.documentElement.dataset.ready === 'true'`);
+    await page.goto(`${server.origin}/`);
+    await page.waitForFunction(`document.documentElement.dataset.ready === 'true'`);
     // The page's measures ("vexlo-convert", "vexlo-update", "vexlo-open") and slow inputs, kept as
     // they come (the page clears its measures now and then).
-    await browser.evaluate(`(() => {
+    await page.evaluate(`(() => {
         window.slowEvents = [];
         window.measures = { 'vexlo-convert': [], 'vexlo-update': [], 'vexlo-open': [] };
         new PerformanceObserver(list => window.slowEvents.push(...list.getEntries().map(e => e.name + ' ' + e.duration)))
@@ -42,15 +41,15 @@ try {
         new PerformanceObserver(list => list.getEntries().forEach(e => window.measures[e.name]?.push([e.duration, e.detail])))
             .observe({ type: 'measure' });
     })()`);
-    const measured = name => browser.evaluate(`window.measures['${name}'].map(([duration]) => duration)`);
-    const forget = () => browser.evaluate(`Object.values(window.measures).forEach(list => list.length = 0)`);
+    const measured = name => page.evaluate(`window.measures['${name}'].map(([duration]) => duration)`);
+    const forget = () => page.evaluate(`Object.values(window.measures).forEach(list => list.length = 0)`);
 
     const open = async file => {
-        const { root } = await browser.send('DOM.getDocument');
-        const { nodeId } = await browser.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#file' });
-        const before = await browser.evaluate(`window.measures['vexlo-open'].length`);
-        await browser.send('DOM.setFileInputFiles', { files: [file], nodeId });
-        return browser.until(`window.measures['vexlo-open'].length > ${before} && window.measures['vexlo-open'].at(-1)`, 60000);
+        const before = await page.evaluate(`window.measures['vexlo-open'].length`);
+        await page.setInputFiles('#file', file);
+        const opened = await page.waitForFunction(
+            `window.measures['vexlo-open'].length > ${before} && window.measures['vexlo-open'].at(-1)`, null, { timeout: 60000 });
+        return opened.jsonValue();
     };
 
     // Process: the page's own conversions of the small photo's crop, per dither mode, each started by
@@ -58,25 +57,25 @@ try {
     await open(path.resolve(smallPhoto));
     console.log('Process of a 144 x 168 crop in WebAssembly (the module\'s convert, with copying in and out):');
     for (const dither of ['custom', 'ordered1', 'ordered2', 'none', 'fitted']) {
-        await browser.evaluate(`document.querySelector('input[name=dither][value=${dither}]').click()`);
-        await browser.evaluate(`document.querySelector('input[name=green]').focus()`);
-        for (let i = 0; i < 20; ++i) await pressKey(browser, 'ArrowRight'); // warm
+        await page.evaluate(`document.querySelector('input[name=dither][value=${dither}]').click()`);
+        await page.evaluate(`document.querySelector('input[name=green]').focus()`);
+        for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight'); // warm
         await forget();
-        for (let i = 0; i < 100; ++i) await pressKey(browser, i % 2 ? 'PageDown' : 'PageUp');
+        for (let i = 0; i < 100; ++i) await page.keyboard.press(i % 2 ? 'PageDown' : 'PageUp');
         console.log(`  ${dither.padEnd(9)} ${summary(await measured('vexlo-convert'))}`);
     }
-    await browser.evaluate(`document.querySelector('input[name=dither][value=ordered2]').click()`);
+    await page.evaluate(`document.querySelector('input[name=dither][value=ordered2]').click()`);
 
     // Slider to repaint: key presses on the red slider, each an input event that converts and paints.
-    await browser.evaluate(`document.querySelector('input[name=red]').focus()`);
-    for (let i = 0; i < 20; ++i) await pressKey(browser, 'ArrowRight'); // warm
+    await page.evaluate(`document.querySelector('input[name=red]').focus()`);
+    for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight'); // warm
     await forget();
-    await browser.evaluate(`window.slowEvents.length = 0`);
-    for (let i = 0; i < 150; ++i) await pressKey(browser, i % 2 ? 'PageDown' : 'PageUp');
+    await page.evaluate(`window.slowEvents.length = 0`);
+    for (let i = 0; i < 150; ++i) await page.keyboard.press(i % 2 ? 'PageDown' : 'PageUp');
     await new Promise(resolve => setTimeout(resolve, 500)); // let the last events' timings arrive
     const updates = await measured('vexlo-update');
     const converts = await measured('vexlo-convert');
-    const slow = await browser.evaluate(`window.slowEvents`);
+    const slow = await page.evaluate(`window.slowEvents`);
     console.log('Slider input event to the five pictures repainted:');
     console.log(`  ${summary(updates)}`);
     console.log(`  of which the conversion: ${summary(converts)}`);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Wall time of a whole Process with the default options, driven through Button1Click of a shown
 # main window on the offscreen platform, repaints included (the aim: under 150 ms).
-#   bench/window_process.sh [build folder] [picture] [runs]
+#   bench/window_process.sh [build folder] [picture] [runs] [best]   (best: window, Open, Best picture)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-window-tools}

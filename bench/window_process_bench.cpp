@@ -1,7 +1,8 @@
 // Wall time of a whole Process with the default options, driven through Button1Click of a shown
 // main window, repaints included. Runs on the offscreen platform unless QT_QPA_PLATFORM says
-// otherwise.
-//   vexlo_window_process_bench [picture] [runs]   (an empty picture argument: the default photo)
+// otherwise. With "best": the time from creating the window to the processed Best picture of the
+// photo (window shown, Open, Best picture), each run in a new window.
+//   vexlo_window_process_bench [picture] [runs] [best]   (an empty picture argument: the default photo)
 
 #include "io/imaging/qt_imaging.h"
 #include "window/main_window.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,6 +48,28 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
 
     FixedAnswer dialogs(picture);
+    if (argc > 3 && std::string_view(argv[3]) == "best") {
+        std::vector<double> milliseconds;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            vexlo::TForm1 form(dialogs);
+            form.show();
+            form.findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+            form.findChild<QAction*>(QStringLiteral("BestPicture1"))->trigger();
+            QApplication::processEvents();
+            milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (form.State().ConversionReady != 1) {
+                std::fprintf(stderr, "the Best picture was not processed\n");
+                return 1;
+            }
+        }
+        std::sort(milliseconds.begin(), milliseconds.end());
+        std::printf("%s\nNew window, Open and Best picture, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n",
+                    qPrintable(picture), runs, milliseconds[milliseconds.size() / 2], milliseconds.front(),
+                    milliseconds.back());
+        return 0;
+    }
     vexlo::TForm1 form(dialogs);
     form.show();
     QApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/job_plan.h"
+#include "cli/messages.h"
 #include "cli/option_names.h"
 #include "c64/shown_picture.h"
 #include "io/picture_loader.h"
@@ -30,9 +31,10 @@ video bank as the C64 shows it, in the colours of --palette (default colodore, a
 careful measurement of a real PAL C64).
 
 Examples:
-  vexlo convert photo.jpg --crop 100,120 --png-final final.png -o photo.prg
+  vexlo convert photo.jpg --fit actual --crop 100,120 --png-final final.png -o photo.prg
   vexlo compare photo.jpg final.png --crop 100,120
   vexlo compare photo.jpg photo.prg --crop 100,120 --palette pepto
+  vexlo convert photo.jpg --png-crop crop.png --png-final final.png
   vexlo compare crop.png final.png --sigma 2 --json
 
 Exit codes: 0 compared, 1 a file cannot be read or the sizes do not fit, 2 usage error.)";
@@ -54,7 +56,7 @@ Result<LoadedPicture> LoadPicture(const std::string& path) {
     if (!type) return Outcome::Failure(type.error());
     Result<DecodedPicture> decoded = DecodePictureFile(path, *type);
     if (!decoded) return Outcome::Failure(decoded.error());
-    if (!decoded->Warning.empty()) std::fprintf(stderr, "vexlo: warning: %s\n", decoded->Warning.c_str());
+    if (!decoded->Warning.empty()) std::fprintf(Messages(), "vexlo: warning: %s\n", decoded->Warning.c_str());
     const Picture& picture = decoded->Picture;
     return LoadedPicture{picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}, false};
 }
@@ -121,7 +123,7 @@ Result<LoadedPicture> SourceWindow(const CompareSettings& settings, LoadedPictur
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "vexlo: %s\n", message.c_str());
+    std::fprintf(Messages(), "vexlo: %s\n", message.c_str());
     return ExitFailed;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include "cli/messages.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -48,7 +50,7 @@ void Console::PrintResult(std::string_view line) {
 void Console::PrintMessage(std::string_view line) {
     const std::lock_guard lock(mutex_);
     ClearProgressLine();
-    WriteLine(stderr, line);
+    WriteLine(Messages(), line);
     DrawProgressLine(true);
 }
 
@@ -60,7 +62,7 @@ void Console::StatusChanged(std::string_view label, std::string_view status) {
     row_ = 0;
     if (statusLines_) {
         ClearProgressLine();
-        WriteLine(stderr, pictureCount_ > 1 ? label_ + ": " + status_ : status_);
+        WriteLine(Messages(), pictureCount_ > 1 ? label_ + ": " + status_ : status_);
     }
     DrawProgressLine(true);
 }
@@ -80,8 +82,8 @@ void Console::PictureFinished() {
 
 void Console::ClearProgressLine() {
     if (!lineShown_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    std::fputs("\r\033[K", Messages());
+    std::fflush(Messages());
     lineShown_ = false;
 }
 
@@ -100,8 +102,8 @@ void Console::DrawProgressLine(bool force) {
         line.resize(lineWidth_ - 4);
         line += "...";
     }
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
-    std::fflush(stderr);
+    std::fprintf(Messages(), "\r\033[K%s", line.c_str());
+    std::fflush(Messages());
     lineShown_ = true;
 }
 

@@ -5,13 +5,16 @@
 #include "cli/exit_codes.h"
 #include "cli/interruption.h"
 #include "cli/job_plan.h"
+#include "cli/messages.h"
 #include "cli/option_names.h"
 #include "cli/reports.h"
+#include "io/save_commands.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -26,9 +29,12 @@ constexpr std::size_t FooterWidth = 80;
 
 constexpr char FooterExamples[] = R"(Examples:
   vexlo convert photo.jpg
-      writes photo.prg beside photo.jpg
-  vexlo convert photo.jpg --crop 100,120 --dither custom -o demo.prg --raw demo.raw
-  vexlo convert photo.jpg --crop center --png-final final.png --scale 3
+      writes photo.prg beside photo.jpg: the whole photo filling the window, fitted dither,
+      colodore palette (--preset best)
+  vexlo convert photo.jpg --preset original --crop 100,120 --dither custom -o demo.prg --raw demo.raw
+      the picture at its actual size, the window at columns 100.., rows 120..
+  vexlo convert photo.jpg --fit actual --png-final final.png --scale 3
+      the middle of the picture at its actual size, fitted dither, colodore palette
   vexlo convert photo.jpg --pack
       writes photo.prg, packed to a fraction of its 30722 bytes
   vexlo convert shots/*.jpg --pack --d64 shots.d64 --disk-name "MY SHOTS"
@@ -81,9 +87,18 @@ std::string ConvertFooter() {
         "beside the input or in --out-dir. With several inputs the names always come "
         "from the inputs. With no output option at all, " +
         defaultName +
-        " is written. Write the inputs first (or use --raw=FILE): a bare option directly "
-        "before an input would take the input as its FILE.";
-    return "Output files:\n" + WrappedParagraph(outputs, FooterWidth) + "\n\n" + FooterExamples;
+        " is written. The word after an output option is its FILE unless it is an existing "
+        "JPEG, BMP or PNG picture that vexlo did not write: that is an input, and the option "
+        "takes the name from the inputs (--raw=FILE always names the FILE). No output replaces "
+        "an input or a JPEG or BMP file, not even with --force.";
+    std::string presets;
+    for (const Preset* preset : Presets)
+        presets += " " + std::string(preset->Name) + (preset == &DefaultPreset ? " (the default)" : "") + ": " +
+                   std::string(preset->Summary) + ".";
+    const std::string starting = "Every setting starts from the preset (--preset):" + presets +
+                                 " An option given replaces the preset's value for that setting alone.";
+    return "Presets:\n" + WrappedParagraph(starting, FooterWidth) + "\n\nOutput files:\n" +
+           WrappedParagraph(outputs, FooterWidth) + "\n\n" + FooterExamples;
 }
 
 // The parsed command line as the planner takes it.
@@ -107,24 +122,23 @@ JobRequest RequestOf(const ConvertSettings& settings) {
     return request;
 }
 
-// Saves the disk from the programs of the jobs (empty where a job failed) and says how it went.
-bool SaveAndReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk,
-                       const std::vector<std::vector<std::uint8_t>>& programs) {
-    const Result<DiskSummary> saved = SaveDisk(disk, programs);
+// The disk's own line after the pictures' reports: what it holds, or why it was not written.
+void ReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk, std::size_t pictures,
+                const Result<DiskSummary>& saved) {
     if (!saved) {
         console.PrintMessage("vexlo: " + saved.error());
-        return false;
+        return;
     }
-    if (style.Json || style.Quiet) return true;
-    const std::size_t failed = programs.size() - static_cast<std::size_t>(saved->Programs);
+    if (style.Json || style.Quiet) return;
+    const std::size_t failed = pictures - static_cast<std::size_t>(saved->Programs);
     console.PrintResult(disk.Path + ": " + std::to_string(saved->Programs) + " programs" +
                         (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
                         ", " + std::to_string(saved->BlocksFree) + " blocks free");
-    return true;
 }
 
 // Converts and saves every job, prints the reports in input order, and with a disk saves it last.
-// After an interruption it says how far it came and writes no disk.
+// With a disk the reports wait for it, as a picture is saved only when its disk is. After an
+// interruption it says how far it came and writes no disk.
 bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
     const std::vector<ConversionJob>& jobs = plan.Jobs;
     const bool progressDisplay = !settings.Quiet && !settings.Json && isatty(STDERR_FILENO) == 1;
@@ -136,6 +150,7 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
             console.PrintMessage("vexlo: warning: " + warning);
 
     std::vector<std::vector<std::uint8_t>> programs(plan.Disk ? jobs.size() : 0);
+    std::vector<std::optional<ConversionReport>> waiting(programs.size()); // with a disk: per input
     int reported = 0;
     const auto print = [&](const ConversionJob& job, const ConversionReport& report) {
         ++reported;
@@ -144,10 +159,7 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
         } else {
             const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
             programs[index] = report.DiskProgram;
-            ConversionReport shown = report; // with what became of its name on the disk
-            if (!plan.Disk->NameWarnings[index].empty())
-                shown.Warnings.push_back(plan.Disk->NameWarnings[index]);
-            PrintReport(console, style, job, shown);
+            waiting[index] = report;
         }
         CountReportedPicture();
     };
@@ -161,37 +173,122 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
         BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
         succeeded = pipeline.Run(jobs, print);
     }
-    // No disk after an interruption; one that was saving when it came is saved whole.
-    const bool diskSaved =
-        !plan.Disk || InterruptionRequested() || SaveAndReportDisk(console, style, *plan.Disk, programs);
+    if (plan.Disk) {
+        // No disk after an interruption; one that was saving when it came is saved whole.
+        const bool interrupted = InterruptionRequested();
+        const Result<DiskSummary> saved =
+            interrupted ? Result<DiskSummary>::Failure(plan.Disk->Path + ": not written: interrupted")
+                        : SaveDisk(*plan.Disk, programs);
+        for (std::size_t i = 0; i < waiting.size(); ++i)
+            if (waiting[i])
+                PrintDiskReport(console, style, jobs[i], std::move(*waiting[i]), plan.Disk->NameWarnings[i],
+                                saved.ok());
+        if (!interrupted) ReportDisk(console, style, *plan.Disk, jobs.size(), saved);
+        succeeded = succeeded && saved.ok();
+    }
     if (InterruptionRequested()) {
         console.PrintMessage("vexlo: " + InterruptedMessage(reported, static_cast<int>(jobs.size())));
         return false;
     }
-    return diskSaved && succeeded;
+    return succeeded;
+}
+
+// Whether the word is an output option given without a FILE, where CLI11 would take the next word
+// for it: "--raw", "--raw=" (an empty value is none) or "-o", also after short flags ("-qo").
+bool IsBareOutputOption(const ConvertSettings& settings, std::string_view word) {
+    const auto isOutput = [&settings](const auto& hasName) {
+        return std::any_of(settings.OutputOptions.begin(), settings.OutputOptions.end(), hasName);
+    };
+    if (word.starts_with("--")) {
+        word.remove_prefix(2);
+        if (word.ends_with('=')) word.remove_suffix(1);
+        return isOutput([word](const CLI::Option* option) { return option->check_lname(std::string(word)); });
+    }
+    if (!word.starts_with('-') || word.size() < 2) return false;
+    word.remove_prefix(1);
+    // CLI11 reads "-qo" as -q and -o, and "-oq" as -o with the FILE "q".
+    const std::vector<CLI::Option*> options = settings.Command->get_options();
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+        const std::string letter(1, word[i]);
+        const bool flag = std::any_of(options.begin(), options.end(), [&letter](const CLI::Option* option) {
+            return option->check_sname(letter) && option->get_expected_max() == 0;
+        });
+        if (!flag) return false;
+    }
+    const std::string last(1, word.back());
+    return isOutput([&last](const CLI::Option* option) { return option->check_sname(last); });
+}
+
+// An existing picture that vexlo did not write: an input, never an output's name.
+bool IsForeignPicture(const std::string& word) {
+    const Result<HeldPicture> held = PictureInFile(word);
+    return held && held->Type != PictureType::None && !held->WrittenByUs;
 }
 
 } // namespace
+
+std::vector<std::string> KeepInputPictures(const ConvertSettings& settings, std::vector<std::string> words) {
+    std::vector<std::string> kept;
+    kept.reserve(words.size() + 1);
+    for (auto word = words.begin(); word != words.end(); ++word) {
+        if (*word == "--") { // the rest are inputs already
+            kept.insert(kept.end(), std::make_move_iterator(word), std::make_move_iterator(words.end()));
+            break;
+        }
+        const auto next = word + 1;
+        // CLI11 takes no word that starts with '-' for a value.
+        const bool picture = next != words.end() && !next->starts_with('-') &&
+                             IsBareOutputOption(settings, *word) && IsForeignPicture(*next);
+        kept.push_back(std::move(*word));
+        // CLI11 ends an optional value at a "--" and drops it: the picture stays an input, and the
+        // words after it are read as before.
+        if (picture) kept.push_back("--");
+    }
+    return kept;
+}
 
 JobRequest ConversionRequestOf(const ConvertSettings& settings) {
     JobRequest request;
     request.Inputs = settings.Inputs;
     request.Crop = *ParseCrop(settings.Crop); // checked while parsing
     request.CropGiven = settings.CropOption->count() > 0;
-    if (settings.FitOption->count() > 0) request.FitPercent = *ParseFit(settings.Fit); // checked while parsing
+    request.CropCentred = settings.ChosenPreset->CropCentred;
+    request.PresetName = settings.ChosenPreset->Name;
+    request.FitPercent = settings.FitOption->count() > 0 ? PictureSizeOfFit(*ParseFit(settings.Fit)) // checked
+                                                          : settings.ChosenPreset->PictureSize;
     request.Options = settings.Options;
-    request.Options.YuvDistance = !settings.RgbDistance;
+    if (settings.RgbDistance) request.Options.YuvDistance = false;
     request.ReducedDecode = !settings.FullDecode;
     return request;
 }
 
 void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     OptionReader& reader = settings.Reader;
+    // Declared first, so that it is read first and every option given replaces its value.
+    std::vector<std::string_view> presetNames;
+    std::string presetValues;
+    for (const Preset* preset : Presets) {
+        presetNames.push_back(preset->Name);
+        presetValues += (presetValues.empty() ? "" : "|") + std::string(preset->Name);
+    }
+    reader
+        .Add(*command, "--preset",
+             "The starting point of every setting: " + std::string(BestPreset.Name) + " (the default) or " +
+                 std::string(OriginalPreset.Name) + " (the desktop window's first settings); see below",
+             presetValues, "one of " + NameList(presetNames),
+             [&settings](const std::string& text) {
+                 const Preset* preset = PresetNamed(text);
+                 if (!preset) return false;
+                 settings.ChosenPreset = preset;
+                 settings.Options = preset->Options;
+                 return true;
+             })
+        ->group("Presets");
     const std::string window = "Picture and crop";
     settings.CropOption = reader
                               .Add(*command, "--crop",
                                    "Window at picture columns X..X+143, rows Y..Y+167, or centred "
-                                   "(default 0,0; center with --fit)",
+                                   "(default centred; 0,0 with --preset original at the actual size)",
                                    "X,Y|center", "X,Y or center",
                                    [&settings](const std::string& text) {
                                        settings.Crop = text;
@@ -201,9 +298,10 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     settings.FitOption =
         reader
             .Add(*command, "--fit",
-                 "Scale the picture first: to fill the window (cover), to fit in it whole on black "
-                 "(contain), or a percentage of the way from contain (0) to cover (100)",
-                 "cover|contain|0..100", "cover, contain or a percentage from 0 to 100",
+                 "The picture size: filling the window (cover, the default), whole in it on black "
+                 "(contain), a percentage of the way from contain (0) to cover (100), or as it is "
+                 "(actual; the default with --preset original)",
+                 "cover|contain|0..100|actual", "cover, contain, actual or a percentage from 0 to 100",
                  [&settings](const std::string& text) {
                      settings.Fit = text;
                      return ParseFit(text).has_value();
@@ -218,12 +316,18 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
 
     const std::string conversion = "Conversion";
     reader
-        .AddName(*command, "--dither", "Dither mode (default ordered2)", settings.Options.DitherMode,
-                 DitherNames)
+        .AddName(*command, "--dither",
+                 "Dither mode (default " + std::string(NameOf(DitherNames, DefaultPreset.Options.DitherMode)) +
+                     "; " + std::string(NameOf(DitherNames, OriginalPreset.Options.DitherMode)) +
+                     " with --preset original)",
+                 settings.Options.DitherMode, DitherNames)
         ->group(conversion);
     reader
         .AddName(*command, "--palette",
-                 "C64 colours to work in and show (default classic; the files hold colour codes)",
+                 "C64 colours to work in and show (default " +
+                     std::string(NameOf(PaletteNames, DefaultPreset.Options.Palette)) + "; " +
+                     std::string(NameOf(PaletteNames, OriginalPreset.Options.Palette)) +
+                     " with --preset original; the files hold colour codes)",
                  settings.Options.Palette, PaletteNames)
         ->group(conversion);
     reader
@@ -303,8 +407,7 @@ CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {
             ->group(outputs);
     reader
         .AddFlag(*command, "--force",
-                 "Replace existing picture files (never an input); without it only PNGs vexlo wrote",
-                 settings.Force)
+                 "Replace PNG pictures vexlo did not write (never an input, a JPEG or a BMP)", settings.Force)
         ->group(outputs);
 
     const std::string running = "Running and reporting";
@@ -343,14 +446,14 @@ int RunConvertCommand(ConvertSettings& settings) {
     if (!plan) return ReportUsageError(CommandName, plan.error());
     if (plan->Disk)
         if (Result<void> room = CheckDiskRoom(*plan->Disk); !room) {
-            std::fprintf(stderr, "vexlo: %s\n", room.error().c_str());
+            std::fprintf(Messages(), "vexlo: %s\n", room.error().c_str());
             return ExitFailed;
         }
     if (plan->UsesOutDir) {
         std::error_code error;
         std::filesystem::create_directories(settings.OutDir, error);
         if (error) {
-            std::fprintf(stderr, "vexlo: %s: cannot create folder: %s\n", settings.OutDir.c_str(),
+            std::fprintf(Messages(), "vexlo: %s: cannot create folder: %s\n", settings.OutDir.c_str(),
                          error.message().c_str());
             return ExitFailed;
         }

@@ -104,7 +104,8 @@ Result<DiskSummary> SaveDisk(const DiskPlan& plan, std::span<const std::vector<s
     if (files.empty()) return Outcome::Failure(plan.Path + ": not written: no picture was converted");
     const DiskFit fit = FitOnDisk(sizes);
     if (!fit.AllFit) return Outcome::Failure(NoRoom(plan.Path, files.size(), fit));
-    if (Result<void> target = CheckOutputTarget(plan.Path, false, plan.ReplacePictures, ForceRemedy); !target)
+    if (Result<void> target = CheckOutputTarget(plan.Path, false, plan.ReplacePictures, VexloForceWords);
+        !target)
         return Outcome::Failure(target.error());
 
     const auto image = std::make_unique<DiskImage>();

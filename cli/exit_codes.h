@@ -1,6 +1,8 @@
 #pragma once
 // How vexlo ends, and the one-line form of a usage error.
 
+#include "cli/messages.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@ inline std::string UsageErrorLine(std::string_view command, std::string_view mes
 }
 
 inline int ReportUsageError(std::string_view command, std::string_view message) {
-    std::fprintf(stderr, "%s\n", UsageErrorLine(command, message).c_str());
+    std::fprintf(Messages(), "%s\n", UsageErrorLine(command, message).c_str());
     return ExitUsage;
 }
 

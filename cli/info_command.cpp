@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/job_plan.h"
+#include "cli/messages.h"
 #include "io/conversion_job.h"
 #include "io/exif_orientation.h"
 #include "io/picture_loader.h"
@@ -21,7 +22,7 @@ constexpr char InfoFooter[] = R"(Examples:
 
 The window's test looks at bytes 0 and 6 first ('J' at 6: JPEG, else 'B' at 0: BMP) and
 recognises the files these pass over by their signatures, as vexlo does: JPEG, BMP and PNG.
-A JPEG is turned upright by its Exif orientation unless 'J' at 6 claims it (a JFIF file).
+Every JPEG with an Exif orientation is turned upright by it, a JFIF file ('J' at 6) too.
 Exit codes: 0 every file decodes, 1 a file cannot be read or decoded, 2 usage error.)";
 
 constexpr char CommandName[] = "vexlo info";
@@ -92,7 +93,7 @@ std::string WindowText(const FileInfo& info) {
 
 std::string OrientationText(const JpegOrientation& orientation) {
     if (orientation.ExifTag == 0) return "none";
-    const char* outcome = !orientation.Applied                      ? ", not applied (a JFIF file keeps its pixels as stored)"
+    const char* outcome = !orientation.Applied                        ? ", not applied"
                           : orientation.ExifTag == UprightOrientation ? ", followed (stored upright)"
                                                                       : ", applied (turned upright)";
     return std::to_string(orientation.ExifTag) + outcome;
@@ -173,9 +174,9 @@ int RunInfoCommand(InfoSettings& settings) {
         const std::string report = settings.Json ? JsonReport(path, info) + "\n" : TextReport(path, info);
         std::fputs(report.c_str(), stdout);
         std::fflush(stdout);
-        if (!info.Warning.empty()) std::fprintf(stderr, "vexlo: warning: %s\n", info.Warning.c_str());
+        if (!info.Warning.empty()) std::fprintf(Messages(), "vexlo: warning: %s\n", info.Warning.c_str());
         if (!info.Error.empty()) {
-            std::fprintf(stderr, "vexlo: %s\n", info.Error.c_str());
+            std::fprintf(Messages(), "vexlo: %s\n", info.Error.c_str());
             allDecoded = false;
         }
     }

@@ -47,10 +47,13 @@ std::optional<CropPlacement> ParseCrop(std::string_view text) {
 }
 
 std::optional<int> ParseFit(std::string_view text) {
+    const auto named = [text](std::string_view name) {
+        return std::equal(text.begin(), text.end(), name.begin(), name.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
+    if (named(ActualSizeName)) return ActualSizeFit;
     for (const auto& [name, percent] : FitNames)
-        if (std::equal(text.begin(), text.end(), name.begin(), name.end(),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-            return percent;
+        if (named(name)) return percent;
     if (text.ends_with('%')) text.remove_suffix(1);
     const std::optional<int> percent = ParseInteger(text);
     if (!percent || *percent < ContainPercent || *percent > CoverPercent) return std::nullopt;
@@ -127,7 +130,7 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
                                         "option without a file name (and --out-dir)");
 
     CropPlacement crop = request.Crop;
-    if (request.FitPercent && !request.CropGiven) crop.Centred = true;
+    if (!request.CropGiven && CropStartsCentred(request.FitPercent, request.CropCentred)) crop.Centred = true;
 
     JobPlan plan;
     std::vector<Result<void>> readable;
@@ -135,7 +138,9 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     std::map<std::string, std::string> writers; // file identity -> the input whose output it is
     for (const std::string& input : request.Inputs) {
         readable.push_back(CheckInput(input));
-        if (readable.back()) inputs.emplace(FileIdentity(input), input);
+        // One that cannot be read is no less the user's file: nothing is written over it.
+        std::error_code error;
+        if (readable.back() || fs::is_regular_file(input, error)) inputs.emplace(FileIdentity(input), input);
     }
     if (request.Disk) {
         Result<DiskPlan> disk = PlanDisk(*request.Disk, request.Inputs, request.Pack);
@@ -155,6 +160,7 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
         job.Crop = crop;
         job.FitPercent = request.FitPercent;
         job.Options = request.Options;
+        job.PresetName = request.PresetName;
         job.PngScale = request.PngScale;
         job.PackPrg = request.Pack;
         if (plan.Disk) job.DiskName = plan.Disk->Names[plan.Jobs.size()];

@@ -26,8 +26,10 @@ struct JobRequest {
     std::vector<std::string> Inputs;
     std::vector<RequestedOutput> Outputs; // in OutputKinds order; none: DefaultOutput
     CropPlacement Crop;
-    bool CropGiven = false; // without --crop, --fit centres the crop
-    std::optional<int> FitPercent;
+    bool CropGiven = false;    // without --crop, the crop starts where the preset puts it
+    bool CropCentred = true;   // the preset's: centred also at the actual size
+    std::string_view PresetName;
+    PicturePercent FitPercent; // nothing: the picture as it is
     ConversionOptions Options;
     std::string OutDir; // empty: derived names go beside their inputs
     int PngScale = 1;
@@ -47,8 +49,8 @@ struct JobPlan {
 // Fails with the usage error when the outputs do not fit the request (a preview-only run asked for
 // more than the C64 colour picture, file names with several inputs, --pack with no program to
 // pack, --scale without a PNG, a bad disk id) or when a file would be written twice or over an
-// input. An input that cannot be read (CheckInput) takes no part in these checks: its job writes
-// nothing and fails with the reason.
+// input (also one that cannot be read). An input that cannot be read (CheckInput) takes no other
+// part in these checks: its job writes nothing and fails with the reason.
 Result<JobPlan> PlanJobs(const JobRequest& request);
 
 // Fails when the file cannot be opened for reading or is a folder, with the message for the user.
@@ -57,9 +59,13 @@ Result<void> CheckInput(const std::string& path);
 // "X,Y" or "center" ("centre").
 std::optional<CropPlacement> ParseCrop(std::string_view text);
 
-// --fit's value: "cover" (100), "contain" (0), in any case, or a percentage 0..100 between the two,
-// with or without "%".
+// --fit's value: "cover" (100), "contain" (0), "actual" (the picture as it is: ActualSizeFit), in
+// any case, or a percentage 0..100 between cover and contain, with or without "%".
+constexpr int ActualSizeFit = -1;
 std::optional<int> ParseFit(std::string_view text);
+constexpr PicturePercent PictureSizeOfFit(int fit) {
+    return fit == ActualSizeFit ? PicturePercent{} : PicturePercent{fit};
+}
 
 // Equal for two names of one file, through links too: the device and inode of the file, or of its
 // folder and its name when it does not exist yet.

@@ -4,15 +4,20 @@
 #include "cli/convert_command.h"
 #include "cli/exit_codes.h"
 #include "cli/info_command.h"
+#include "cli/messages.h"
 #include "cli/option_values.h"
 #include "cli/picture_module.h"
 #include "cli/slideshow_command.h"
+#include "io/save_file.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,10 +46,15 @@ std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
     return vexlo::cli::UsageErrorLine(command, error.what()) + "\n";
 }
 
-} // namespace
+// The reports and JSON lines on stdout are results too: a redirection that could not take them all
+// (a full disk, the file-size limit) fails the run like any other write.
+int WithStandardOutputChecked(int exitCode) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return exitCode;
+    std::fprintf(vexlo::cli::Messages(), "vexlo: cannot write to standard output: what was printed there is incomplete\n");
+    return exitCode == vexlo::cli::ExitDone ? vexlo::cli::ExitFailed : exitCode;
+}
 
-int main(int argc, char** argv) {
-    vexlo::InstallImaging(vexlo::cli::ImagingModule()); // loads nothing until a picture needs Qt
+int RunCommand(int argc, char** argv) {
     CLI::App app("vexlo turns photos into Commodore 64 hires FLI pictures with a sprite overlay.", "vexlo");
     app.set_version_flag("--version", VersionText);
     app.footer(MainFooter);
@@ -68,8 +78,18 @@ int main(int argc, char** argv) {
     CLI::App* compare = wanted("compare") ? vexlo::cli::AddCompareCommand(app, compareSettings) : nullptr;
     const auto parsed = [](const CLI::App* command) { return command != nullptr && command->parsed(); };
 
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (convert != nullptr && first == "convert") {
+        std::vector<std::string> options = vexlo::cli::KeepInputPictures(
+            convertSettings, std::vector<std::string>(std::make_move_iterator(words.begin() + 1),
+                                                      std::make_move_iterator(words.end())));
+        words.resize(1);
+        words.insert(words.end(), std::make_move_iterator(options.begin()),
+                     std::make_move_iterator(options.end()));
+    }
+    std::reverse(words.begin(), words.end()); // CLI11 takes the words from the back
     try {
-        app.parse(argc, argv);
+        app.parse(std::move(words));
     } catch (const CLI::ParseError& error) {
         // Help and version end well; every other parse failure is a usage error.
         const int code = app.exit(error);
@@ -83,8 +103,17 @@ int main(int argc, char** argv) {
         if (parsed(slideshow)) return vexlo::cli::RunSlideshowCommand(slideshowSettings);
         if (parsed(compare)) return vexlo::cli::RunCompareCommand(compareSettings);
     } catch (const std::exception& error) { // each picture's own failures are reported where they happen
-        std::fprintf(stderr, "vexlo: %s\n", error.what());
+        std::fprintf(vexlo::cli::Messages(), "vexlo: %s\n", error.what());
         return vexlo::cli::ExitFailed;
     }
     return vexlo::cli::ReportUsageError("vexlo", "no command given: convert, info, slideshow or compare");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    vexlo::InstallImaging(vexlo::cli::ImagingModule()); // loads nothing until a picture needs Qt
+    vexlo::FailWritesOverFileSizeLimit();
+    vexlo::cli::QuietenLibraries();
+    return WithStandardOutputChecked(RunCommand(argc, argv));
 }

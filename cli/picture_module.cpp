@@ -35,7 +35,7 @@ const ImagingFunctions& LoadedModule() {
             reasons += "; " + candidate.string() + ": no " + ImagingModuleEntry;
         }
         throw std::runtime_error(std::string("cannot load the picture module ") + ImagingModuleFile +
-                                 " (needed for BMP and PNG pictures and PNG outputs)" + reasons);
+                                 " (needed for BMP and PNG pictures)" + reasons);
     }();
     return *functions;
 }
@@ -49,14 +49,10 @@ Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureT
     return LoadedModule().DecodeBytes(bytes, type, name, byteLimit);
 }
 
-Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) {
-    return LoadedModule().EncodePng(plane, scale);
-}
-
 } // namespace
 
 const ImagingFunctions& ImagingModule() {
-    static constexpr ImagingFunctions functions{&DecodeFile, &DecodeBytes, &EncodePng};
+    static constexpr ImagingFunctions functions{&DecodeFile, &DecodeBytes};
     return functions;
 }
 

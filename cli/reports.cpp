@@ -60,12 +60,26 @@ void PrintReport(Console& console, const ReportStyle& style, const ConversionJob
     }
 }
 
+void PrintDiskReport(Console& console, const ReportStyle& style, const ConversionJob& job,
+                     ConversionReport report, const std::string& nameWarning, bool diskSaved) {
+    if (!report.DiskProgram.empty()) { // the picture was converted for the disk
+        if (diskSaved) {
+            if (!nameWarning.empty()) report.Warnings.push_back(nameWarning);
+        } else {
+            report.Errors.push_back(report.Input + ": not saved: the disk " + style.DiskPath + " was not written");
+            report.DiskProgram.clear();
+        }
+    }
+    PrintReport(console, style, job, report);
+}
+
 std::string ReportJson(const ConversionJob& job, const ConversionReport& report) {
     json object{
         {"input", report.Input},
         {"ok", report.Succeeded()},
         {"errors", report.Errors},
         {"warnings", report.Warnings},
+        {"preset", job.PresetName},
         {"options", OptionsJson(job.Options)},
         {"png_scale", job.PngScale},
         {"pack", job.PackPrg},
@@ -98,7 +112,7 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
     if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
     if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
     if (report.TotalError) object["total_error"] = *report.TotalError;
-    if (job.DiskName) object["disk_name"] = PetsciiNameText(*job.DiskName);
+    if (job.DiskName && !report.DiskProgram.empty()) object["disk_name"] = PetsciiNameText(*job.DiskName);
     json files = json::array();
     for (const OutputFile& file : report.Written)
         files.push_back({{"kind", InfoOf(file.Kind).Name}, {"path", file.Path}});

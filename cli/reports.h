@@ -20,8 +20,16 @@ struct ReportStyle {
 void PrintReport(Console& console, const ReportStyle& style, const ConversionJob& job,
                  const ConversionReport& report);
 
+// With a disk a picture is saved when the disk is, so its report waits for the disk's outcome and
+// is printed by this in place of PrintReport. A picture converted for a disk that was not saved
+// is reported as not saved; one on the disk gets `nameWarning` (how its name was changed, if it
+// was) among its warnings.
+void PrintDiskReport(Console& console, const ReportStyle& style, const ConversionJob& job,
+                     ConversionReport report, const std::string& nameWarning, bool diskSaved);
+
 // One compact JSON object: input, ok, errors, warnings, picture, fit, crop, options, png_scale,
-// pack, overlay_colour, total_error, disk_name (the program's name on the --d64 disk), files,
+// pack, overlay_colour, total_error, disk_name (the program's name on the --d64 disk, when it is
+// there), files,
 // milliseconds and timing (load, process, write). Unknown values are null.
 std::string ReportJson(const ConversionJob& job, const ConversionReport& report);
 

@@ -6,12 +6,14 @@
 #include "cli/disk_output.h"
 #include "cli/exit_codes.h"
 #include "cli/interruption.h"
+#include "cli/messages.h"
 #include "cli/reports.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace vexlo::cli {
@@ -42,38 +44,45 @@ Result<DiskPlan> PlanSlideshowDisk(const DiskRequest& request, const std::vector
     return PlanDisk(request, files, true);
 }
 
-// The jobs' reports printed in input order, each with what became of its name on the disk; the
-// plain programs of the converted pictures kept, per input (empty where it failed).
+// The jobs' reports, waiting for the disk (a picture is saved only when the disk is), and the
+// plain programs of the converted pictures, per input (empty where it failed or never came).
 struct Converted {
     std::vector<std::vector<std::uint8_t>> Programs;
+    std::vector<std::optional<ConversionReport>> Reports;
     bool AllSucceeded = false;
     int Reported = 0; // fewer than the jobs when interrupted
 };
 
-Converted ConvertAll(const ConvertSettings& settings, Console& console,
-                     const std::vector<ConversionJob>& jobs, const DiskPlan& disk) {
-    const ReportStyle style{settings.Json, settings.Quiet, disk.Path};
+Converted ConvertAll(const ConvertSettings& settings, Console& console, const std::vector<ConversionJob>& jobs) {
     Converted converted;
     converted.Programs.resize(jobs.size());
-    const auto print = [&](const ConversionJob& job, const ConversionReport& report) {
+    converted.Reports.resize(jobs.size());
+    const auto keep = [&](const ConversionJob& job, const ConversionReport& report) {
         const std::size_t index = static_cast<std::size_t>(&job - jobs.data());
         converted.Programs[index] = report.DiskProgram;
-        ConversionReport shown = report;
-        if (const std::string& warning = disk.NameWarnings[index + 1]; !warning.empty())
-            shown.Warnings.push_back(warning);
-        PrintReport(console, style, job, shown);
+        converted.Reports[index] = report;
         ++converted.Reported;
         CountReportedPicture();
     };
     if (jobs.size() == 1) {
         const std::optional<ConversionReport> report = ConvertAndSave(console, jobs.front());
-        if (report) print(jobs.front(), *report);
+        if (report) keep(jobs.front(), *report);
         converted.AllSucceeded = report && report->Succeeded();
     } else {
         BatchPipeline pipeline(console, settings.Jobs, !settings.Quiet);
-        converted.AllSucceeded = pipeline.Run(jobs, print);
+        converted.AllSucceeded = pipeline.Run(jobs, keep);
     }
     return converted;
+}
+
+// Each picture's report in input order, as saved on the disk or not.
+void PrintReports(const ConvertSettings& settings, Console& console, const std::vector<ConversionJob>& jobs,
+                  const DiskPlan& disk, Converted& converted, bool diskSaved) {
+    const ReportStyle style{settings.Json, settings.Quiet, disk.Path};
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (converted.Reports[i])
+            PrintDiskReport(console, style, jobs[i], std::move(*converted.Reports[i]), disk.NameWarnings[i + 1],
+                            diskSaved);
 }
 
 // The disk's files: the slideshow for the pictures that were converted, then their files.
@@ -149,7 +158,8 @@ CLI::App* AddSlideshowCommand(CLI::App& app, SlideshowSettings& settings) {
                    settings.Seconds, SlideshowMinSeconds, SlideshowMaxSeconds)
         ->group(show);
     reader
-        .AddFlag(*command, "--force", "Replace a picture file with the disk image (never an input)",
+        .AddFlag(*command, "--force",
+                 "Replace a PNG picture with the disk image (never an input, a JPEG or a BMP)",
                  conversion.Force)
         ->group(show);
 
@@ -188,7 +198,7 @@ int RunSlideshowCommand(SlideshowSettings& settings) {
     if (!disk) return ReportUsageError(CommandName, disk.error());
     disk->ReplacePictures = conversion.Force;
     if (request.Inputs.size() > static_cast<std::size_t>(SlideshowMaxPictures)) {
-        std::fprintf(stderr, "vexlo: %s: not written: a slideshow disk holds %d pictures, not %zu\n",
+        std::fprintf(Messages(), "vexlo: %s: not written: a slideshow disk holds %d pictures, not %zu\n",
                      disk->Path.c_str(), SlideshowMaxPictures, request.Inputs.size());
         return ExitFailed;
     }
@@ -202,13 +212,15 @@ int RunSlideshowCommand(SlideshowSettings& settings) {
     if (!conversion.Quiet)
         for (const std::string& warning : disk->HeaderWarnings)
             console.PrintMessage("vexlo: warning: " + warning);
-    const Converted converted = ConvertAll(conversion, console, plan->Jobs, *disk);
+    Converted converted = ConvertAll(conversion, console, plan->Jobs);
     if (InterruptionRequested()) { // no disk: a slideshow of part of the pictures is not what was asked for
+        PrintReports(conversion, console, plan->Jobs, *disk, converted, false);
         console.PrintMessage("vexlo: " + InterruptedMessage(converted.Reported, pictureCount));
         return InterruptedExitCode();
     }
 
     const Result<DiskSummary> saved = BuildAndSaveDisk(*disk, converted.Programs, settings.Seconds);
+    PrintReports(conversion, console, plan->Jobs, *disk, converted, saved.ok());
     if (!saved) {
         console.PrintMessage("vexlo: " + saved.error());
         return InterruptionRequested() ? InterruptedExitCode() : ExitFailed;

@@ -63,6 +63,8 @@ struct ConverterState {
     static void operator delete(void* memory) noexcept { std::free(memory); }
 
     Picture SourcePicture;   // black 144 x 168 until the first load
+    int SourceLeft = 0;      // where SourcePicture lies in the picture: (0, 0) but for a part
+    int SourceTop = 0;       // of a large one held around the crop (ApplyLoadedPicturePart)
     int PictureWidth = 0;    // set by each successful load
     int PictureHeight = 0;
     int CropX = 0;           // never above 0: where the picture's top-left corner lands in the crop

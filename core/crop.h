@@ -9,8 +9,9 @@
 
 namespace vexlo {
 
-// Draws SourcePicture into SourceCrop with the picture's top-left corner at (CropX, CropY).
-// Crop pixels the picture does not cover keep their value (black since the load).
+// Draws SourcePicture into SourceCrop with the picture's top-left corner at (CropX, CropY) (and
+// a part of a picture where it lies in it). Crop pixels it does not cover keep their value (black
+// since the load).
 void DrawCrop(ConverterState& state);
 
 // Moves the crop to picture column `left` and row `top` and draws it there: the one way the
@@ -37,5 +38,14 @@ constexpr int VerticalScrollMinimum(int pictureHeight) {
 // and its size replace the old ones, the crop is cleared to black, returns to (0, 0) and is drawn
 // there, and Process becomes available. `picture` must hold Width * Height pixels.
 void ApplyLoadedPicture(ConverterState& state, Picture picture);
+
+// The same for a pictureWidth x pictureHeight picture of which only `part`, at (left, top) in it,
+// is held: the window's picture sizes keep the part of a large scaled picture around the crop (a
+// strip scaled to fill the window can be millions of pixels wide). The crop, its offsets and
+// ranges are those of the whole picture; the holder keeps the part under the crop wherever the
+// crop goes (ReplacePicturePart) before it places it.
+void ApplyLoadedPicturePart(ConverterState& state, Picture part, int left, int top, int pictureWidth,
+                            int pictureHeight);
+void ReplacePicturePart(ConverterState& state, Picture part, int left, int top);
 
 } // namespace vexlo

@@ -103,6 +103,11 @@ inline constexpr char Zoom1MenuCaption[] = "Zoom &1x";
 inline constexpr char Zoom2MenuCaption[] = "Zoom &2x";
 inline constexpr char Zoom3MenuCaption[] = "Zoom &3x";
 inline constexpr char ProcessMenuCaption[] = "&Process";
+// The best preset on the open picture, then Process: a button under Defaults and a File menu item.
+inline constexpr char BestPictureButtonCaption[] = "Best picture";
+inline constexpr char BestPictureMenuCaption[] = "&Best Picture";
+inline constexpr char BestPictureToolTip[] =
+    "The whole picture filling the window, the Fitted dither and the colodore palette, then Process";
 inline constexpr char ExportPngMenuCaption[] = "&Export PNG";
 // An item of the Export PNG menu: the scale, then this.
 inline constexpr char ExportPngScaleSuffix[] = "x...";

@@ -124,10 +124,24 @@ bool SamePixels(const Picture& part, const Picture& whole, int left, int top) {
     return true;
 }
 
+// Two decodes of one file agree: both give a picture, or both fail with the same message.
+bool SameOutcome(bool firstOk, const std::string& firstError, bool secondOk, const std::string& secondError) {
+    return firstOk == secondOk && (firstOk || firstError == secondError);
+}
+template <class A, class B> bool SameOutcome(const Result<A>& first, const Result<B>& second) {
+    return SameOutcome(first.ok(), first.error(), second.ok(), second.error());
+}
+
+// A fit may be refused for its size alone, which no decode of the file decides.
+template <class T> bool RefusedForSize(const Result<T>& fit) {
+    return !fit && fit.error().find(": scaled picture too large") != std::string::npos;
+}
+
 // A crop decoded alone is that part of the whole decode, and the window of a fit decoded alone is
-// that part of the whole fit, wherever the input puts them. Rows below the part are never read,
-// so damage there may fail or warn in the whole decode only: pixels are compared where both decode.
-// Pictures of a few megapixels only, as the whole decodes here have the usual size limit.
+// that part of the whole fit, wherever the input puts them; each of them gives a picture or fails,
+// with the same message, as the whole decode does. Rows below the part are never read, so damage
+// there may warn in the whole decode only. Pictures of a few megapixels only, as the whole decodes
+// here have the usual size limit.
 void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, int pictureHeight) {
     if (std::int64_t{pictureWidth} * pictureHeight > (std::int64_t{4} << 20)) return;
     const std::string& path = InputFile(input);
@@ -147,6 +161,7 @@ void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, 
                                                    std::min(PictureRows, height - top)});
     });
     Require(region.ok() || StartsWith(region.error(), path + ": "), "a crop decode's error names the file");
+    Require(SameOutcome(region, whole), "a crop decode succeeds or fails as the whole decode does");
     if (whole && region) {
         const PictureRegion& part = region->Region;
         Require(region->PictureWidth == whole->Picture.Width && region->PictureHeight == whole->Picture.Height,
@@ -163,6 +178,10 @@ void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, 
     const Result<FittedWindow> window = PictureFitter::ForFile(path, PictureType::Jpeg).FitWindow(percent, place);
     const Result<FittedPicture> fit = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(percent);
     Require(window.ok() || StartsWith(window.error(), path + ": "), "a window's error names the file");
+    if (!RefusedForSize(fit)) {
+        Require(SameOutcome(fit, whole), "a fit succeeds or fails as the whole decode does");
+        Require(SameOutcome(window, fit), "a window succeeds or fails as the whole fit does");
+    }
     if (window && fit) {
         const CropOffset crop = *place(fit->Picture.Width, fit->Picture.Height);
         Require(window->Crop == crop && window->ScaleEighths == fit->ScaleEighths, "the window goes where the fit puts it");
@@ -181,25 +200,30 @@ void CheckScaledDecode(std::span<const std::uint8_t> input) {
     const int percent = (choice >> 2) * CoverPercent / 63;
     Result<ScaledJpeg> scaled = DecodeScaledJpegBytes(
         input, InputName, [&](int, int) { return Result<int>(eighths); }, FuzzPictureByteLimit);
+    const Result<DecodedPicture> full = DecodeJpegBytes(input, InputName, FuzzPictureByteLimit);
+    Require(SameOutcome(scaled, full), "a file decodes at every scale or at none, with the same message");
     if (!scaled) {
         Require(StartsWith(scaled.error(), InputName + ": "), "an error names the input");
         return;
     }
+    // A scale the file cannot be decoded at gives the full decode.
+    Require(scaled->ScaleEighths == eighths || scaled->ScaleEighths == FullJpegScale, "the scale asked for, or the full one");
     const Picture& decoded = scaled->Decoded.Picture;
     // A reduced decode stays as stored; its Exif turn comes after the scaling.
     const int turn = scaled->TurnUpright;
-    Require(turn == 0 || (eighths < FullJpegScale && scaled->Decoded.Orientation.Applied &&
+    const int madeEighths = scaled->ScaleEighths;
+    Require(turn == 0 || (madeEighths < FullJpegScale && scaled->Decoded.Orientation.Applied &&
                           turn == scaled->Decoded.Orientation.ExifTag),
             "only a reduced decode is left to turn, by the tag it followed");
     const auto stored = [turn](FittedSize size) { return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size; };
     const FittedSize storedPicture = stored({scaled->PictureWidth, scaled->PictureHeight});
-    Require(decoded.Width == JpegScaledSide(storedPicture.Width, eighths) &&
-                decoded.Height == JpegScaledSide(storedPicture.Height, eighths),
+    Require(decoded.Width == JpegScaledSide(storedPicture.Width, madeEighths) &&
+                decoded.Height == JpegScaledSide(storedPicture.Height, madeEighths),
             "a scaled decode has each side at n/8, rounded up");
     CheckPartialDecodes(input, scaled->PictureWidth, scaled->PictureHeight);
     const FittedSize size = stored(FitSize(scaled->PictureWidth, scaled->PictureHeight, percent));
     if (size.Width > decoded.Width || size.Height > decoded.Height || !CheckScaledSize(size)) return;
-    const Result<Picture> fitted = ScaleReducedDecode(decoded, eighths, storedPicture, size);
+    const Result<Picture> fitted = ScaleReducedDecode(decoded, madeEighths, storedPicture, size);
     Require(fitted && fitted->Width == size.Width && fitted->Height == size.Height &&
                 fitted->Pixels.size() == static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height),
             "a reduced decode averages down to the size asked for");

@@ -3,9 +3,11 @@
 // into the equivalent vexlo command line.
 
 #include "core/converter.h"
-#include "io/picture_fit.h"
+#include "core/picture_view.h"
+#include "core/presets.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +32,16 @@ inline constexpr std::pair<std::string_view, int> FitNames[] = {
     {"cover", CoverPercent},
     {"contain", ContainPercent},
 };
+// --fit's name for the picture as it is, unscaled.
+inline constexpr std::string_view ActualSizeName = "actual";
+
+// The word for a picture size: "actual", "cover", "contain" or the percentage.
+inline std::string PictureSizeWord(PicturePercent percent) {
+    if (!percent) return std::string(ActualSizeName);
+    for (const auto& [name, named] : FitNames)
+        if (named == *percent) return std::string(name);
+    return std::to_string(*percent);
+}
 
 template <class Value, std::size_t Count>
 constexpr std::string_view NameOf(const std::pair<std::string_view, Value> (&names)[Count], Value value) {

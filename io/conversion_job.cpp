@@ -125,7 +125,8 @@ PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, Outpu
 // Fails when an output must not be saved where it is asked for.
 Result<void> RefuseOutput(const PendingOutput& output) {
     if (!output.Bytes) return Result<void>::Failure(output.Bytes.error());
-    return CheckOutputTarget(output.File.Path, IsPngOutput(output.File.Kind), output.ReplacePictures, ForceRemedy);
+    return CheckOutputTarget(output.File.Path, IsPngOutput(output.File.Kind), output.ReplacePictures,
+                             VexloForceWords);
 }
 
 // ConvertJob on the state `freshState` gives once the picture is loaded (which touches no state):

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexlo {
@@ -38,6 +39,7 @@ struct ConversionJob {
     CropPlacement Crop;
     std::optional<int> FitPercent; // scale the picture first (PictureFitter): ContainPercent..CoverPercent
     ConversionOptions Options;
+    std::string_view PresetName; // the preset the settings started from (core/presets.h), for reports
     std::vector<OutputFile> Outputs;
     int PngScale = 1;
     bool PackPrg = false; // the .prg output, and the program for the disk, is the packed program

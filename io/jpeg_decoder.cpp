@@ -93,12 +93,10 @@ void AttachFileSource(jpeg_decompress_struct& info, FileSource& source, std::FIL
 }
 
 // The decoding itself, whatever the bytes come from. `attachSource` sets info.src inside the
-// guarded header read; `readError` points at the source's errno of a failed read (or is null);
-// `claimedByFirstBytes`: the file is JFIF to the first-bytes test and keeps its stored orientation.
+// guarded header read; `readError` points at the source's errno of a failed read (or is null).
 template <class AttachSource>
 Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, AttachSource&& attachSource,
-                              const int* readError, const JpegScaleChooser& chooseScale,
-                              bool claimedByFirstBytes) {
+                              const int* readError, const JpegScaleChooser& chooseScale) {
     using Outcome = Result<ScaledJpeg>;
     JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.Info();
@@ -115,7 +113,7 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
     if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height, byteLimit); !size)
         return Outcome::Failure(name + ": " + size.error());
     ScaledJpeg scaled;
-    const JpegOrientation orientation = jpeg.Orientation(claimedByFirstBytes);
+    const JpegOrientation orientation = jpeg.Orientation();
     const int turn = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);
     const int storedHeight = static_cast<int>(info.image_height);
@@ -176,7 +174,11 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
                 *pixel &= 0xFFFFFF;
     }
 
-    if (!jpeg.Guarded([&] { jpeg_finish_decompress(&info); })) return failure();
+    // Every row is there: an error now lies after the picture, and a viewer shows the picture.
+    if (!jpeg.Guarded([&] { jpeg_finish_decompress(&info); })) {
+        if (readError != nullptr && *readError != 0) return failure();
+        jpeg.ErrorAfterPicture();
+    }
     if (std::string warning = jpeg.WarningText(); !warning.empty()) scaled.Decoded.Warning = name + ": " + warning;
     if (turn > UprightOrientation) {
         if (scaled.ScaleEighths < FullJpegScale) {
@@ -205,25 +207,42 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A decode at a reduced scale that fails (libjpeg-turbo refuses some sampling layouts at some
+// scales) is done again in full, which decides: a file is a picture at every size or at none,
+// failing with the full decode's message.
+template <class Decode> Result<ScaledJpeg> ReducedOrElseFull(const JpegScaleChooser& chooseScale, Decode&& decode) {
+    int chosen = FullJpegScale;
+    Result<ScaledJpeg> scaled = decode([&](int width, int height) {
+        Result<int> eighths = chooseScale(width, height);
+        if (eighths) chosen = *eighths;
+        return eighths;
+    });
+    if (scaled || chosen == FullJpegScale) return scaled;
+    return decode(FullScale);
+}
+
 } // namespace
 
 Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScaleChooser& chooseScale) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return Result<ScaledJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
-    auto source = std::make_unique<FileSource>();
-    const bool claimed = jpeg::FirstBytesClaimJpeg(file.get());
-    return DecodeJpeg(
-        path, PictureByteLimit,
-        [&](jpeg_decompress_struct& info) { AttachFileSource(info, *source, file.get()); },
-        &source->ReadError, chooseScale, claimed);
+    return ReducedOrElseFull(chooseScale, [&](const JpegScaleChooser& choose) {
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        if (!file) return Result<ScaledJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
+        auto source = std::make_unique<FileSource>();
+        return DecodeJpeg(
+            path, PictureByteLimit,
+            [&](jpeg_decompress_struct& info) { AttachFileSource(info, *source, file.get()); },
+            &source->ReadError, choose);
+    });
 }
 
 Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                          const JpegScaleChooser& chooseScale, std::int64_t byteLimit) {
-    return DecodeJpeg(
-        name, byteLimit,
-        [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr,
-        chooseScale, jpeg::FirstBytesClaimJpeg(bytes));
+    return ReducedOrElseFull(chooseScale, [&](const JpegScaleChooser& choose) {
+        return DecodeJpeg(
+            name, byteLimit,
+            [&](jpeg_decompress_struct& info) { jpeg_mem_src(&info, bytes.data(), bytes.size()); }, nullptr,
+            choose);
+    });
 }
 
 Result<DecodedPicture> DecodeJpegFile(const std::string& path) {

@@ -83,13 +83,11 @@ Result<JpegRegion> DecodeInFullAndCut(const std::string& path, const RegionChoos
 // The file open with its header read, within the size limit.
 struct OpenedJpeg {
     std::unique_ptr<std::FILE, FileCloser> File;
-    bool ClaimedByFirstBytes = false; // a JFIF file to the first-bytes test, which keeps its stored orientation
 };
 
 Result<OpenedJpeg> OpenJpeg(jpeg::JpegDecompression& jpeg, const std::string& path) {
     OpenedJpeg opened{std::unique_ptr<std::FILE, FileCloser>(std::fopen(path.c_str(), "rb"))};
     if (!opened.File) return Result<OpenedJpeg>::Failure(path + ": cannot open: " + std::strerror(errno));
-    opened.ClaimedByFirstBytes = jpeg::FirstBytesClaimJpeg(opened.File.get());
     jpeg_decompress_struct& info = jpeg.Info();
     if (!jpeg.Guarded([&] {
             jpeg.Create();
@@ -166,7 +164,7 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     if (!PartialDecodeProven(info)) return DecodeInFullAndCut(path, chooseRegion);
 
     // The region is chosen on the upright picture; the stored pixels under it are decoded and turned.
-    const JpegOrientation orientation = jpeg.Orientation(opened->ClaimedByFirstBytes);
+    const JpegOrientation orientation = jpeg.Orientation();
     const int turn = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);
     const int storedHeight = static_cast<int>(info.image_height);
@@ -192,8 +190,12 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     const RegionRowSink copyRow = [&](const RGB24* row) {
         next = std::transform(row, row + region.Width, next, [](RGB24 pixel) { return pixel & 0xFFFFFF; });
     };
-    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow); !read)
-        return Outcome::Failure(read.error());
+    // What fails in part is decided by the whole picture: damage the full decode passes over, or
+    // its own message.
+    if (Result<void> read = ReadRegion(jpeg, file.get(), path, region, copyRow); !read) {
+        file.reset();
+        return DecodeInFullAndCut(path, chooseRegion);
+    }
     if (std::string warning = jpeg.WarningText(); !warning.empty())
         result.Decoded.Warning = path + ": " + warning;
     if (turn > UprightOrientation) picture = OrientUpright(picture, turn);
@@ -209,7 +211,7 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
     if (!opened) return Outcome::Failure(opened.error());
     std::unique_ptr<std::FILE, FileCloser>& file = opened->File;
 
-    const JpegOrientation orientation = jpeg.Orientation(opened->ClaimedByFirstBytes);
+    const JpegOrientation orientation = jpeg.Orientation();
     ScaledJpegRegion result;
     result.TurnUpright = orientation.Applied ? orientation.ExifTag : NoExifOrientation;
     const int storedWidth = static_cast<int>(info.image_width);
@@ -234,6 +236,8 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
         file.reset();
         Result<ScaledJpeg> whole = DecodeScaledJpegFile(path, [&](int, int) { return Result<int>(result.ScaleEighths); });
         if (!whole) return Outcome::Failure(whole.error());
+        if (whole->ScaleEighths != result.ScaleEighths) // that scale failed: the caller decodes in full
+            return Outcome::Failure(path + ": cannot be decoded at " + std::to_string(result.ScaleEighths) + "/8");
         result.DecodedInFull = true;
         result.Decoded.Warning = std::move(whole->Decoded.Warning);
         const Picture& full = whole->Decoded.Picture;

@@ -6,7 +6,6 @@
 #include "io/exif_orientation.h"
 #include "io/picture_loader.h"
 
-#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
@@ -28,8 +27,9 @@ struct JpegErrors {
     jpeg_error_mgr Manager; // first member: libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf Jump;
     long WarningCount;
-    char FirstWarning[JMSG_LENGTH_MAX];
+    char FirstWarning[2 * JMSG_LENGTH_MAX]; // the library's text with ours before it
     bool TooManyScans;
+    bool ReachedEnd; // the source ran out of bytes and ended the data with an EOI of its own
 };
 
 // libjpeg takes a progressive file that repeats its scans with no more than a warning, and every
@@ -48,7 +48,41 @@ inline JpegErrors& ErrorsOf(j_common_ptr info) {
 inline void RecordWarning(j_common_ptr info, int level) {
     if (level >= 0) return; // trace messages
     JpegErrors& errors = ErrorsOf(info);
-    if (errors.WarningCount++ == 0) info->err->format_message(info, errors.FirstWarning);
+    if (errors.WarningCount++ > 0) {
+        errors.ReachedEnd = errors.ReachedEnd || info->err->msg_code == JWRN_JPEG_EOF;
+        return;
+    }
+    char text[JMSG_LENGTH_MAX] = {};
+    info->err->format_message(info, text);
+    if (info->err->msg_code == JWRN_JPEG_EOF) {
+        // libjpeg-turbo leaves the blocks it never got at zero: mid grey.
+        errors.ReachedEnd = true;
+        std::snprintf(errors.FirstWarning, sizeof errors.FirstWarning, "truncated file: the missing part is grey (%s)",
+                      text);
+    } else {
+        std::snprintf(errors.FirstWarning, sizeof errors.FirstWarning, "%s", text);
+    }
+}
+
+// The errors that mean a kind of JPEG file libjpeg does not decode, rather than a damaged one.
+inline bool IsUnsupportedKind(int code) {
+    switch (code) {
+    case JERR_ARITH_NOTIMPL:
+    case JERR_BAD_PRECISION:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_EMPTY_IMAGE:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_WIDTH_OVERFLOW:
+        return true;
+    default:
+        return false;
+    }
 }
 
 inline void PrintNothing(j_common_ptr) {}
@@ -87,8 +121,9 @@ class JpegDecompression {
     }
 
     // After the header: the orientation from the first APP1 segment that holds an Exif block,
-    // followed unless the file's first bytes claim it as JFIF (`claimedByFirstBytes`).
-    JpegOrientation Orientation(bool claimedByFirstBytes) const {
+    // followed whatever comes before it (a JFIF segment too: ImageMagick, Pillow and phone apps
+    // write both).
+    JpegOrientation Orientation() const {
         JpegOrientation orientation;
         for (jpeg_saved_marker_ptr marker = info_.marker_list; marker != nullptr; marker = marker->next) {
             const std::span<const std::uint8_t> segment(marker->data, marker->data_length);
@@ -96,7 +131,7 @@ class JpegDecompression {
             orientation.ExifTag = ExifOrientationOf(segment);
             break;
         }
-        orientation.Applied = orientation.ExifTag != NoExifOrientation && !claimedByFirstBytes;
+        orientation.Applied = orientation.ExifTag != NoExifOrientation;
         return orientation;
     }
 
@@ -117,9 +152,27 @@ class JpegDecompression {
             return "picture too large: decoding it needs more than " + PictureLimitText(byteLimit) +
                    " of working memory";
         if (errors_.Manager.msg_code == JERR_OUT_OF_MEMORY) return "not enough memory to decode the picture";
+        // Our words first, the library's after them.
         char text[JMSG_LENGTH_MAX] = {};
         errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
-        return text;
+        const std::string library = std::string(" (") + text + ")";
+        // A file cut short ends in an EOI of the source's: what fails after it is the cut.
+        if (errors_.ReachedEnd) return "truncated JPEG file" + library;
+        if (errors_.Manager.msg_code == JERR_INPUT_EMPTY) return "the file is empty" + library;
+        if (errors_.Manager.msg_code == JERR_NO_SOI) return "not a JPEG file" + library;
+        if (errors_.Manager.msg_code == JERR_NO_IMAGE) return "no picture in the JPEG file" + library;
+        if (IsUnsupportedKind(errors_.Manager.msg_code)) return "unsupported kind of JPEG file" + library;
+        return "damaged JPEG file" + library;
+    }
+
+    // An error that comes once every row is decoded: damage after the picture (a file of one scan
+    // that repeats it, a broken marker before the end), which viewers pass over as well. The picture
+    // stands, with this warning.
+    void ErrorAfterPicture() {
+        if (errors_.WarningCount++ > 0) return;
+        char text[JMSG_LENGTH_MAX] = {};
+        errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
+        std::snprintf(errors_.FirstWarning, sizeof errors_.FirstWarning, "data after the picture ignored (%s)", text);
     }
 
     std::string WarningText() const {
@@ -135,19 +188,6 @@ class JpegDecompression {
     JpegErrors errors_{};
     jpeg_progress_mgr scanCounter_{};
 };
-
-// Whether the first-bytes test claims the file as JPEG: reads the first 16 bytes and goes back to
-// the start. A file that cannot be read is not claimed (its decoding fails anyway).
-inline bool FirstBytesClaimJpeg(std::FILE* file) {
-    std::uint8_t firstBytes[SniffLength];
-    const std::size_t count = std::fread(firstBytes, 1, sizeof firstBytes, file);
-    std::rewind(file);
-    return SniffPictureType(std::span<const std::uint8_t>(firstBytes, count)) == PictureType::Jpeg;
-}
-
-inline bool FirstBytesClaimJpeg(std::span<const std::uint8_t> bytes) {
-    return SniffPictureType(bytes.first(std::min(bytes.size(), SniffLength))) == PictureType::Jpeg;
-}
 
 // libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
 inline constexpr J_COLOR_SPACE NativeXrgb = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;

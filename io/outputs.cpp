@@ -1,15 +1,12 @@
 #include "io/outputs.h"
 
 #include "c64/output_files.h"
-#include "io/imaging_functions.h"
 
 #include <algorithm>
 #include <cassert>
 #include <iterator>
 #include <memory>
-#include <stdexcept>
 #include <string_view>
-#include <utility>
 
 namespace vexlo {
 
@@ -26,14 +23,6 @@ const Plane& PlaneOf(const ConverterState& state, OutputKind kind) {
     default:
         return state.C64ColourPlane;
     }
-}
-
-// The PNG bytes of a plane from the installed ImagingFunctions; a failure there (the command
-// line's picture module turned an exception into one) is thrown on as the exception it was.
-std::vector<std::uint8_t> PngBytes(const Plane& plane, int scale) {
-    Result<std::vector<std::uint8_t>> png = Imaging().EncodePng(plane, scale);
-    if (!png) throw std::runtime_error(png.error());
-    return std::move(*png);
 }
 
 // A PNG file: the 8-byte signature, then chunks of length (4 bytes, big-endian), type (4), data
@@ -100,10 +89,10 @@ std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, co
     case OutputKind::PngCrop: {
         auto crop = std::make_unique<Plane>(); // the planes' layout, which the PNG encoder reads
         std::copy(state.SourceCrop.begin(), state.SourceCrop.end(), crop->begin());
-        return PngBytes(*crop, form.PngScale);
+        return EncodePlanePng(*crop, form.PngScale);
     }
     default:
-        return PngBytes(PlaneOf(state, kind), form.PngScale);
+        return EncodePlanePng(PlaneOf(state, kind), form.PngScale);
     }
 }
 

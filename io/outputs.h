@@ -3,6 +3,7 @@
 
 #include "c64/packed_program.h"
 #include "core/converter.h"
+#include "io/plane_png.h"
 
 #include <array>
 #include <cstddef>
@@ -45,17 +46,10 @@ constexpr bool IsPngOutput(OutputKind kind) {
     return kind != OutputKind::Prg && kind != OutputKind::Raw;
 }
 
-// Every PNG output carries a tEXt chunk "Software" whose text is "vexlo" and the version, so that a
-// later run knows the file for one of its own and may replace it.
-inline constexpr std::string_view PngSoftwareKeyword = "Software";
-inline constexpr std::string_view PngSoftwareName = "vexlo";
-
-// Whether the bytes from the start of a PNG file hold that chunk before the pixel data (the first
-// IDAT chunk). Bytes that end before it are read as far as they go.
+// Whether the bytes from the start of a PNG file hold our Software tEXt chunk (io/plane_png.h)
+// before the pixel data (the first IDAT chunk), wherever it sits there: every version wrote it
+// before IDAT. Bytes that end before it are read as far as they go.
 bool IsVexloPng(std::span<const std::uint8_t> firstBytes);
-
-constexpr int MinimumPngScale = 1;
-constexpr int MaximumPngScale = 8;
 
 // How the files are made, besides their kind.
 struct OutputForm {

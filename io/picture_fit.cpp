@@ -1,6 +1,5 @@
 #include "io/picture_fit.h"
 
-#include "core/crop.h"
 #include "io/picture_size.h"
 
 #include <algorithm>
@@ -14,22 +13,8 @@ namespace vexlo {
 
 namespace {
 
-FittedSize ContainOrCover(std::int64_t width, std::int64_t height, bool cover) {
-    // Scaling to the window's height gives a width of width * 168 / height.
-    const bool heightDecides = cover ? width * PictureRows >= height * PictureColumns
-                                     : width * PictureRows <= height * PictureColumns;
-    if (heightDecides)
-        return {static_cast<int>(std::max<std::int64_t>(1, width * PictureRows / height)), PictureRows};
-    return {PictureColumns, static_cast<int>(std::max<std::int64_t>(1, height * PictureColumns / width))};
-}
-
 std::size_t PixelCount(int width, int height) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-}
-
-// Floor division for a positive divisor.
-std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
-    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
 }
 
 // One side of the picture being averaged: Pixels pixels, each Span units of the picture it stands
@@ -46,17 +31,19 @@ Side PlainSide(int pixels) {
     return {pixels, 1, pixels};
 }
 
-// The weights of one side. Output pixel i covers i * E / D up to (i + 1) * E / D of the extent E;
-// counted in 1/D of a unit, the weights of each output pixel add up to E. With D at most the
-// source's pixels, a source pixel lies in one or two output pixels.
-AreaWeights AreaWeightsOf(Side side, int output) {
+// The weights of one side, of output pixels first .. first + count - 1 (all of them by default).
+// Output pixel i covers i * E / D up to (i + 1) * E / D of the extent E; counted in 1/D of a unit,
+// the weights of each output pixel add up to E. With D at most the source's pixels, a source pixel
+// lies in one or two output pixels.
+AreaWeights AreaWeightsOf(Side side, int output, int first = 0, int count = -1) {
+    if (count < 0) count = output - first;
     assert(output > 0 && output <= side.Pixels && (side.Pixels - 1) * side.Span < side.Extent);
+    assert(first >= 0 && count >= 0 && first + count <= output);
     AreaWeights weights;
-    weights.First.reserve(static_cast<std::size_t>(output));
-    weights.Start.reserve(static_cast<std::size_t>(output) + 1);
-    weights.Weights.reserve(static_cast<std::size_t>(side.Pixels) + static_cast<std::size_t>(output));
+    weights.First.reserve(static_cast<std::size_t>(count));
+    weights.Start.reserve(static_cast<std::size_t>(count) + 1);
     const std::int64_t d = output, pixel = side.Span * d; // a source pixel in 1/D units
-    for (std::int64_t i = 0; i < d; ++i) {
+    for (std::int64_t i = first; i < first + count; ++i) {
         const std::int64_t begin = i * side.Extent, end = (i + 1) * side.Extent;
         const std::int64_t first = begin / pixel, last = (end - 1) / pixel;
         weights.First.push_back(static_cast<int>(first));
@@ -168,6 +155,40 @@ AreaWeights WeightsOfPart(const AreaWeights& all, int first, int count, int& sou
     return part;
 }
 
+// The output pixels in `outputs` of AverageAreas(picture, across, down, size, ...), the same pixels,
+// from the source pixels under them alone: each sum runs over the same sources with the same
+// weights, whichever of the outputs are made.
+template <class ColumnSum>
+void AverageRegion(const Picture& picture, Side across, Side down, FittedSize size, PictureRegion outputs,
+                   Picture& out) {
+    PictureRegion sources;
+    const AreaWeights columns = WeightsOfPart(AreaWeightsOf(across, size.Width, outputs.Left, outputs.Width), 0,
+                                              outputs.Width, sources.Left, sources.Width);
+    const AreaWeights rows = WeightsOfPart(AreaWeightsOf(down, size.Height, outputs.Top, outputs.Height), 0,
+                                           outputs.Height, sources.Top, sources.Height);
+    const std::uint64_t total = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
+    const std::size_t width = static_cast<std::size_t>(sources.Width);
+    std::vector<ColumnSum> sums(3 * width); // red, green, blue
+    for (int y = 0; y < outputs.Height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const std::size_t row = static_cast<std::size_t>(y);
+        int sourceRow = sources.Top + rows.First[row];
+        for (int k = rows.Start[row]; k < rows.Start[row + 1]; ++k, ++sourceRow)
+            AddWeighedRow(&picture.Pixels[PixelCount(picture.Width, sourceRow) + static_cast<std::size_t>(sources.Left)],
+                          width, static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]), sums.data());
+        SumAlongRow(columns, outputs.Width, sums.data(), sums.data() + width, sums.data() + 2 * width, total,
+                    &out.Pixels[PixelCount(outputs.Width, y)]);
+    }
+}
+
+void AverageRegion(const Picture& picture, Side across, Side down, FittedSize size, PictureRegion outputs,
+                   Picture& out) {
+    if (static_cast<std::uint64_t>(down.Extent) * 255 <= UINT32_MAX)
+        AverageRegion<std::uint32_t>(picture, across, down, size, outputs, out);
+    else
+        AverageRegion<std::uint64_t>(picture, across, down, size, outputs, out);
+}
+
 // Linear interpolation along one growing side in Qt's fixed point: output pixel i samples source
 // position (i + 0.5) * S / D - 0.5 in 1/65536, between source pixel Index[i] and the next with the
 // weight Weight[i] / 256 of the next; before the first and from the last pixel on, the edge pixel.
@@ -176,14 +197,17 @@ struct LinearWeights {
     std::vector<int> Weight; // 0..255
 };
 
-LinearWeights LinearWeightsOf(int source, int output) {
-    assert(output >= source && source > 0);
+// Output pixels first .. first + count - 1 (all of them by default): position i is the first one's
+// plus i steps, as when counted from the start.
+LinearWeights LinearWeightsOf(int source, int output, int first = 0, int count = -1) {
+    if (count < 0) count = output - first;
+    assert(output >= source && source > 0 && first >= 0 && count >= 0 && first + count <= output);
     LinearWeights weights;
-    weights.Index.reserve(static_cast<std::size_t>(output));
-    weights.Weight.reserve(static_cast<std::size_t>(output));
+    weights.Index.reserve(static_cast<std::size_t>(count));
+    weights.Weight.reserve(static_cast<std::size_t>(count));
     const std::int64_t step = (static_cast<std::int64_t>(source) << 16) / output;
-    std::int64_t position = std::int64_t{0x8000} * source / output - 0x8000;
-    for (int i = 0; i < output; ++i, position += step) {
+    std::int64_t position = std::int64_t{0x8000} * source / output - 0x8000 + first * step;
+    for (int i = 0; i < count; ++i, position += step) {
         const std::int64_t whole = position >> 16; // -1 for the first pixels of a large enlargement
         weights.Index.push_back(static_cast<int>(std::max<std::int64_t>(0, whole)));
         weights.Weight.push_back(whole < 0 || whole >= source - 1 ? 0 : static_cast<int>((position >> 8) & 0xFF));
@@ -198,10 +222,10 @@ RGB24 Mix(RGB24 a, RGB24 b, int weight) {
                    (BlueOf(a) * keep + BlueOf(b) * weight) >> 8);
 }
 
-// Enlarging to size, which is no smaller than the picture on either side (an equal side is copied).
-void Interpolate(const Picture& picture, FittedSize size, Picture& out) {
-    const LinearWeights columns = LinearWeightsOf(picture.Width, size.Width);
-    const LinearWeights rows = LinearWeightsOf(picture.Height, size.Height);
+// Enlarging with the weights of each side: out has a pixel for each pair of them, and the
+// picture the pixels they index (an equal side is copied).
+void InterpolateWith(const Picture& picture, const LinearWeights& columns, const LinearWeights& rows, Picture& out) {
+    const FittedSize size{out.Width, out.Height};
     for (int y = 0; y < size.Height; ++y) {
         const std::size_t row = static_cast<std::size_t>(y);
         const RGB24* top = &picture.Pixels[PixelCount(picture.Width, rows.Index[row])];
@@ -216,6 +240,23 @@ void Interpolate(const Picture& picture, FittedSize size, Picture& out) {
                                          : left;
         }
     }
+}
+
+// Enlarging to size, which is no smaller than the picture on either side.
+void Interpolate(const Picture& picture, FittedSize size, Picture& out) {
+    InterpolateWith(picture, LinearWeightsOf(picture.Width, size.Width), LinearWeightsOf(picture.Height, size.Height),
+                    out);
+}
+
+// Where the sources of a side's interpolation weights lie, and the weights counted from there.
+void RebaseOnSources(LinearWeights& weights, int& first, int& count) {
+    first = weights.Index.front();
+    int last = first;
+    for (std::size_t i = 0; i < weights.Index.size(); ++i)
+        last = std::max(last, weights.Index[i] + (weights.Weight[i] > 0 ? 1 : 0));
+    count = last - first + 1;
+    for (int& index : weights.Index)
+        index -= first;
 }
 
 Result<Picture> NewPicture(FittedSize size) {
@@ -238,21 +279,6 @@ Picture CopyOf(const Picture& picture) {
 }
 
 } // namespace
-
-FittedSize FitSize(int width, int height, int percent) {
-    assert(width > 0 && height > 0 && percent >= ContainPercent && percent <= CoverPercent);
-    const FittedSize contain = ContainOrCover(width, height, false);
-    const FittedSize cover = ContainOrCover(width, height, true);
-    // Cover's sides are never shorter than contain's.
-    const auto between = [percent](std::int64_t from, std::int64_t to) {
-        return static_cast<int>(from + ((to - from) * percent + CoverPercent / 2) / CoverPercent);
-    };
-    return {between(contain.Width, cover.Width), between(contain.Height, cover.Height)};
-}
-
-FittedSize CanvasSize(FittedSize scaled) {
-    return {std::max(scaled.Width, PictureColumns), std::max(scaled.Height, PictureRows)};
-}
 
 Result<void> CheckScaledSize(FittedSize scaled) {
     const FittedSize canvas = CanvasSize(scaled);
@@ -295,6 +321,51 @@ Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSi
     return averaged;
 }
 
+Result<Picture> ScaleRegion(const Picture& decoded, int eighths, FittedSize full, FittedSize size,
+                            PictureRegion region) {
+    assert(eighths >= 1 && eighths <= 8 && region.Width > 0 && region.Height > 0);
+    assert(region.Left >= 0 && region.Top >= 0 && region.Left + region.Width <= size.Width &&
+           region.Top + region.Height <= size.Height);
+    const FittedSize regionSize{region.Width, region.Height};
+    if (eighths < 8) {
+        assert(size.Width <= decoded.Width && size.Height <= decoded.Height);
+        Result<Picture> averaged = NewPicture(regionSize);
+        if (!averaged) return averaged;
+        AverageRegion(decoded, ReducedSide(decoded.Width, full.Width, eighths),
+                      ReducedSide(decoded.Height, full.Height, eighths), size, region, *averaged);
+        return averaged;
+    }
+
+    // As ScalePicture: averaged down to `shrunk` on the sides that shrink, then enlarged. The
+    // region needs the averaged pixels its interpolation reads (on a side that does not grow,
+    // those under it).
+    const FittedSize shrunk{std::min(size.Width, decoded.Width), std::min(size.Height, decoded.Height)};
+    LinearWeights columns = LinearWeightsOf(shrunk.Width, size.Width, region.Left, region.Width);
+    LinearWeights rows = LinearWeightsOf(shrunk.Height, size.Height, region.Top, region.Height);
+    PictureRegion needed;
+    RebaseOnSources(columns, needed.Left, needed.Width);
+    RebaseOnSources(rows, needed.Top, needed.Height);
+
+    Result<Picture> part = NewPicture({needed.Width, needed.Height});
+    if (!part) return part;
+    if (shrunk.Width < decoded.Width || shrunk.Height < decoded.Height) {
+        AverageRegion(decoded, PlainSide(decoded.Width), PlainSide(decoded.Height), shrunk, needed, *part);
+    } else {
+        for (int y = 0; y < needed.Height; ++y) {
+            const auto from = decoded.Pixels.begin() +
+                              static_cast<std::ptrdiff_t>(PixelCount(decoded.Width, needed.Top + y) +
+                                                          static_cast<std::size_t>(needed.Left));
+            std::copy(from, from + needed.Width,
+                      part->Pixels.begin() + static_cast<std::ptrdiff_t>(PixelCount(needed.Width, y)));
+        }
+    }
+    if (shrunk == size) return part;
+    Result<Picture> enlarged = NewPicture(regionSize);
+    if (!enlarged) return enlarged;
+    InterpolateWith(*part, columns, rows, *enlarged);
+    return enlarged;
+}
+
 ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, FittedSize size, PictureRegion outputs)
     : outputs_(outputs) {
     assert(eighths >= 1 && eighths < 8);
@@ -302,10 +373,10 @@ ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, Fitte
     const Side down = ReducedSide(JpegScaledSide(full.Height, eighths), full.Height, eighths);
     total_ = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
     assert(static_cast<std::uint64_t>(down.Extent) * 255 <= UINT32_MAX); // JPEG sides are below 2^16
-    columns_ = WeightsOfPart(AreaWeightsOf(across, size.Width), outputs.Left, outputs.Width, sources_.Left,
-                             sources_.Width);
-    rows_ = WeightsOfPart(AreaWeightsOf(down, size.Height), outputs.Top, outputs.Height, sources_.Top,
-                          sources_.Height);
+    columns_ = WeightsOfPart(AreaWeightsOf(across, size.Width, outputs.Left, outputs.Width), 0, outputs.Width,
+                             sources_.Left, sources_.Width);
+    rows_ = WeightsOfPart(AreaWeightsOf(down, size.Height, outputs.Top, outputs.Height), 0, outputs.Height,
+                          sources_.Top, sources_.Height);
     const std::size_t width = static_cast<std::size_t>(sources_.Width);
     for (auto& sums : sums_) sums.assign(3 * width, 0);
     window_.Width = outputs.Width;
@@ -367,23 +438,6 @@ Result<Picture> FitPicture(const Picture& picture, int percent) {
     Result<Picture> scaledPicture = ScalePicture(picture, scaled);
     if (!scaledPicture) return scaledPicture;
     return PlaceOnCanvas(std::move(*scaledPicture));
-}
-
-CropOffset CropAfterSizeChange(FittedSize oldScaled, CropOffset oldCrop, FittedSize newScaled) {
-    // The middle of the crop in the old scaled picture's pixels, scaled to the new picture and
-    // rounded to the nearest pixel.
-    const auto follow = [](int oldOffset, int oldPlace, int oldLength, int newPlace, int newLength, int window) {
-        const std::int64_t middle = static_cast<std::int64_t>(oldOffset) + window / 2 - oldPlace;
-        const std::int64_t moved = FloorDiv(2 * middle * newLength + oldLength, 2 * static_cast<std::int64_t>(oldLength));
-        return moved + newPlace - window / 2;
-    };
-    const FittedSize canvas = CanvasSize(newScaled);
-    const std::int64_t left = follow(oldCrop.Left, ScaledLeftOnCanvas(oldScaled), oldScaled.Width,
-                                     ScaledLeftOnCanvas(newScaled), newScaled.Width, PictureColumns);
-    const std::int64_t top = follow(oldCrop.Top, ScaledTopOnCanvas(oldScaled), oldScaled.Height,
-                                    ScaledTopOnCanvas(newScaled), newScaled.Height, PictureRows);
-    return {static_cast<int>(std::clamp<std::int64_t>(left, 0, MaximumCropLeft(canvas.Width))),
-            static_cast<int>(std::clamp<std::int64_t>(top, 0, MaximumCropTop(canvas.Height)))};
 }
 
 } // namespace vexlo

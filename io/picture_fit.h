@@ -1,10 +1,10 @@
 #pragma once
-// The picture size: how large a picture is scaled before the crop window is placed on it, from the
-// size that shows the whole picture in the window (contain) to the size that fills it (cover), and
-// the scaler itself. The command line's --fit and the window's picture size use these functions
-// (through PictureFitter), so the same size gives the same crop in both.
+// The scaler of the picture sizes (core/picture_view.h): the command line's --fit, the window's
+// picture size and the web page use it (the first two through PictureFitter), so the same size
+// gives the same crop everywhere.
 
 #include "core/converter.h"
+#include "core/picture_view.h"
 #include "core/result.h"
 #include "io/jpeg_region_decoder.h"
 
@@ -12,35 +12,6 @@
 #include <vector>
 
 namespace vexlo {
-
-// A picture size as a percentage of the way from the contain size (0) to the cover size (100).
-constexpr int ContainPercent = 0;
-constexpr int CoverPercent = 100;
-
-struct FittedSize {
-    int Width = 0;
-    int Height = 0;
-
-    friend bool operator==(const FittedSize&, const FittedSize&) = default;
-};
-
-// The size a width x height picture is scaled to. Contain and cover keep the aspect ratio, rounded
-// down, at least 1 pixel: one side equals the window's, the other falls short (contain) or
-// overhangs (cover). A percentage between moves each side that part of the way from its contain
-// length to its cover length, rounded to the nearest pixel. `percent` is 0..100.
-FittedSize FitSize(int width, int height, int percent);
-
-// The picture the crop window is placed on: the scaled picture, centred on black where it is smaller
-// than the window. Cover needs no black; contain is always the window's size.
-FittedSize CanvasSize(FittedSize scaled);
-
-// Where the scaled picture's top-left corner lies on its canvas.
-constexpr int ScaledLeftOnCanvas(FittedSize scaled) {
-    return scaled.Width < PictureColumns ? (PictureColumns - scaled.Width) / 2 : 0;
-}
-constexpr int ScaledTopOnCanvas(FittedSize scaled) {
-    return scaled.Height < PictureRows ? (PictureRows - scaled.Height) / 2 : 0;
-}
 
 // Fails, saying why, when the canvas of a picture scaled to `scaled` would be over the size limit
 // (a long strip under cover): "scaled picture too large: ...".
@@ -59,6 +30,13 @@ Result<Picture> ScalePicture(const Picture& picture, FittedSize size);
 // stand for, 8/eighths of its pixels each, where a side's last pixel, rounded up by the decoder,
 // stands for what is left. At 8/8 it is ScalePicture.
 Result<Picture> ScaleReducedDecode(const Picture& decoded, int eighths, FittedSize full, FittedSize size);
+
+// The pixels inside `region` of ScaleReducedDecode(decoded, eighths, full, size) (at 8/8, of
+// ScalePicture(decoded, size)), the same pixels, made from the decoded pixels under them alone:
+// time and memory follow the region and the decode, however large the scaled picture (a strip
+// enlarged to cover the window). `region` lies inside `size`.
+Result<Picture> ScaleRegion(const Picture& decoded, int eighths, FittedSize full, FittedSize size,
+                            PictureRegion region);
 
 // The output pixels in `outputs` of ScaleReducedDecode, the same pixels, made from the decoded rows
 // of Sources() only, given one at a time from top to bottom (AddRow, each Sources().Width pixels):
@@ -100,16 +78,5 @@ Result<Picture> PlaceOnCanvas(Picture scaled);
 
 // CheckScaledSize, ScalePicture to FitSize and PlaceOnCanvas, on a decoded picture.
 Result<Picture> FitPicture(const Picture& picture, int percent);
-
-// The crop's place after a change of picture size, keeping the picture point under the middle of the
-// crop window where it is (as far as the new canvas allows). `left` and `top` are the crop's
-// offsets on the old canvas (PlaceCrop); the result is clamped to the new canvas.
-struct CropOffset {
-    int Left = 0;
-    int Top = 0;
-
-    friend bool operator==(const CropOffset&, const CropOffset&) = default;
-};
-CropOffset CropAfterSizeChange(FittedSize oldScaled, CropOffset oldCrop, FittedSize newScaled);
 
 } // namespace vexlo

@@ -4,6 +4,7 @@
 #include "io/imaging_functions.h"
 #include "io/picture_size.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,19 +68,40 @@ PictureFitter PictureFitter::ForBytes(std::string name, PictureType type, std::v
     return PictureFitter(std::move(name), type, false, std::move(bytes));
 }
 
-// The decode a size needs. The canvas is checked against the size limit first, so that a size
-// that cannot be had fails before a long decode.
-Result<int> PictureFitter::ScaleFor(int width, int height, int percent) const {
+namespace {
+
+// Cover stretches a strip furthest: a 65000 x 1 picture to 10920000 x 168. Beyond this length a
+// side would no longer fit the geometry's integers.
+constexpr std::int64_t LongestScaledSide = std::int64_t{1} << 28;
+
+Result<void> CheckScaledSides(int width, int height) {
+    const std::int64_t longest =
+        std::max(std::int64_t{width} * PictureRows / height, std::int64_t{height} * PictureColumns / width);
+    if (longest <= LongestScaledSide) return {};
+    return Result<void>::Failure("scaled picture too large: its long side would be " + std::to_string(longest) +
+                                 " pixels (limit " + std::to_string(LongestScaledSide) + ")");
+}
+
+} // namespace
+
+// The decode a size needs. A whole scaled picture (`wholePicture`) is checked against the size
+// limit first, so that a size that cannot be had fails before a long decode; a window of it needs
+// no more memory than the window.
+Result<int> PictureFitter::ScaleFor(int width, int height, int percent, bool wholePicture) const {
+    if (const Result<void> sides = CheckScaledSides(width, height); !sides)
+        return Result<int>::Failure(name_ + ": " + sides.error());
     const FittedSize scaled = FitSize(width, height, percent);
-    if (const Result<void> fits = CheckScaledSize(scaled); !fits) return Result<int>::Failure(name_ + ": " + fits.error());
+    if (wholePicture)
+        if (const Result<void> fits = CheckScaledSize(scaled); !fits)
+            return Result<int>::Failure(name_ + ": " + fits.error());
     if (type_ != PictureType::Jpeg || decodeInFull_) return FullJpegScale;
     return JpegScaleFor(width, height, scaled);
 }
 
-Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent) {
+Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent, bool wholePicture) {
     using Outcome = Result<const Decode*>;
     if (pictureWidth_ > 0) {
-        const Result<int> eighths = ScaleFor(pictureWidth_, pictureHeight_, percent);
+        const Result<int> eighths = ScaleFor(pictureWidth_, pictureHeight_, percent, wholePicture);
         if (!eighths) return Outcome::Failure(eighths.error());
         for (const Decode& decode : decodes_)
             if (decode.ScaleEighths == *eighths) return &decode;
@@ -87,7 +109,9 @@ Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent) {
 
     Decode decode;
     if (type_ == PictureType::Jpeg) {
-        const JpegScaleChooser chooseScale = [&](int width, int height) { return ScaleFor(width, height, percent); };
+        const JpegScaleChooser chooseScale = [&](int width, int height) {
+            return ScaleFor(width, height, percent, wholePicture);
+        };
         Result<ScaledJpeg> scaled = fromFile_ ? DecodeScaledJpegFile(name_, chooseScale)
                                               : DecodeScaledJpegBytes(bytes_, name_, chooseScale);
         if (!scaled) return Outcome::Failure(scaled.error());
@@ -101,7 +125,7 @@ Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent) {
         if (!decoded) return Outcome::Failure(decoded.error());
         pictureWidth_ = decoded->Picture.Width;
         pictureHeight_ = decoded->Picture.Height;
-        const Result<int> eighths = ScaleFor(pictureWidth_, pictureHeight_, percent);
+        const Result<int> eighths = ScaleFor(pictureWidth_, pictureHeight_, percent, wholePicture);
         if (!eighths) return Outcome::Failure(eighths.error());
         decode = {FullJpegScale, std::move(decoded->Picture), std::move(decoded->Warning), {}, 0};
     }
@@ -111,7 +135,7 @@ Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent) {
 
 Result<FittedPicture> PictureFitter::Fit(int percent) {
     using Outcome = Result<FittedPicture>;
-    Result<const Decode*> decode = DecodeFor(percent);
+    Result<const Decode*> decode = DecodeFor(percent, true);
     if (!decode) return Outcome::Failure(decode.error());
 
     FittedPicture fitted;
@@ -143,37 +167,24 @@ Result<FittedPicture> PictureFitter::Fit(int percent) {
     return fitted;
 }
 
-namespace {
-
-Picture WindowOf(const Picture& canvas, CropOffset crop) {
-    Picture window;
-    window.Width = PictureColumns;
-    window.Height = PictureRows;
-    window.Pixels.resize(static_cast<std::size_t>(PicturePixels));
-    for (int y = 0; y < PictureRows; ++y) {
-        const auto from = canvas.Pixels.begin() + static_cast<std::ptrdiff_t>(crop.Top + y) * canvas.Width + crop.Left;
-        std::copy(from, from + PictureColumns, window.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * PictureColumns);
-    }
-    return window;
-}
-
-} // namespace
-
 Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& chooseWindow) {
     using Outcome = Result<FittedWindow>;
     FittedWindow fitted;
     if (type_ == PictureType::Jpeg && fromFile_ && !decodeInFull_) {
         using Choice = Result<std::optional<ScaledRegionChoice>>;
         std::optional<ReducedRegionAverager> averager;
+        bool refused = false; // by the size or the crop, not by the file
         Result<ScaledJpegRegion> part = DecodeScaledJpegRegion(
             name_,
             [&](int width, int height, int turn) -> Choice {
-                const Result<int> eighths = ScaleFor(width, height, percent);
+                const Result<int> eighths = ScaleFor(width, height, percent, false);
+                refused = !eighths;
                 if (!eighths) return Choice::Failure(eighths.error());
                 const FittedSize scaled = FitSize(width, height, percent);
                 // Black around the picture, or no reduced scale: the whole picture is fitted.
                 if (*eighths == FullJpegScale || CanvasSize(scaled) != scaled) return Choice(std::nullopt);
                 const Result<CropOffset> crop = chooseWindow(scaled.Width, scaled.Height);
+                refused = !crop;
                 if (!crop) return Choice::Failure(crop.error());
                 fitted.Crop = *crop;
                 fitted.Canvas = fitted.Scaled = scaled;
@@ -193,8 +204,9 @@ Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& 
                 return Choice(ScaledRegionChoice{*eighths, averager->Sources()});
             },
             [&](const RGB24* row) { averager->AddRow(row); });
-        if (!part) return Outcome::Failure(part.error());
-        if (averager) {
+        // A file that fails in part is decided by the whole fit: the same outcome on every path.
+        if (!part && refused) return Outcome::Failure(part.error());
+        if (part && averager) {
             Picture& window = averager->Window();
             fitted.Window = part->TurnUpright > UprightOrientation ? OrientUpright(window, part->TurnUpright)
                                                                    : std::move(window);
@@ -207,20 +219,76 @@ Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& 
         }
     }
 
-    Result<FittedPicture> whole = Fit(percent);
-    if (!whole) return Outcome::Failure(whole.error());
-    const Result<CropOffset> crop = chooseWindow(whole->Picture.Width, whole->Picture.Height);
+    Result<const Decode*> decode = DecodeFor(percent, false);
+    if (!decode) return Outcome::Failure(decode.error());
+    const FittedSize scaled = FitSize(pictureWidth_, pictureHeight_, percent);
+    const FittedSize canvas = CanvasSize(scaled);
+    const Result<CropOffset> crop = chooseWindow(canvas.Width, canvas.Height);
     if (!crop) return Outcome::Failure(crop.error());
-    fitted.Window = WindowOf(whole->Picture, *crop);
+    Result<Picture> window = PartOf(**decode, percent, {crop->Left, crop->Top, PictureColumns, PictureRows});
+    if (!window) return Outcome::Failure(window.error());
+    fitted.Window = std::move(*window);
     fitted.Crop = *crop;
-    fitted.Canvas = {whole->Picture.Width, whole->Picture.Height};
-    fitted.Scaled = whole->Scaled;
-    fitted.PictureWidth = whole->PictureWidth;
-    fitted.PictureHeight = whole->PictureHeight;
-    fitted.ScaleEighths = whole->ScaleEighths;
-    fitted.Warning = std::move(whole->Warning);
-    fitted.Orientation = whole->Orientation;
+    fitted.Canvas = canvas;
+    fitted.Scaled = scaled;
+    fitted.PictureWidth = pictureWidth_;
+    fitted.PictureHeight = pictureHeight_;
+    fitted.ScaleEighths = (*decode)->ScaleEighths;
+    fitted.Warning = (*decode)->Warning;
+    fitted.Orientation = (*decode)->Orientation;
     return fitted;
+}
+
+Result<FittedSize> PictureFitter::ScaledSize(int percent) {
+    Result<const Decode*> decode = DecodeFor(percent, false);
+    if (!decode) return Result<FittedSize>::Failure(decode.error());
+    return FitSize(pictureWidth_, pictureHeight_, percent);
+}
+
+Result<Picture> PictureFitter::FitPart(int percent, PictureRegion part) {
+    Result<const Decode*> decode = DecodeFor(percent, false);
+    if (!decode) return Result<Picture>::Failure(decode.error());
+    return PartOf(**decode, percent, part);
+}
+
+// The part of the canvas alone, from the decode: the picture may be scaled to millions of pixels
+// (a strip under cover) of which the window shows 144 x 168.
+Result<Picture> PictureFitter::PartOf(const Decode& decode, int percent, PictureRegion part) const {
+    using Outcome = Result<Picture>;
+    const FittedSize scaled = FitSize(pictureWidth_, pictureHeight_, percent);
+    Picture pixels;
+    try {
+        pixels.Pixels.assign(static_cast<std::size_t>(part.Width) * static_cast<std::size_t>(part.Height), 0); // black off the picture
+    } catch (const std::bad_alloc&) {
+        return Outcome::Failure(name_ + ": not enough memory to scale the picture");
+    }
+    pixels.Width = part.Width;
+    pixels.Height = part.Height;
+
+    // The scaled picture lies at (left, top) on the canvas, under the part in part or whole.
+    const int left = ScaledLeftOnCanvas(scaled), top = ScaledTopOnCanvas(scaled);
+    const int firstColumn = std::max(part.Left, left), endColumn = std::min(part.Left + part.Width, left + scaled.Width);
+    const int firstRow = std::max(part.Top, top), endRow = std::min(part.Top + part.Height, top + scaled.Height);
+    if (firstColumn >= endColumn || firstRow >= endRow) return pixels;
+
+    // Scaled as stored and then turned, as Fit does.
+    const int turn = decode.TurnUpright;
+    const auto stored = [turn](FittedSize size) { return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size; };
+    const FittedSize storedScaled = stored(scaled);
+    const PictureRegion storedPart = StoredRegionOf(
+        {firstColumn - left, firstRow - top, endColumn - firstColumn, endRow - firstRow}, turn, storedScaled.Width,
+        storedScaled.Height);
+    Result<Picture> scaledPart =
+        ScaleRegion(decode.Picture, decode.ScaleEighths, stored({pictureWidth_, pictureHeight_}), storedScaled, storedPart);
+    if (!scaledPart) return Outcome::Failure(name_ + ": " + scaledPart.error());
+    const Picture upright = turn > UprightOrientation ? OrientUpright(*scaledPart, turn) : std::move(*scaledPart);
+    for (int y = 0; y < upright.Height; ++y) {
+        const auto from = upright.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * upright.Width;
+        std::copy(from, from + upright.Width,
+                  pixels.Pixels.begin() + static_cast<std::ptrdiff_t>(firstRow - part.Top + y) * part.Width +
+                      (firstColumn - part.Left));
+    }
+    return pixels;
 }
 
 } // namespace vexlo

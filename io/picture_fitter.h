@@ -74,9 +74,17 @@ public:
     // picture over the size limit fails before anything is decoded, when the size is known.
     Result<FittedPicture> Fit(int percent);
 
-    // The crop window's pixels of Fit(percent), the same pixels. A JPEG file fitted at a reduced
-    // scale that fills the window is decoded only under it (the command line, which needs no more).
+    // The crop window's pixels of Fit(percent), the same pixels, scaled from the decode for the
+    // window alone: time and memory follow the decode and the window, not the scaled picture, which
+    // is not held and has no size limit. A JPEG file fitted at a reduced scale that fills the window
+    // is decoded only under it (the command line, which needs no more).
     Result<FittedWindow> FitWindow(int percent, const WindowChooser& chooseWindow);
+
+    // The size of the scaled picture at `percent` (its canvas is CanvasSize of it), and the pixels
+    // of its canvas in `part` (inside the canvas), made as FitWindow makes the window's: for the
+    // window's picture sizes, which hold only the part of a large picture around the crop.
+    Result<FittedSize> ScaledSize(int percent);
+    Result<Picture> FitPart(int percent, PictureRegion part);
 
 private:
     struct Decode {
@@ -88,8 +96,9 @@ private:
     };
 
     PictureFitter(std::string name, PictureType type, bool fromFile, std::vector<std::uint8_t> bytes);
-    Result<int> ScaleFor(int width, int height, int percent) const;
-    Result<const Decode*> DecodeFor(int percent);
+    Result<int> ScaleFor(int width, int height, int percent, bool wholePicture) const;
+    Result<const Decode*> DecodeFor(int percent, bool wholePicture);
+    Result<Picture> PartOf(const Decode& decode, int percent, PictureRegion part) const;
 
     std::string name_;
     PictureType type_;

@@ -43,9 +43,8 @@ inline constexpr char SupportedFormats[] = "JPEG, BMP and PNG";
 // no known type ("unsupported picture format (JPEG, BMP and PNG are supported)").
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test);
 
-// A JPEG's Exif Orientation tag and what the decoder did with it. A JPEG that the first-bytes test
-// claims (a JFIF file) keeps its pixels as stored, as the window always showed them; any other is
-// turned upright by the tag.
+// A JPEG's Exif Orientation tag and what the decoder did with it. Every JPEG that has one is turned
+// upright by it, JFIF or not; one without it (or with tag 1) keeps its pixels exactly as stored.
 struct JpegOrientation {
     int ExifTag = 0;      // 1..8, 0 when the file has none (or an invalid one)
     bool Applied = false; // the tag was followed (nothing to turn for tag 1)
@@ -95,7 +94,9 @@ struct ScaledJpeg {
 };
 
 // `chooseScale` gets the upright size. The size limit and the memory cap are those of the full
-// decode, for the whole picture.
+// decode, for the whole picture. A decode at a reduced scale that fails is made again at the full
+// one (ScaleEighths says which was made), so that a file decodes at every scale or at none, and
+// fails with the full decode's message.
 Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScaleChooser& chooseScale);
 Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                          const JpegScaleChooser& chooseScale,

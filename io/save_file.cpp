@@ -1,6 +1,7 @@
 #include "io/save_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ std::string Describe(const std::string& path, std::string_view failed, std::stri
 }
 
 std::string Describe(const std::string& path, std::string_view failed, int error) {
+    // strerror's "File too large" does not say which limit: usually ulimit -f.
+    if (error == EFBIG) return Describe(path, failed, "file too large for the file-size limit (ulimit -f)");
     return Describe(path, failed, std::strerror(error));
 }
 
@@ -245,6 +248,10 @@ std::vector<Result<void>> SaveFiles(std::span<const FileToSave> files) {
     std::vector<Result<void>> results = saver.Save(files);
     saver.Finish();
     return results;
+}
+
+void FailWritesOverFileSizeLimit() {
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void RemoveTemporaryFiles() noexcept {

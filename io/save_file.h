@@ -61,4 +61,9 @@ private:
 // file just after.
 void RemoveTemporaryFiles() noexcept;
 
+// A write that crosses the process's file-size limit (ulimit -f) raises SIGXFSZ, which ends the
+// program and leaves the temporary file behind. Ignored, the write fails with EFBIG instead and the
+// save fails as on a full disk. Each program that saves calls this at its start.
+void FailWritesOverFileSizeLimit();
+
 } // namespace vexlo

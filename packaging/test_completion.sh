@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion offers what vexlo's own help lists: the commands, every option of each
-# command, the values of --dither, --fit and --palette; and picture files for the inputs.
+# command, the values of --preset, --dither, --fit and --palette; and picture files for the inputs.
 #   packaging/test_completion.sh VEXLO [COMPLETION_FILE]
 set -uo pipefail
 vexlo=${1:?usage: packaging/test_completion.sh VEXLO [COMPLETION_FILE]}
@@ -56,7 +56,7 @@ for command in convert info slideshow compare; do
     check "options of vexlo $command" "$(help_options "$command")" "$(offered "vexlo $command photo.jpg -")"
 done
 for command in convert slideshow; do
-    for option in --dither --fit --palette; do
+    for option in --preset --dither --fit --palette; do
         check "values of $option of $command" "$(help_values "$command" "$option")" \
             "$(offered "vexlo $command photo.jpg $option ")"
     done

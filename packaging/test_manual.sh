@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `man vexlo` and `vexlo --help` agree: the manual names every option the help texts list and no
-# other, and the same values of --dither, --fit and --palette.
+# other, and the same values of --preset, --dither, --fit and --palette.
 #   packaging/test_manual.sh VEXLO [MANUAL_PAGE]
 set -uo pipefail
 vexlo=${1:?usage: packaging/test_manual.sh VEXLO [MANUAL_PAGE]}
@@ -46,7 +46,7 @@ for option in $(help_options | tr ' ' '\n' | grep -E '^-[a-z]$' | grep -vx -- -h
         check "short option $option" "$option" ""
     fi
 done
-for option in --dither --fit --palette; do
+for option in --preset --dither --fit --palette; do
     check "values of $option" "$(help_values "$option")" "$(manual_values "$option")"
 done
 

@@ -7,18 +7,21 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
+    qt6-base-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg-turbo-progs fonts-dejavu-core hyperfine python3 bash-completion
     clang-14 libclang-rt-14-dev
     cc1541
 )
-# The web page: emscripten builds it, Node runs the module's tests, headless Chromium the page's.
-web_packages=(cmake ninja-build emscripten nodejs python3)
+# The web page: emscripten builds it (with stb_image_write.h, the PNG encoder vexlo uses too), Node
+# runs the module's tests, headless Chromium the page's (driven by playwright-core from npm).
+web_packages=(cmake ninja-build emscripten libstb-dev nodejs python3)
 if [ "${1:-}" = "--web" ]; then
     packages=("${web_packages[@]}")
 else
     packages+=("${web_packages[@]}" chromium)
+    # npm installs the page tests' driver (package.json); a Node from elsewhere brings its own npm.
+    command -v npm >/dev/null || packages+=(npm)
 fi
 if [ "${1:-}" = "--packaging" ]; then
     # cpack's Depends line (dpkg-shlibdeps, file) and the package's checks.

@@ -3,7 +3,8 @@
 #   scripts/test.sh              release build in build-test/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 # The release run also builds the web page (build-web/) and runs its tests in Node and headless
-# Chromium, comparing its files with this build's vexlo.
+# Chromium (through playwright-core, which npm ci installs into node_modules/), comparing its files
+# with this build's vexlo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,5 +22,6 @@ cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 if [ "$build" = build-test ]; then
     bash scripts/web.sh --build
+    npm ci --no-audit --no-fund # the page tests' driver, as package-lock.json pins it
     ctest --test-dir build-web --output-on-failure -j "$(nproc)"
 fi

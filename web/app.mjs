@@ -1,13 +1,14 @@
 // The page: opens a photo, keeps the 144 x 168 crop window over it, converts on every change and
 // offers the files. The conversion is vexlo.mjs; the browser decodes the photo.
 
-import { createConverter, PictureColumns, PictureRows } from './vexlo.mjs';
-import * as geometry from './crop_geometry.mjs';
+import { createConverter, maximumCrop, PictureColumns, PictureRows } from './vexlo.mjs';
+import { receiveHandedFiles, receivePastedPictures } from './file_sources.mjs';
 import { HeaderBytes, pictureSize } from './picture_size.mjs';
 
 // As the desktop program: the picture's 32-bit form may use at most 1 GiB.
 const PictureByteLimit = 2 ** 30;
-const ZoomSteps = 1000;
+// Picture size steps of the + and - keys and the wheel, in percent from whole to fill.
+const SizeStep = 10;
 // ms: a conversion that took longer makes the next one wait, so that inputs coalesce.
 const FrameTime = 16;
 
@@ -38,9 +39,10 @@ const planeContexts = Object.fromEntries(['c64', 'hires', 'overlay', 'final'].ma
 
 const page = {
     converter: null,
-    photo: null,      // { name, bitmap, width, height }
-    view: null,       // { shown: { width, height }, left, top }: see crop_geometry.mjs
-    crop: null,       // the 144 x 168 RGBA pixels under the window
+    photo: null,      // { name, width, height }: its pixels are in the converter
+    // The picture size (null: actual, else 0..100 from whole to fill), the canvas the crop lies on
+    // at that size, the crop's offsets on it, and whether the crop lies where the page put it.
+    view: null,       // { size, canvas: { width, height }, left, top, placed }
     options: {},
     result: null,
     waiting: null,    // { event }: a conversion asked for and not run yet
@@ -147,26 +149,38 @@ function setOption(name, value, event) {
     convert(event);
 }
 
-function restoreDefaults(event) {
+// The settings the page starts from: vexlo's default preset (best).
+function startingOptions() {
     const { cropX, cropY, ...defaults } = page.converter.defaults();
-    page.options = defaults;
+    return { ...defaults, ...page.converter.presets[0].options };
+}
+
+function restoreDefaults(event) {
+    page.options = startingOptions();
     showOptions();
     convert(event);
 }
 
-// ---- The photo under the window.
+// ---- The photo under the window: the view model and the scaler are vexlo's, in the converter.
 
-// Draws the window's part of the shown photo into the crop, black where the photo does not reach:
-// at 1:1 pixel for pixel (exactly the pixels vexlo reads), else scaled by the browser, which keeps
-// a scaled-down copy of the photo at hand (a few milliseconds even for a 24 megapixel photo).
+function sizeName(size) {
+    if (size === null) return '1:1';
+    if (size === 100) return 'Fill';
+    if (size === 0) return 'Whole';
+    return `${size} %`;
+}
+
+// The crop at (left, top) within the canvas.
+function viewAt(left, top, placed = false) {
+    const { size, canvas } = page.view;
+    const limit = maximumCrop(canvas.width, canvas.height);
+    const clamp = (value, maximum) => Math.min(maximum, Math.max(0, Math.round(value)));
+    return { size, canvas, left: clamp(left, limit.x), top: clamp(top, limit.y), placed };
+}
+
 function drawCrop() {
-    const { shown, left, top } = page.view;
-    const photo = page.photo;
-    clearCanvas(cropContext);
-    cropContext.imageSmoothingEnabled = shown.width !== photo.width || shown.height !== photo.height;
-    cropContext.imageSmoothingQuality = 'high';
-    cropContext.drawImage(photo.bitmap, -left, -top, shown.width, shown.height);
-    page.crop = cropContext.getImageData(0, 0, PictureColumns, PictureRows).data;
+    const crop = page.converter.cropOfPhoto(page.view.left, page.view.top);
+    cropContext.putImageData(new ImageData(new Uint8ClampedArray(crop.buffer), PictureColumns, PictureRows), 0, 0);
 }
 
 function setView(view, event) {
@@ -177,47 +191,58 @@ function setView(view, event) {
 }
 
 function showView() {
-    const { shown, left, top } = page.view;
-    const photo = page.photo;
-    for (const [input, offset, side, window] of [[$('crop-left'), left, shown.width, PictureColumns],
-                                                 [$('crop-top'), top, shown.height, PictureRows]]) {
-        const range = geometry.offsetRange(side, window);
-        input.min = range.minimum;
-        input.max = range.maximum;
+    const { size, canvas, left, top } = page.view;
+    const limit = maximumCrop(canvas.width, canvas.height);
+    for (const [input, offset, maximum] of [[$('crop-left'), left, limit.x], [$('crop-top'), top, limit.y]]) {
+        input.min = 0;
+        input.max = maximum;
         input.value = offset;
-        input.disabled = range.minimum === range.maximum;
+        input.disabled = maximum === 0;
     }
-    const zoom = shown.width / photo.width;
-    $('zoom').value = geometry.zoomToPosition(photo, zoom, ZoomSteps);
-    $('zoom-text').textContent = shown.width === photo.width && shown.height === photo.height
-        ? '1:1' : `${Math.round(zoom * 1000) / 10} %`;
+    $('zoom').value = size ?? 100;
+    $('zoom-text').textContent = sizeName(size);
 }
 
+// As vexlo --crop gives it, on the canvas of the picture size (--fit).
 function cropText() {
-    const { shown, left, top } = page.view;
-    const photo = page.photo;
-    const exact = shown.width === photo.width && shown.height === photo.height;
-    return `Crop ${left},${top}${exact ? '' : ` of ${shown.width} x ${shown.height}`}`;
+    const { size, canvas, left, top } = page.view;
+    return `Crop ${left},${top}${size === null ? '' : ` of ${canvas.width} x ${canvas.height} (${sizeName(size)})`}`;
 }
 
 function moveBy(dx, dy, event) {
-    const { shown, left, top } = page.view;
-    setView(geometry.viewAt(shown, left + dx, top + dy), event);
+    setView(viewAt(page.view.left + dx, page.view.top + dy), event);
 }
 
-function zoomTo(zoom, event) {
-    const shown = geometry.shownSize(page.photo.width, page.photo.height, zoom);
-    if (shown.width === page.view.shown.width && shown.height === page.view.shown.height) return;
-    setView(geometry.zoomView(page.view, shown), event);
+// A new picture size: the crop stays on the same spot of the photo, or goes where vexlo puts it
+// when the page put it where it is.
+function resize(size, event) {
+    if (size === page.view.size) return;
+    const { width, height } = page.photo;
+    let canvas;
+    try {
+        canvas = page.converter.sizePhoto(size);
+    } catch (error) {
+        showMessage(`${sizeName(size)}: ${error.message}`);
+        page.converter.sizePhoto(page.view.size);
+        showView();
+        return;
+    }
+    const crop = page.view.placed
+        ? page.converter.view.startingCrop(width, height, size, page.converter.presets[0])
+        : page.converter.view.cropAfterSizeChange(width, height, page.view.size, page.view, size);
+    page.view = { size, canvas, left: 0, top: 0, placed: page.view.placed };
+    setView(viewAt(crop.left, crop.top, page.view.placed), event);
 }
 
-function zoomSteps(steps, event) {
-    const position = Math.min(ZoomSteps, Math.max(0, Number($('zoom').value) + steps));
-    zoomTo(geometry.positionToZoom(page.photo, position, ZoomSteps), event);
+function resizeBy(steps, event) {
+    const size = page.view.size;
+    if (size === null) return steps < 0 && resize(100, event);
+    const next = size + steps;
+    resize(next > 100 ? null : Math.max(0, next), event);
 }
 
 function preset(name, event) {
-    setView(geometry.presetView(page.photo, name), event);
+    resize({ fit: 0, fill: 100, '1:1': null }[name], event);
 }
 
 // ---- Converting and showing.
@@ -256,10 +281,11 @@ function convertWaiting() {
     delete document.documentElement.dataset.converting;
     if (!page.photo) return;
     const start = performance.now();
-    const result = page.converter.convert(page.crop, PictureColumns, PictureRows, page.options);
+    const result = page.converter.convertPhoto(page.view.left, page.view.top, page.options);
     const converted = performance.now();
     page.conversionTime = converted - start;
     for (const [name, context] of Object.entries(planeContexts)) paint(context, result[name]);
+    paint(cropContext, result.crop);
     const painted = performance.now();
     page.result = result;
 
@@ -332,13 +358,32 @@ async function openFile(file) {
     }
 
     if (open !== page.opens) return bitmap.close();
-    page.photo?.bitmap.close();
-    page.photo = { name: file.name, bitmap, width: bitmap.width, height: bitmap.height };
+    const { width, height } = bitmap;
+    const best = page.converter.presets[0];
+    let canvas;
+    try {
+        // The converter scales the whole photo itself, as vexlo does.
+        const drawing = new OffscreenCanvas(width, height).getContext('2d', { willReadFrequently: true });
+        drawing.drawImage(bitmap, 0, 0);
+        page.converter.loadPhoto(drawing.getImageData(0, 0, width, height).data, width, height);
+        canvas = page.converter.sizePhoto(best.pictureSize);
+    } catch (error) {
+        page.photo = null; // the converter no longer holds the old photo
+        showMessage(`${file.name} could not be opened (${error.message}).`);
+        setStatus('Open or drop a photo (JPEG, PNG, WebP, BMP, GIF…)');
+        return;
+    } finally {
+        bitmap.close();
+    }
+    page.photo = { name: file.name, width, height };
     $('zoom-panel').disabled = false;
-    $('crop-help').textContent = `${file.name}: ${bitmap.width} x ${bitmap.height}`;
-    setView(geometry.presetView(page.photo, 'fill'), null); // the photo opens filling the window
+    $('crop-help').textContent = `${file.name}: ${width} x ${height}`;
+    // The photo opens as vexlo converts it by default: the best preset.
+    const crop = page.converter.view.startingCrop(width, height, best.pictureSize, best);
+    page.view = { size: best.pictureSize, canvas, left: 0, top: 0, placed: true };
+    setView(viewAt(crop.left, crop.top, true), null);
     convertWaiting(); // an open is measured until its conversion is painted
-    performance.measure('vexlo-open', { start, end: performance.now(), detail: `${bitmap.width} x ${bitmap.height}` });
+    performance.measure('vexlo-open', { start, end: performance.now(), detail: `${width} x ${height}` });
 }
 
 // ---- Saving.
@@ -359,7 +404,9 @@ function download(blob, name) {
 function saveFile(kind) {
     convertWaiting();
     if (!page.result?.prg) return; // the waiting conversion was a Preview Only one
-    if (kind === 'png') $('final').toBlob(blob => download(blob, `${baseName()}-final.png`), 'image/png');
+    // The PNG comes from vexlo's own encoder in the module: the bytes of vexlo's --png-final file.
+    if (kind === 'png')
+        download(new Blob([page.converter.png(page.result.final)], { type: 'image/png' }), `${baseName()}-final.png`);
     else download(new Blob([page.result[kind]], { type: 'application/octet-stream' }), `${baseName()}.${kind}`);
 }
 
@@ -380,7 +427,7 @@ function connectCropDragging() {
         const left = drag.left - (event.clientX - drag.x) / drag.scale;
         const top = drag.top - (event.clientY - drag.y) / drag.scale;
         if (Math.round(left) !== page.view.left || Math.round(top) !== page.view.top)
-            setView(geometry.viewAt(page.view.shown, left, top), event);
+            setView(viewAt(left, top), event);
     });
     const stop = () => {
         drag = null;
@@ -391,15 +438,15 @@ function connectCropDragging() {
     cropCanvas.addEventListener('wheel', event => {
         if (!page.photo) return;
         event.preventDefault();
-        zoomSteps(event.deltaY < 0 ? 25 : -25, event);
+        resizeBy(event.deltaY < 0 ? SizeStep : -SizeStep, event);
     }, { passive: false });
     cropCanvas.addEventListener('keydown', event => {
         if (!page.photo || event.ctrlKey || event.metaKey || event.altKey) return;
         const step = event.shiftKey ? 10 : 1;
         const moves = { ArrowLeft: [step, 0], ArrowRight: [-step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] };
         if (moves[event.key]) moveBy(...moves[event.key], event);
-        else if (event.key === '+' || event.key === '=') zoomSteps(25, event);
-        else if (event.key === '-') zoomSteps(-25, event);
+        else if (event.key === '+' || event.key === '=') resizeBy(SizeStep, event);
+        else if (event.key === '-') resizeBy(-SizeStep, event);
         else if (event.key === 'f' || event.key === 'F') preset('fit', event);
         else if (event.key === 'l' || event.key === 'L') preset('fill', event);
         else if (event.key === '1') preset('1:1', event);
@@ -437,16 +484,15 @@ function connect() {
     for (const kind of ['prg', 'raw', 'png']) $(`save-${kind}`).addEventListener('click', () => saveFile(kind));
     $('about-open').addEventListener('click', () => $('about').showModal());
     $('defaults').addEventListener('click', restoreDefaults);
-    $('crop-left').addEventListener('input', event =>
-        setView(geometry.viewAt(page.view.shown, Number(event.target.value), page.view.top), event));
-    $('crop-top').addEventListener('input', event =>
-        setView(geometry.viewAt(page.view.shown, page.view.left, Number(event.target.value)), event));
-    $('zoom').addEventListener('input', event =>
-        zoomTo(geometry.positionToZoom(page.photo, Number(event.target.value), ZoomSteps), event));
+    $('crop-left').addEventListener('input', event => setView(viewAt(Number(event.target.value), page.view.top), event));
+    $('crop-top').addEventListener('input', event => setView(viewAt(page.view.left, Number(event.target.value)), event));
+    $('zoom').addEventListener('input', event => resize(Number(event.target.value), event));
     for (const button of document.querySelectorAll('[data-preset]'))
         button.addEventListener('click', event => preset(button.dataset.preset, event));
     connectCropDragging();
     connectDropping();
+    receiveHandedFiles(openFile, showMessage);
+    receivePastedPictures(openFile, showMessage);
 }
 
 async function start() {
@@ -458,8 +504,7 @@ async function start() {
         return;
     }
     buildOptionControls(page.converter.options);
-    const { cropX, cropY, ...defaults } = page.converter.defaults();
-    page.options = defaults;
+    page.options = startingOptions();
     showOptions();
     connect();
     document.documentElement.dataset.ready = 'true';

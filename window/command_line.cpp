@@ -1,7 +1,7 @@
 #include "window/command_line.h"
 
+#include "core/presets.h"
 #include "io/choice_names.h"
-#include "io/picture_fit.h"
 
 #include <QStringList>
 
@@ -22,36 +22,48 @@ QString ShellWord(const QString& word) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString FitArgument(int percent) {
-    const std::string_view name = NameOf(FitNames, percent);
-    return name.empty() ? QString::number(percent) : QString::fromLatin1(name);
+// The options that turn the preset's settings into the window's.
+QStringList WordsFrom(const Preset& preset, const WindowConversion& conversion) {
+    const ConversionOptions& options = conversion.Options;
+    const ConversionOptions& start = preset.Options;
+    QStringList words;
+    if (conversion.FitPercent != preset.PictureSize)
+        words << QStringLiteral("--fit") << QString::fromStdString(PictureSizeWord(conversion.FitPercent));
+    const CropOffset crop{conversion.CropLeft, conversion.CropTop};
+    if (crop != StartingCrop(preset, conversion.FitPercent, conversion.Canvas))
+        words << QStringLiteral("--crop") << QStringLiteral("%1,%2").arg(crop.Left).arg(crop.Top);
+    if (options.DitherMode != start.DitherMode)
+        words << QStringLiteral("--dither") << QString::fromLatin1(NameOf(DitherNames, options.DitherMode));
+    if (options.Palette != start.Palette)
+        words << QStringLiteral("--palette") << QString::fromLatin1(NameOf(PaletteNames, options.Palette));
+    // Both presets measure by YUV and skip nothing: the flags only turn those off and on.
+    if (options.YuvDistance != start.YuvDistance) words << QStringLiteral("--rgb-distance");
+    if (options.SkipYuvColourReduction != start.SkipYuvColourReduction) words << QStringLiteral("--skip-yuv-reduction");
+    if (options.PreviewOnly != start.PreviewOnly) words << QStringLiteral("--preview-only");
+    // "=" keeps a negative value from reading as an option.
+    const std::pair<const char*, int ConversionOptions::*> tones[] = {{"--red", &ConversionOptions::RedOffset},
+                                                                      {"--green", &ConversionOptions::GreenOffset},
+                                                                      {"--blue", &ConversionOptions::BlueOffset},
+                                                                      {"--brightness", &ConversionOptions::Brightness},
+                                                                      {"--contrast", &ConversionOptions::Contrast}};
+    for (const auto& [name, tone] : tones)
+        if (options.*tone != start.*tone) words << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(options.*tone);
+    return words;
 }
 
 } // namespace
 
 QString EquivalentCommandLine(const WindowConversion& conversion) {
-    const ConversionOptions& options = conversion.Options;
-    const ConversionOptions defaults;
-    QStringList words = {QStringLiteral("vexlo"), QStringLiteral("convert"), ShellWord(conversion.Path)};
-    if (conversion.FitPercent) words << QStringLiteral("--fit") << FitArgument(*conversion.FitPercent);
-    if (conversion.FitPercent || conversion.CropLeft != 0 || conversion.CropTop != 0)
-        words << QStringLiteral("--crop") << QStringLiteral("%1,%2").arg(conversion.CropLeft).arg(conversion.CropTop);
-    if (options.DitherMode != defaults.DitherMode)
-        words << QStringLiteral("--dither") << QString::fromLatin1(NameOf(DitherNames, options.DitherMode));
-    if (options.Palette != defaults.Palette)
-        words << QStringLiteral("--palette") << QString::fromLatin1(NameOf(PaletteNames, options.Palette));
-    if (!options.YuvDistance) words << QStringLiteral("--rgb-distance");
-    if (options.SkipYuvColourReduction) words << QStringLiteral("--skip-yuv-reduction");
-    if (options.PreviewOnly) words << QStringLiteral("--preview-only");
-    // "=" keeps a negative value from reading as an option.
-    const std::pair<const char*, int> tones[] = {{"--red", options.RedOffset},
-                                                 {"--green", options.GreenOffset},
-                                                 {"--blue", options.BlueOffset},
-                                                 {"--brightness", options.Brightness},
-                                                 {"--contrast", options.Contrast}};
-    for (const auto& [name, value] : tones)
-        if (value != 0) words << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(value);
-    return words.join(QLatin1Char(' '));
+    QStringList best = WordsFrom(DefaultPreset, conversion);
+    for (const Preset* preset : Presets) {
+        if (preset == &DefaultPreset) continue;
+        QStringList words = WordsFrom(*preset, conversion);
+        words.prepend(QString::fromLatin1(preset->Name.data(), static_cast<qsizetype>(preset->Name.size())));
+        words.prepend(QStringLiteral("--preset"));
+        if (words.size() < best.size()) best = words;
+    }
+    return (QStringList{QStringLiteral("vexlo"), QStringLiteral("convert"), ShellWord(conversion.Path)} + best)
+        .join(QLatin1Char(' '));
 }
 
 } // namespace vexlo

@@ -2,6 +2,7 @@
 
 #include "core/texts.h"
 #include "io/imaging/qt_imaging.h"
+#include "io/save_file.h"
 #include "window/about_window.h"
 #include "window/main_window.h"
 #include "window/window_dialogs.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
     vexlo::InstallImaging(vexlo::QtImaging());
+    vexlo::FailWritesOverFileSizeLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QLatin1String(vexlo::ApplicationName));
     QApplication::setOrganizationName(QLatin1String(vexlo::ApplicationName)); // the settings' folder

@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "core/crop.h"
+#include "core/presets.h"
 #include "core/texts.h"
 #include "io/picture_loader.h"
 #include "io/save_commands.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -242,6 +244,10 @@ void TForm1::CreateControls() {
 
     Button2 =
         Place(new QPushButton(QLatin1String(DefaultsButtonCaption), client), "Button2", 364, 341, 92, 25);
+    // Under Defaults, the way to the best picture of the photo.
+    BestPictureButton = Place(new QPushButton(QLatin1String(BestPictureButtonCaption), client), "BestPictureButton",
+                              364, 371, 92, 25);
+    BestPictureButton->setToolTip(QLatin1String(BestPictureToolTip));
 
     // The panel and the bar end two pixels short of the window's edge, as the banner does. The
     // colour markers sit level with the middle of their sliders (Qt draws the groove there).
@@ -301,7 +307,7 @@ void TForm1::CreateControls() {
     // The banner and the row of controls stay centred over and under the growing pictures.
     placement(titlelogo).ShiftHalves = 5;
     for (QWidget* control : std::initializer_list<QWidget*>{Button1, LiveCheckBox, panel3, panel7, panel8, Button2,
-                                                            panel9, PictureSize, ComboBox1})
+                                                            BestPictureButton, panel9, PictureSize, ComboBox1})
         placement(control).ShiftHalves = 5;
     placement(ProgressBar1).Widen = 5;
     placement(StatusBar1).Widen = 5;
@@ -354,6 +360,7 @@ void TForm1::CreateMenu() {
     }
     file->addSeparator();
     Process1 = item(file->addAction(QLatin1String(ProcessMenuCaption)), "Process1");
+    BestPicture1 = item(file->addAction(QLatin1String(BestPictureMenuCaption)), "BestPicture1");
     file->addSeparator();
     Exit1 = item(file->addAction(QLatin1String(ExitMenuCaption)), "Exit1");
 
@@ -379,6 +386,7 @@ void TForm1::CreateMenu() {
     SaveRaw1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Process1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::Key_F5)});
     Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    BestPicture1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
 }
 
 void TForm1::ConnectHandlers() {
@@ -396,6 +404,8 @@ void TForm1::ConnectHandlers() {
     connect(Button1, &QPushButton::clicked, this, command(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, command(&TForm1::Button2Click));
     connect(Process1, &QAction::triggered, this, command(&TForm1::Button1Click));
+    connect(BestPictureButton, &QPushButton::clicked, this, command(&TForm1::BestPictureClick));
+    connect(BestPicture1, &QAction::triggered, this, command(&TForm1::BestPictureClick));
     connect(PictureSize, &PictureSizeControl::Changed, this, command(&TForm1::PictureSizeChange));
 
     // Every setting that changes the conversion: Live processes it, else the status line says that
@@ -433,6 +443,20 @@ template <class Handler> void TForm1::RunCommand(Handler handler) {
         FlushRepaints();
         dialogs_.ShowErrorBox(this, QString());
     }
+}
+
+void TForm1::ShowOptions(const ConversionOptions& options) {
+    QRadioButton* const ditherButtons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5};
+    ditherButtons[static_cast<std::size_t>(options.DitherMode)]->setChecked(true); // in the order of DitherMode
+    CheckBox2->setChecked(options.YuvDistance);
+    CheckBox3->setChecked(options.PreviewOnly);
+    CheckBox4->setChecked(options.SkipYuvColourReduction);
+    ComboBox1->setCurrentIndex(static_cast<int>(options.Palette));
+    const int tones[] = {options.RedOffset, options.GreenOffset, options.BlueOffset, options.Brightness,
+                         options.Contrast};
+    QSlider* const sliders[] = {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5};
+    for (std::size_t i = 0; i < std::size(sliders); ++i)
+        sliders[i]->setValue(tones[i]);
 }
 
 ConversionOptions TForm1::OptionsFromControls() const {
@@ -485,6 +509,11 @@ void TForm1::OpenFile(const QString& path) {
     }
     openedPath_ = path;
     previewsShowProcess_ = false;
+    // The previews are black now: a save must not write the last picture's conversion under the
+    // new picture's name.
+    state_->ConversionReady = 0;
+    // Damage the decoder got past, as vexlo warns of it ("photo.jpg: truncated file: ...").
+    if (!opened->Warning.empty()) SetStatusText(std::string(LoadedStatus) + opened->Warning);
     sized_->Loaded(LocalPath(path));
     ShowSourceCrop();
     settingCrop_ = true;
@@ -496,14 +525,12 @@ void TForm1::OpenFile(const QString& path) {
     // A chosen picture size holds for the next picture too, with the crop in its middle, as vexlo
     // places it with --fit.
     if (const std::optional<int> percent = PictureSize->Percent()) {
-        const Result<void> sized = sized_->Apply(*state_, percent, true);
-        if (!sized) {
-            PictureSize->SetPercent(std::nullopt);
+        try {
+            ApplyPictureSize(percent, true);
+        } catch (const std::exception& error) {
             FlushRepaints();
-            dialogs_.ShowErrorBox(this, QString::fromStdString(sized.error()));
+            dialogs_.ShowErrorBox(this, QString::fromUtf8(error.what()));
         }
-        ShowCropScrollBars();
-        ShowSourceCrop();
     }
     FlushRepaints();
     ControlsChanged();
@@ -530,15 +557,20 @@ void TForm1::ShowCropScrollBars() {
 }
 
 void TForm1::PictureSizeChange() {
-    const Result<void> sized = sized_->Apply(*state_, PictureSize->Percent());
+    ApplyPictureSize(PictureSize->Percent(), false);
+    FlushRepaints();
+    ControlsChanged();
+}
+
+void TForm1::ApplyPictureSize(std::optional<int> percent, bool centreCrop) {
+    const Result<void> sized = sized_->Apply(*state_, percent, centreCrop);
     if (!sized) {
+        const QSignalBlocker quiet(PictureSize);
         PictureSize->SetPercent(sized_->Percent()); // back to the size still shown
         throw std::runtime_error(sized.error());
     }
     ShowCropScrollBars();
     ShowSourceCrop();
-    FlushRepaints();
-    ControlsChanged();
 }
 
 // Dragging moves the picture with the mouse: the crop goes the other way over the picture.
@@ -561,8 +593,8 @@ void TForm1::ControlsChanged() {
 
 QString TForm1::CommandLine() const {
     if (openedPath_.isEmpty()) return {};
-    return EquivalentCommandLine(
-        {openedPath_, sized_->Percent(), -state_->CropX, -state_->CropY, OptionsFromControls()});
+    return EquivalentCommandLine({openedPath_, sized_->Percent(), {state_->PictureWidth, state_->PictureHeight},
+                                  -state_->CropX, -state_->CropY, OptionsFromControls()});
 }
 
 void TForm1::ShowCommandLine() {
@@ -616,12 +648,18 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 // A scroll bar's position is CropX or CropY; the other coordinate stays where it is.
 void TForm1::ScrollBar1Change() {
-    PlaceCrop(*state_, -ScrollBar1->value(), -state_->CropY);
-    ShowSourceCrop();
+    MoveCrop(-ScrollBar1->value(), -state_->CropY);
 }
 
 void TForm1::ScrollBar2Change() {
-    PlaceCrop(*state_, -state_->CropX, -ScrollBar2->value());
+    MoveCrop(-state_->CropX, -ScrollBar2->value());
+}
+
+void TForm1::MoveCrop(int left, int top) {
+    if (const Result<void> moved = sized_->MoveCrop(*state_, left, top); !moved) {
+        ShowCropScrollBars(); // back where the crop still is
+        throw std::runtime_error(moved.error());
+    }
     ShowSourceCrop();
 }
 
@@ -674,14 +712,23 @@ void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
     FlushRepaints();
 }
 
+// The window's first settings: sliders at 0, "YUV Distance" ticked, "Preview Only" and "Skip YUV
+// Color reduction" unticked, "Ordered Dither 2", the classic palette.
 void TForm1::Button2Click() {
-    for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5})
-        slider->setValue(0);
-    CheckBox2->setChecked(true);
-    CheckBox3->setChecked(false);
-    CheckBox4->setChecked(false);
-    RadioButton3->setChecked(true);
-    ComboBox1->setCurrentIndex(0);
+    ShowOptions(OriginalPreset.Options);
+}
+
+void TForm1::BestPictureClick() {
+    ShowOptions(BestPreset.Options);
+    {
+        // The size goes under the crop here, centred, rather than through the control's own change.
+        const QSignalBlocker quiet(PictureSize);
+        PictureSize->SetPercent(BestPreset.PictureSize);
+    }
+    if (!state_->ProcessEnabled) return; // the next Open starts at this size, centred
+    ApplyPictureSize(BestPreset.PictureSize, BestPreset.CropCentred);
+    FlushRepaints();
+    Button1Click();
 }
 
 void TForm1::About1Click() {

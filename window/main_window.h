@@ -72,11 +72,14 @@ public:
     void Open1Click();
     void ScrollBar1Change();
     void ScrollBar2Change();
+    void MoveCrop(int left, int top); // through the picture size, which keeps the part under the crop
     void Button1Click();
     void SavePrg1Click();
     void SavePackedPrg1Click();
     void SaveRaw1Click();
     void Button2Click();
+    // Best picture: the best preset (core/presets.h) on the open picture, then Process.
+    void BestPictureClick();
     void About1Click();
     void Exit1Click();
     void PictureSizeChange();
@@ -131,6 +134,10 @@ private:
     void RequestRepaint(QWidget* widget);
     void ScheduleFlush();
     void SaveWith(QString filter, OutputKind kind, const OutputForm& form = {});
+    // Puts the option controls to `options`.
+    void ShowOptions(const ConversionOptions& options);
+    // The picture at a size under the crop (SizedPicture::Apply), the scroll bars and crop shown.
+    void ApplyPictureSize(std::optional<int> percent, bool centreCrop);
 
     WindowDialogs& dialogs_;
     std::unique_ptr<ConverterState> state_;
@@ -164,6 +171,7 @@ private:
     QScrollBar* ScrollBar2 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QPushButton* BestPictureButton = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;
@@ -194,6 +202,7 @@ private:
     QCheckBox* LiveCheckBox = nullptr;
     QLabel* CommandLinePanel = nullptr;
     QAction* Process1 = nullptr;
+    QAction* BestPicture1 = nullptr;
     QActionGroup* ZoomGroup = nullptr;
     std::array<QAction*, 3> ZoomActions{};
 };

@@ -40,22 +40,18 @@ Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureT
                                   [&] { return QtImaging().DecodeBytes(bytes, type, name, byteLimit); });
 }
 
-Result<std::vector<std::uint8_t>> EncodePng(const Plane& plane, int scale) noexcept {
-    return Caught<std::vector<std::uint8_t>>({}, [&] { return QtImaging().EncodePng(plane, scale); });
-}
-
 } // namespace
 } // namespace vexlo
 
-// Called once, before any other function of the module. BMP and PNG are read and written by the
-// handlers built into Qt, so no plugin folder is searched: Qt would otherwise load every image
+// Called once, before any other function of the module. BMP and PNG are read by the
+// handler built into Qt, so no plugin folder is searched: Qt would otherwise load every image
 // plugin on the first read to ask it about the format, in whichever worker thread reads first and
 // with no application object, and tear those plugins down wrongly at exit (freed memory read,
 // heap corruption, an abort after all files were written).
 extern "C" __attribute__((visibility("default"))) const vexlo::ImagingFunctions* vexlo_imaging_functions() {
     static const vexlo::ImagingFunctions functions = [] {
         QCoreApplication::setLibraryPaths(QStringList());
-        return vexlo::ImagingFunctions{&vexlo::DecodeFile, &vexlo::DecodeBytes, &vexlo::EncodePng};
+        return vexlo::ImagingFunctions{&vexlo::DecodeFile, &vexlo::DecodeBytes};
     }();
     return &functions;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The module libvexlo-imaging.so: Qt's picture functions (QtImaging) for the command line, which
-// loads it the first time a BMP or PNG picture or a PNG output asks for it.
+// loads it the first time a BMP or PNG picture asks for it.
 //
 // No exception crosses the module's table: the command line carries its own copy of the C++
 // runtime, the module uses Qt's. Each function returns what it threw as a failure.

@@ -3,13 +3,7 @@
 namespace vexlo {
 
 const ImagingFunctions& QtImaging() {
-    static constexpr ImagingFunctions functions{
-        &DecodeQtPictureFile,
-        &DecodeQtPictureBytes,
-        [](const Plane& plane, int scale) {
-            return Result<std::vector<std::uint8_t>>(EncodePlanePngWithQt(plane, scale));
-        },
-    };
+    static constexpr ImagingFunctions functions{&DecodeQtPictureFile, &DecodeQtPictureBytes};
     return functions;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Qt's side of the picture work: QtGui's image reader for BMP and PNG and its PNG writer, needing
-// no application object. The window, the tests and the tools install this table (InstallImaging);
+// Qt's side of the picture work: QtGui's image reader for BMP and PNG, needing no application
+// object. The window, the tests and the tools install this table (InstallImaging);
 // the command line's module wraps it.
 
 #include "io/imaging_functions.h"
@@ -13,6 +13,5 @@ const ImagingFunctions& QtImaging();
 Result<DecodedPicture> DecodeQtPictureFile(const std::string& path, PictureType type); // Bmp or Png
 Result<DecodedPicture> DecodeQtPictureBytes(std::span<const std::uint8_t> bytes, PictureType type,
                                             const std::string& name, std::int64_t byteLimit);
-std::vector<std::uint8_t> EncodePlanePngWithQt(const Plane& plane, int scale);
 
 } // namespace vexlo

@@ -127,6 +127,10 @@ Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize, 
     if (const Result<void> size = CheckPictureSize(width, height, byteLimit); !size)
         return Outcome::Failure(size.error());
 
+    if (pixelOffset > fileSize)
+        return Outcome::Failure("not a valid BMP file: its pixel data would start at byte " +
+                                std::to_string(pixelOffset) + ", past the end of the file (" +
+                                std::to_string(fileSize) + " bytes)");
     if (compression == BmpUncompressed || compression == BmpBitFields) {
         // The reader takes the colour table (or the bit masks) right after the header and the
         // pixels from the stated offset, or straight after the table if the offset points before it.

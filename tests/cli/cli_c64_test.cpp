@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -246,8 +248,12 @@ TEST(CliDisk, RefusalsLeaveTheOldImage) {
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
         const CliRun run = RunVexlo(arguments);
         EXPECT_EQ(run.ExitCode, 1);
-        ASSERT_EQ(run.ErrLines().size(), 1u) << run.Err;
-        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        // The disk's line last; before it, when the pictures were converted, each is not saved.
+        const std::vector<std::string> lines = run.ErrLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.Says), std::string::npos) << run.Err;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(lines[i], "vexlo: " + photo + ": not saved: the disk " + c.Options[1] + " was not written");
         EXPECT_EQ(ReadBytes(scratch / "old.d64"), old);
     }
     EXPECT_EQ(ReadBytes(photo + ".jpg"), ReadBytes(Astronaut));
@@ -259,6 +265,97 @@ TEST(CliDisk, RefusalsLeaveTheOldImage) {
     EXPECT_EQ(EntryNames(ReadDiskFile(scratch.Path() / "old.d64")),
               (std::vector<std::string>{"PHOTO", "ASTRONAUT-PORTRA"}));
     EXPECT_NE(partly.Out.find("2 programs (1 failed inputs left out)"), std::string::npos) << partly.Out;
+}
+
+// A picture is saved when its disk is: a disk that could not be written leaves every picture meant
+// for it reported as not saved, on stderr and in the JSON objects, and nothing on stdout says it
+// was written. An input that fails says so alone, with no word of a name on the disk.
+TEST(CliDisk, PicturesOfADiskNotWrittenAreNotSaved) {
+    ScratchFolder scratch;
+    const std::string missing = scratch / "caf\u00e9 missing.jpg"; // its name would be changed
+    const std::string beach = scratch / "beach.jpg", tiles = scratch / "tiles.bmp"; // names kept on a disk
+    fs::copy_file(Astronaut, beach);
+    fs::copy_file(PixelArt, tiles);
+    struct Case {
+        const char* What;
+        std::vector<std::string> Arguments; // OUT stands for the scratch folder
+        std::string Disk;
+        std::string DiskError; // empty: the disk is written
+        bool FileSizeLimit = false;
+    };
+    const Case cases[] = {
+        {"convert, one picture, no folder for the disk",
+         {"convert", beach, "--d64", "OUT/none/x.d64"},
+         "OUT/none/x.d64",
+         "OUT/none/x.d64: cannot create: No such file or directory"},
+        {"convert, a batch with a failed input",
+         {"convert", beach, missing, tiles, "--pack", "--d64", "OUT/none/x.d64", "--jobs", "2"},
+         "OUT/none/x.d64",
+         "OUT/none/x.d64: cannot create: No such file or directory"},
+        {"convert, a disk over the file-size limit",
+         {"convert", beach, tiles, "--pack", "--d64", "OUT/x.d64"},
+         "OUT/x.d64",
+         "OUT/x.d64: cannot write: file too large for the file-size limit (ulimit -f)",
+         true},
+        {"slideshow, no folder for the disk",
+         {"slideshow", beach, missing, tiles, "--d64", "OUT/none/show.d64"},
+         "OUT/none/show.d64",
+         "OUT/none/show.d64: cannot create: No such file or directory"},
+        {"convert, the disk written without the failed input",
+         {"convert", beach, missing, tiles, "--d64", "OUT/x.d64"},
+         "OUT/x.d64",
+         ""},
+    };
+    CliSetting limited;
+    limited.InChild = [] {
+        constexpr rlim_t Limit = 64 * 1024; // the packed programs fit, the disk does not
+        const rlimit limit{Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const std::string missingError = "vexlo: " + missing + ": cannot open: No such file or directory";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string disk = InFolder({c.Disk}, scratch).front();
+        fs::remove(disk);
+        std::vector<std::string> inputs;
+        for (const std::string& argument : c.Arguments)
+            if (argument == beach || argument == tiles || argument == missing) inputs.push_back(argument);
+        const bool written = c.DiskError.empty();
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(json ? "--json" : "text");
+            std::vector<std::string> arguments = InFolder(c.Arguments, scratch);
+            if (json) arguments.push_back("--json");
+            const CliRun run = RunVexlo(arguments, {}, VEXLO_CLI, c.FileSizeLimit ? limited : CliSetting{});
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_EQ(fs::exists(disk), written);
+
+            // stderr: each input's line in input order, then the disk's.
+            std::vector<std::string> expected;
+            for (const std::string& input : inputs)
+                expected.push_back(input == missing ? missingError
+                                   : written        ? ""
+                                                    : "vexlo: " + input + ": not saved: the disk " + disk +
+                                                   " was not written");
+            std::erase(expected, "");
+            if (!written) expected.push_back("vexlo: " + InFolder({c.DiskError}, scratch).front());
+            EXPECT_EQ(run.ErrLines(), expected);
+
+            if (!json) {
+                for (const std::string& line : run.OutLines())
+                    EXPECT_TRUE(written && line.find(missing) == std::string::npos) << line;
+                continue;
+            }
+            const std::vector<std::string> lines = run.OutLines();
+            ASSERT_EQ(lines.size(), inputs.size()) << run.Out;
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object();
+                const bool saved = written && inputs[i] != missing;
+                EXPECT_EQ(report["input"].toString().toStdString(), inputs[i]);
+                EXPECT_EQ(report["ok"].toBool(), saved) << lines[i];
+                EXPECT_EQ(report["disk_name"].isNull(), !saved) << lines[i];
+            }
+        }
+    }
 }
 
 // cc1541 lists the disk vexlo wrote with the same names, sizes and free blocks, and finds the

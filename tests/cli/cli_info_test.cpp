@@ -22,7 +22,8 @@ struct InfoCase {
     bool OrientationApplied = false;
 };
 
-// A JFIF file with an Exif block after its JFIF segment that asks for orientation 8.
+// A JFIF file with an Exif block after its JFIF segment that asks for orientation 8, as ImageMagick,
+// Pillow and phone apps write a photo turned a quarter anticlockwise.
 void WriteJfifWithOrientation8(const std::string& path) {
     std::vector<std::uint8_t> jfif = ReadBytes(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"));
     const std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0,
@@ -39,10 +40,12 @@ TEST(CliInfo, ReportsTypesSizeOrientationAndCropRange) {
     const InfoCase cases[] = {
         {CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
         {CorpusFile("jpeg/jfif_plus_exif_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
-        {scratch / "jfif_turned.jpg", "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232, 8, false},
+        {scratch / "jfif_turned.jpg", "JPEG", Window::FirstBytes, "JPEG", 400, 600, 256, 432, 8, true},
         {CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"), "JPEG", Window::Content, "JPEG", 600, 400, 456, 232, 1,
          true},
         {CorpusFile("jpeg/exif_orientation6_coffee.jpg"), "JPEG", Window::Content, "JPEG", 400, 600, 256, 432, 6, true},
+        {CorpusFile("jpeg/jfif_exif_orientation6_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 400, 600, 256, 432,
+         6, true},
         {CorpusFile("jpeg/cmyk_adobe_coffee.jpg"), "JPEG", Window::Content, "JPEG", 600, 400, 456, 232},
         {CorpusFile("jpeg/greyscale_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
         {CorpusFile("jpeg/size_1x1.jpg"), "JPEG", Window::FirstBytes, "JPEG", 1, 1, 0, 0},
@@ -105,9 +108,9 @@ TEST(CliInfo, TextFormForSeveralFiles) {
         jfif,
         "  window test:  JPEG",
         "  content test: JPEG",
-        "  size:         600 x 400 pixels",
-        "  orientation:  8, not applied (a JFIF file keeps its pixels as stored)",
-        "  crop range:   X 0..456, Y 0..232",
+        "  size:         400 x 600 pixels",
+        "  orientation:  8, applied (turned upright)",
+        "  crop range:   X 0..256, Y 0..432",
         camera,
         "  window test:  JPEG, by content (bytes 0 and 6 pass it over)",
         "  content test: JPEG",

@@ -45,7 +45,7 @@ Interrupted RunAndInterrupt(const std::vector<std::string>& arguments, std::chro
                             const std::vector<int>& sent, std::chrono::microseconds gap) {
     QProcess process;
     QStringList list;
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : WithOriginalPreset(arguments)) // as RunVexlo runs the whole run
         list << QString::fromStdString(argument);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardError);

@@ -3,11 +3,18 @@
 
 #include "cli_support.h"
 
+#include "support/crafted_files.h"
+
 #include "io/outputs.h"
 #include "io/picture_loader.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <csignal>
 
 namespace vexlo::testing {
 namespace {
@@ -49,7 +56,7 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
     };
     const FailedWrite cases[] = {
         {{"-o", folderTarget}, folderTarget},
-        {{"--raw", pictureTarget}, pictureTarget}, // a photo is never replaced by an output
+        {{"--raw=" + pictureTarget}, pictureTarget}, // a photo is never replaced by an output
         {{"--png-final", missingFolderTarget}, missingFolderTarget},
         {{"--raw", pipeTarget}, pipeTarget}, // saving renames over the target: no device or pipe
     };
@@ -74,8 +81,11 @@ TEST(CliOutputs, FailedWritesAreReportedAndLeaveExistingFilesAlone) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-// A PNG output replaces a PNG that vexlo wrote (marked by its Software text), never another picture
-// file, the same refusal as the .prg and .raw outputs'; --force replaces anyway, never an input.
+// A PNG output replaces a PNG that vexlo wrote (marked by its Software text; also one that the
+// earlier Qt writer made), never another picture file, the same refusal as the .prg and .raw
+// outputs'; --force replaces a PNG anyway, never a JPEG or BMP (no output is one) and never an
+// input. Each foreign file is named with "=": a bare option would take a picture that vexlo did
+// not write for an input.
 TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
     ScratchFolder scratch;
@@ -88,20 +98,31 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
     ASSERT_FALSE(IsVexloPng(ReadBytes(foreignPng)));
     const std::string jpeg = scratch / "photo.png"; // a JPEG under a PNG's name
     fs::copy_file(photo, jpeg);
+    const std::string bmp = scratch / "emblem.raw"; // a BMP under an output's name
+    fs::copy_file(CorpusFile("photos/debian_emblem_red_flat_24bit_256x256.bmp"), bmp);
     const std::string oursAsPrg = scratch / "ours-as.prg";
     fs::copy_file(ours, oursAsPrg);
+    const std::string earlier = scratch / "earlier.png";
+    fs::copy_file(fs::path(VEXLO_FIXTURES) / "earlier_outputs/size_1x1-crop-vexlo-1.0.0.png", earlier);
 
+    const std::string forceReplaces = " (--force replaces it)";
+    const std::string neverReplaced =
+        " (no output of vexlo replaces a JPEG or BMP file, not even with --force)";
     struct Case {
         std::vector<std::string> Option;
         std::string Target;
         std::string Refusal; // empty: replaced
+        bool Forced;         // --force replaces it
     };
     const Case cases[] = {
-        {{"--png-final", ours}, ours, ""},
-        {{"--png-c64", ours}, ours, ""},
-        {{"--png-final", foreignPng}, foreignPng, "the file holds a PNG picture"},
-        {{"--png-crop", jpeg}, jpeg, "the file holds a JPEG picture"},
-        {{"-o", oursAsPrg}, oursAsPrg, "the file holds a PNG picture"}, // ours, but no PNG output
+        {{"--png-final", ours}, ours, "", true},
+        {{"--png-c64", ours}, ours, "", true},
+        {{"--png-crop", earlier}, earlier, "", true},
+        {{"--png-final=" + foreignPng}, foreignPng, "the file holds a PNG picture" + forceReplaces, true},
+        {{"--png-crop=" + jpeg}, jpeg, "the file holds a JPEG picture" + neverReplaced, false},
+        {{"--raw=" + bmp}, bmp, "the file holds a BMP picture" + neverReplaced, false},
+        // Ours, but no PNG output.
+        {{"-o", oursAsPrg}, oursAsPrg, "the file holds a PNG picture" + forceReplaces, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Target);
@@ -116,22 +137,212 @@ TEST(CliOutputs, PngOutputsReplaceOnlyOurOwnPicturesUnlessForced) {
             continue;
         }
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_EQ(run.Err,
-                  "vexlo: " + c.Target + ": not replaced: " + c.Refusal + " (--force replaces it)\n");
+        EXPECT_EQ(run.Err, "vexlo: " + c.Target + ": not replaced: " + c.Refusal + "\n");
         EXPECT_EQ(ReadBytes(c.Target), before);
 
         arguments.push_back("--force");
         const CliRun forced = RunVexlo(arguments);
-        EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
-        EXPECT_NE(ReadBytes(c.Target), before);
+        if (c.Forced) {
+            EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+            EXPECT_NE(ReadBytes(c.Target), before);
+        } else {
+            EXPECT_EQ(forced.ExitCode, 1);
+            EXPECT_EQ(forced.Err, run.Err);
+            EXPECT_EQ(ReadBytes(c.Target), before);
+        }
     }
     EXPECT_TRUE(IsVexloPng(ReadBytes(foreignPng)));
     EXPECT_EQ(ReadBytes(oursAsPrg).size(), 30722u);
 
     // --force never makes an input an output.
-    const CliRun overInput = RunVexlo({"convert", jpeg, "--png-final", jpeg, "--force"});
+    const CliRun overInput = RunVexlo({"convert", jpeg, "--png-final=" + jpeg, "--force"});
     EXPECT_EQ(overInput.ExitCode, 2);
     EXPECT_NE(overInput.Err.find("would overwrite the input"), std::string::npos) << overInput.Err;
+}
+
+// The fault as a user met it: the bare --png-final took one.jpg for its file name and --force let it
+// replace the photo with a PNG of two.jpg. one.jpg is an input now, and nothing replaces a photo.
+TEST(CliOutputs, ForcedBareOptionBeforeTwoPhotosConvertsBoth) {
+    ScratchFolder scratch;
+    fs::copy_file(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), scratch / "one.jpg");
+    fs::copy_file(CorpusFile("photos/astronaut_portrait_512x512.jpg"), scratch / "two.jpg");
+    const std::vector<std::uint8_t> photo = ReadBytes(scratch / "one.jpg");
+    const CliRun run = RunVexlo({"convert", "--force", "--png-final", "one.jpg", "two.jpg"}, scratch.Path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadBytes(scratch / "one.jpg"), photo);
+    ASSERT_EQ(run.OutLines().size(), 2u) << run.Out;
+    EXPECT_EQ(run.OutLines()[0].rfind("one.jpg -> one-final.png (overlay colour ", 0), 0u) << run.Out;
+    EXPECT_EQ(run.OutLines()[1].rfind("two.jpg -> two-final.png (overlay colour ", 0), 0u) << run.Out;
+    EXPECT_TRUE(IsVexloPng(ReadBytes(scratch / "one-final.png")));
+    EXPECT_TRUE(IsVexloPng(ReadBytes(scratch / "two-final.png")));
+}
+
+// The word after an output option: an input when it is a picture that vexlo did not write (told by
+// its contents), else the option's file; "=" always names the file, which then must not be a photo.
+// Run in a folder holding one.jpg and two.jpg (JPEG), emblem.bmp (BMP), foreign.png (a PNG of
+// another program) and ours.png (a PNG vexlo wrote); one.jpg stays as it was in every case.
+TEST(CliOutputs, AnOutputOptionNeverTakesAPhotoForItsFile) {
+    ScratchFolder scratch;
+    fs::copy_file(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), scratch / "one.jpg");
+    const std::vector<std::uint8_t> photo = ReadBytes(scratch / "one.jpg");
+    const std::string neverReplaced =
+        ": not replaced: the file holds a JPEG picture (no output of vexlo replaces a JPEG or BMP file, not "
+        "even with --force)";
+    const std::string diskNotWritten = "vexlo: two.jpg: not saved: the disk one.jpg was not written\nvexlo: one.jpg";
+    struct Case {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        std::set<std::string> Written; // the files the run adds to the folder
+        std::string Err;               // the one line on stderr, or empty
+    };
+    const Case cases[] = {
+        {{"convert", "-o", "one.jpg", "two.jpg"}, 0, {"one.prg", "two.prg"}, ""},
+        {{"convert", "-qo", "one.jpg", "two.jpg"}, 0, {"one.prg", "two.prg"}, ""},
+        {{"convert", "two.jpg", "--raw", "one.jpg", "--crop", "1,1"}, 0, {"one.raw", "two.raw"}, ""},
+        {{"convert", "--png-c64=", "one.jpg", "two.jpg"}, 0, {"one-c64.png", "two-c64.png"}, ""},
+        {{"convert", "--raw", "emblem.bmp", "--png-crop", "foreign.png"},
+         0,
+         {"emblem.raw", "foreign.raw", "emblem-crop.png", "foreign-crop.png"},
+         ""},
+        {{"convert", "--png-final", "ours.png", "two.jpg"}, 0, {}, ""}, // replaces the PNG it wrote before
+        {{"convert", "--png-final", "new.png", "two.jpg"}, 0, {"new.png"}, ""},
+        {{"convert", "--png-final", "--", "one.jpg"}, 0, {"one-final.png"}, ""},
+        {{"convert", "--force", "--png-final=one.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
+        {{"convert", "--force", "-oone.jpg", "two.jpg"}, 1, {}, "vexlo: one.jpg" + neverReplaced},
+        // The disk is refused, and the picture that would have gone onto it is said not to be saved.
+        {{"convert", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, diskNotWritten + neverReplaced},
+        {{"slideshow", "--force", "--d64", "one.jpg", "two.jpg"}, 1, {}, diskNotWritten + neverReplaced},
+        {{"convert", "--force", "two.jpg", "--png-final=two.jpg"},
+         2,
+         {},
+         "vexlo convert: two.jpg: the output of two.jpg would overwrite the input two.jpg (see vexlo convert "
+         "--help)"},
+    };
+    const auto folderContents = [&scratch] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const Case& c : cases) {
+        std::string command;
+        for (const std::string& argument : c.Arguments)
+            command += " " + argument;
+        SCOPED_TRACE(command);
+        for (const auto& entry : fs::directory_iterator(scratch.Path()))
+            if (entry.path().filename() != "one.jpg") fs::remove(entry.path());
+        fs::copy_file(CorpusFile("photos/astronaut_portrait_512x512.jpg"), scratch / "two.jpg");
+        fs::copy_file(CorpusFile("photos/debian_emblem_red_flat_24bit_256x256.bmp"), scratch / "emblem.bmp");
+        fs::copy_file(CorpusFile("other/png_named_as.jpg"), scratch / "foreign.png");
+        ASSERT_EQ(RunVexlo({"convert", "two.jpg", "--png-crop", "ours.png", "-q"}, scratch.Path()).ExitCode,
+                  0);
+        const std::set<std::string> before = folderContents();
+        const std::vector<std::uint8_t> oursBefore = ReadBytes(scratch / "ours.png");
+
+        const CliRun run = RunVexlo(c.Arguments, scratch.Path());
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+        EXPECT_EQ(run.Err, c.Err.empty() ? "" : c.Err + "\n");
+        EXPECT_EQ(ReadBytes(scratch / "one.jpg"), photo);
+        std::set<std::string> added;
+        for (const std::string& name : folderContents())
+            if (!before.contains(name)) added.insert(name);
+        EXPECT_EQ(added, c.Written);
+        for (const std::string& name : added) {
+            if (name.ends_with(".png")) {
+                EXPECT_TRUE(IsVexloPng(ReadBytes(scratch / name))) << name;
+            }
+        }
+        if (std::find(c.Arguments.begin(), c.Arguments.end(), "ours.png") != c.Arguments.end()) {
+            EXPECT_NE(ReadBytes(scratch / "ours.png"), oursBefore);
+        }
+    }
+}
+
+// A file that cannot be read might be a photo: no output replaces it, and an input that cannot be
+// read is still the user's file, which no output of another input replaces.
+TEST(CliOutputs, UnreadableFilesAreNeverReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    ScratchFolder scratch;
+    const std::vector<std::uint8_t> png = ReadBytes(CorpusFile("other/png_named_as.jpg"));
+    fs::copy_file(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), scratch / "photo.jpg");
+    for (const char* name : {"photo-crop.png", "locked.jpg"}) {
+        WriteBytes(scratch / name, png);
+        fs::permissions(scratch / name, fs::perms::none);
+    }
+    const CliRun input =
+        RunVexlo({"convert", "photo.jpg", "photo-crop.png", "--png-crop", "--force"}, scratch.Path());
+    const CliRun output = RunVexlo({"convert", "photo.jpg", "--raw=locked.jpg", "--force"}, scratch.Path());
+    for (const char* name : {"photo-crop.png", "locked.jpg"})
+        fs::permissions(scratch / name, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(input.ExitCode, 2);
+    EXPECT_NE(input.Err.find("would overwrite the input photo-crop.png"), std::string::npos) << input.Err;
+    EXPECT_EQ(output.ExitCode, 1);
+    EXPECT_EQ(output.Err,
+              "vexlo: locked.jpg: not replaced: cannot read it to tell whether it holds a picture: "
+              "Permission denied\n");
+    EXPECT_EQ(ReadBytes(scratch / "photo-crop.png"), png);
+    EXPECT_EQ(ReadBytes(scratch / "locked.jpg"), png);
+}
+
+// Under a file-size limit (ulimit -f) the write that crosses it fails as on a full disk: the
+// program is not ended by SIGXFSZ, says so in a line per file, leaves the old file and no
+// temporary file, and exits 1. Every way of saving: one picture, a batch, a disk, a slideshow.
+TEST(CliOutputs, FileSizeLimitIsAnOrdinaryWriteError) {
+    const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
+    const std::string other = CorpusFile("photos/astronaut_portrait_512x512.jpg").string();
+    constexpr rlim_t Limit = 16 * 1024; // ulimit -f 16: less than a .prg (30722 bytes)
+    CliSetting limited;
+    limited.InChild = [] {
+        const rlimit limit{Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it: vexlo must change it itself
+    };
+    struct Case {
+        const char* What;
+        std::vector<std::string> Arguments; // OUT stands for the scratch folder
+        std::vector<std::string> Targets;   // each fails, and an old file there stays
+    };
+    const Case cases[] = {
+        {"one picture", {"convert", photo, "-o", "OUT/x.prg"}, {"x.prg"}},
+        {"a batch", {"convert", photo, other, "--out-dir", "OUT", "--prg"},
+         {"baseline_jfif_420_coffee.prg", "astronaut_portrait_512x512.prg"}},
+        {"a disk", {"convert", photo, "--d64", "OUT/x.d64"}, {"x.d64"}},
+        {"a slideshow", {"slideshow", photo, other, "--d64", "OUT/show.d64"}, {"show.d64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchFolder scratch;
+        std::vector<std::string> arguments = c.Arguments;
+        for (std::string& argument : arguments)
+            if (argument.starts_with("OUT")) argument = scratch.Path().string() + argument.substr(3);
+        for (const std::string& target : c.Targets)
+            WriteBytes(scratch / target, {1, 2, 3});
+        const CliRun run = RunVexlo(arguments, {}, VEXLO_CLI, limited);
+        EXPECT_EQ(run.ExitCode, 1) << run.Err;
+        for (const std::string& target : c.Targets) {
+            EXPECT_NE(run.Err.find("vexlo: " + (scratch / target) +
+                                   ": cannot write: file too large for the file-size limit (ulimit -f)\n"),
+                      std::string::npos)
+                << run.Err;
+            EXPECT_EQ(ReadBytes(scratch / target), (std::vector<std::uint8_t>{1, 2, 3}));
+        }
+        for (const std::string& line : run.ErrLines())
+            EXPECT_TRUE(line.starts_with("vexlo: ")) << line;
+        for (const auto& entry : fs::directory_iterator(scratch.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// The lines on stdout are results as well: losing them fails the run.
+TEST(CliOutputs, UnwritableStandardOutputFailsTheRun) {
+    ScratchFolder scratch;
+    CliSetting full;
+    full.StandardOutputFile = "/dev/full";
+    const CliRun run = RunVexlo(
+        {"convert", CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string(), "-o", scratch / "x.prg", "--json"},
+        {}, VEXLO_CLI, full);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "vexlo: cannot write to standard output: what was printed there is incomplete\n");
 }
 
 TEST(CliOutputs, UnwritableFolderKeepsTheOldFile) {
@@ -257,6 +468,31 @@ TEST(CliOutputs, CropsOfTurnedJpegsAndTransparentPngs) {
     EXPECT_EQ(crop.pixel(5, 7) & 0xFFFFFF, 0xC86432u);
 }
 
+// A photo re-saved with a JFIF segment before its Exif block is turned as the camera's file is, on
+// every decoding path: the crop-only decoder, the full decode, and --fit's reduced and full decodes.
+TEST(CliOutputs, JfifPhotosAreTurnedUprightAsCameraPhotosAre) {
+    ScratchFolder scratch;
+    const std::string camera = CorpusFile("jpeg/exif_orientation6_coffee.jpg").string();
+    const std::string resaved = CorpusFile("jpeg/jfif_exif_orientation6_coffee.jpg").string();
+    const std::vector<std::vector<std::string>> choices = {{"--crop", "200,300"},
+                                                           {"--crop", "256,432", "--full-decode"},
+                                                           {"--fit", "cover"},
+                                                           {"--fit", "30", "--full-decode"}};
+    for (const std::vector<std::string>& choice : choices) {
+        SCOPED_TRACE(choice.front() + " " + choice[1]);
+        for (const std::string& photo : {camera, resaved}) {
+            const std::string name = photo == camera ? "camera" : "resaved";
+            std::vector<std::string> arguments{"convert", photo, "-o", scratch / (name + ".prg"), "--png-crop",
+                                               scratch / (name + ".png")};
+            arguments.insert(arguments.end(), choice.begin(), choice.end());
+            const CliRun run = RunVexlo(arguments);
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        }
+        EXPECT_EQ(ReadBytes(scratch / "resaved.prg"), ReadBytes(scratch / "camera.prg"));
+        EXPECT_EQ(ReadBytes(scratch / "resaved.png"), ReadBytes(scratch / "camera.png"));
+    }
+}
+
 // --fit of a JPEG needs no Qt: a copy of vexlo without the picture module beside it converts one,
 // and only a BMP then needs the module it cannot find.
 TEST(CliOutputs, FitOfAJpegNeedsNoPictureModule) {
@@ -298,8 +534,120 @@ TEST(CliOutputs, VerboseQuietAndWarnings) {
     const CliRun damaged = RunVexlo({"convert", truncated, "--crop", "0,232", "-o", scratch / "c.prg"});
     EXPECT_EQ(damaged.ExitCode, 0);
     ASSERT_EQ(damaged.ErrLines().size(), 1u) << damaged.Err;
-    EXPECT_NE(damaged.Err.find("warning: " + truncated + ": Premature end of JPEG file"), std::string::npos)
+    EXPECT_EQ(damaged.Err.rfind("vexlo: warning: " + truncated +
+                                    ": truncated file: the missing part is grey (Premature end of JPEG file)",
+                                0),
+              0u)
         << damaged.Err;
+}
+
+// What libpng and Qt print of a file themselves stays out of vexlo's output: a PNG cut in its
+// pixel data fails with our one line, a PNG with a damaged text chunk converts with none.
+TEST(CliOutputs, LibraryMessagesStayOutOfTheOutput) {
+    ScratchFolder scratch;
+    const std::vector<std::uint8_t> png = ReadBytes(CorpusFile("other/png_named_as.jpg"));
+    const std::string cut = scratch / "cut.png";
+    WriteBytes(cut, std::vector<std::uint8_t>(png.begin(), png.begin() + 3000));
+    // After the signature and IHDR (33 bytes): a tEXt chunk whose CRC is wrong, which libpng skips
+    // with a warning.
+    const std::vector<std::uint8_t> text = {0, 0, 0, 5, 't', 'E', 'X', 't', 'a', '\0', 'b', 'c', 'd', 0, 0, 0, 0};
+    std::vector<std::uint8_t> damaged = png;
+    damaged.insert(damaged.begin() + 33, text.begin(), text.end());
+    const std::string badChunk = scratch / "bad-chunk.png";
+    WriteBytes(badChunk, damaged);
+
+    const CliRun cutRun = RunVexlo({"convert", cut, "-o", scratch / "a.prg"});
+    EXPECT_EQ(cutRun.ExitCode, 1);
+    EXPECT_EQ(cutRun.Err, "vexlo: " + cut + ": not a valid PNG file (Unable to read image data)\n");
+    const CliRun cutInfo = RunVexlo({"info", cut});
+    EXPECT_EQ(cutInfo.ExitCode, 1);
+    EXPECT_EQ(cutInfo.Err, "vexlo: " + cut + ": not a valid PNG file (Unable to read image data)\n");
+    const CliRun badChunkRun = RunVexlo({"convert", badChunk, "-o", scratch / "b.prg"});
+    EXPECT_EQ(badChunkRun.ExitCode, 0);
+    EXPECT_EQ(badChunkRun.Err, "");
+}
+
+std::uint32_t Colourful(int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A file is a picture on every path or on none. A JPEG of one scan that repeats it after the
+// picture converts by the crop alone, in full (the same bytes, as --full-decode promises), at
+// every picture size, and vexlo info reads it; the paths that read to the end warn.
+TEST(CliOutputs, AJpegWithItsScanRepeatedIsAPictureOnEveryPath) {
+    ScratchFolder scratch;
+    const std::string photo = scratch / "repeated.jpg";
+    WriteBytes(photo, WithScanRepeated(RgbJpeg(600, 400, Colourful)));
+    const std::string warning =
+        "vexlo: warning: " + photo + ": data after the picture ignored (Didn't expect more than one scan)\n";
+    struct Case {
+        std::vector<std::string> Options;
+        bool ReadsToTheEnd;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--full-decode"}, true},
+        {{"--fit", "37"}, true},
+        {{"--fit", "cover"}, true},
+        {{"--fit", "cover", "--full-decode"}, true},
+        {{"--fit", "contain"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"convert", photo, "-o", scratch / "out.prg", "--crop", "center"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        SCOPED_TRACE(arguments.back());
+        const CliRun run = RunVexlo(arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, c.ReadsToTheEnd ? warning : "");
+    }
+    const CliRun partly = RunVexlo({"convert", photo, "-o", scratch / "partly.prg", "--crop", "100,50"});
+    const CliRun whole = RunVexlo({"convert", photo, "-o", scratch / "whole.prg", "--crop", "100,50", "--full-decode"});
+    ASSERT_EQ(partly.ExitCode, 0);
+    ASSERT_EQ(whole.ExitCode, 0);
+    EXPECT_EQ(ReadBytes(scratch / "partly.prg"), ReadBytes(scratch / "whole.prg"));
+    const CliRun info = RunVexlo({"info", photo});
+    EXPECT_EQ(info.ExitCode, 0);
+    EXPECT_EQ(info.Err, warning);
+}
+
+// Scaling a strip to fill the window makes millions of pixels of which the window shows 144 x 168:
+// only the window is scaled, so a conversion stays within a small address space (in the test's
+// own child process) and is not refused for the size of a picture it never makes.
+TEST(CliOutputs, AStripScaledToFitNeedsNoMoreThanItsWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the test leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the test leaves";
+#endif
+#endif
+    ScratchFolder scratch;
+    CliSetting small;
+    small.InChild = [] {
+        constexpr rlim_t Limit = 256 << 20; // a 672000 x 168 picture alone would take 450 MB
+        const rlimit limit{Limit, Limit};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    struct Case {
+        int Width;
+        const char* Fit;
+        const char* Scaled; // as --json reports it
+    };
+    const Case cases[] = {
+        {4000, "cover", "{\"height\":168,\"width\":672000}"},
+        {20000, "37", "{\"height\":63,\"width\":1243291}"},
+        {20000, "cover", "{\"height\":168,\"width\":3360000}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x 1 at " + c.Fit);
+        const std::string strip = scratch / ("strip" + std::to_string(c.Width) + ".jpg");
+        WriteBytes(strip, RgbJpeg(c.Width, 1, Colourful));
+        const CliRun run = RunVexlo({"convert", strip, "--fit", c.Fit, "--crop", "center", "-o", scratch / "strip.prg",
+                                     "--json"},
+                                    {}, VEXLO_CLI, small);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_NE(run.Out.find(std::string("\"scaled\":") + c.Scaled), std::string::npos) << run.Out;
+    }
 }
 
 } // namespace

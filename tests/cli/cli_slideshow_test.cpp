@@ -164,8 +164,13 @@ TEST(CliSlideshow, ADiskTooSmallIsRefusedAndTheOldFileKept) {
         arguments.insert(arguments.end(), {"--quiet", "--d64", scratch / "old.d64"});
         const CliRun run = RunVexlo(arguments);
         EXPECT_EQ(run.ExitCode, 1);
-        ASSERT_EQ(run.ErrLines().size(), 1u) << run.Err;
-        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        // The disk's line last; before it, when the pictures were converted, each is not saved.
+        const std::vector<std::string> lines = run.ErrLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.Says), std::string::npos) << run.Err;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(lines[i], "vexlo: " + PixelArt + ": not saved: the disk " + (scratch / "old.d64") +
+                                    " was not written");
         EXPECT_EQ(ReadBytes(scratch / "old.d64"), old);
     }
 }

@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -37,10 +39,20 @@ struct CliRun {
     }
 };
 
+// What a run of vexlo starts from besides its arguments.
+struct CliSetting {
+    std::function<void()> InChild;     // runs in the child before vexlo starts: limits, signals
+    std::string StandardOutputFile;    // stdout goes there instead of into CliRun::Out
+};
+
 // Runs vexlo (or a copy of it) with the arguments (no shell) in `folder` when given; stdin is closed.
-inline CliRun RunVexlo(const std::vector<std::string>& arguments, const fs::path& folder = {},
-                       const fs::path& program = VEXLO_CLI) {
+// The arguments go as they are: RunVexlo below starts conversions from the original preset.
+inline CliRun RunVexloAsGiven(const std::vector<std::string>& arguments, const fs::path& folder = {},
+                              const fs::path& program = VEXLO_CLI, const CliSetting& setting = {}) {
     QProcess process;
+    if (setting.InChild) process.setChildProcessModifier(setting.InChild);
+    if (!setting.StandardOutputFile.empty())
+        process.setStandardOutputFile(QString::fromStdString(setting.StandardOutputFile));
     QStringList list;
     for (const std::string& argument : arguments)
         list << QString::fromStdString(argument);
@@ -56,6 +68,27 @@ inline CliRun RunVexlo(const std::vector<std::string>& arguments, const fs::path
     run.Out = process.readAllStandardOutput().toStdString();
     run.Err = process.readAllStandardError().toStdString();
     return run;
+}
+
+// The arguments with `--preset original` after a convert or slideshow command that names no preset:
+// most tests check the conversion of given crops and options from the window's first settings (the
+// picture at its actual size, crop 0,0, ordered2, classic), which vexlo's default preset (best)
+// does not start from. The tests of the default preset use RunVexloAsGiven.
+inline std::vector<std::string> WithOriginalPreset(std::vector<std::string> arguments) {
+    const bool converts = !arguments.empty() && (arguments.front() == "convert" || arguments.front() == "slideshow");
+    const bool presetGiven = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "--preset" || argument.starts_with("--preset=");
+    });
+    const bool help = std::any_of(arguments.begin(), arguments.end(),
+                                  [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
+    if (converts && !presetGiven && !help) arguments.insert(arguments.begin() + 1, {"--preset", "original"});
+    return arguments;
+}
+
+// RunVexloAsGiven of WithOriginalPreset.
+inline CliRun RunVexlo(const std::vector<std::string>& arguments, const fs::path& folder = {},
+                       const fs::path& program = VEXLO_CLI, const CliSetting& setting = {}) {
+    return RunVexloAsGiven(WithOriginalPreset(arguments), folder, program, setting);
 }
 
 inline fs::path Fixtures() {

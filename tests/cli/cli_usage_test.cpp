@@ -31,8 +31,8 @@ TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
         {{"--dither", "3"}, "--dither: '3' is not " + dithers}, // the enumeration's number is no name
         {{"--dither"}, "--dither: needs " + dithers},
         {{"--dither", "--red", "4"}, "--dither: needs " + dithers},
-        {{"--fit", "stretch"}, "--fit: 'stretch' is not cover, contain or a percentage from 0 to 100"},
-        {{"--fit", "101"}, "--fit: '101' is not cover, contain or a percentage from 0 to 100"},
+        {{"--fit", "stretch"}, "--fit: 'stretch' is not cover, contain, actual or a percentage from 0 to 100"},
+        {{"--fit", "101"}, "--fit: '101' is not cover, contain, actual or a percentage from 0 to 100"},
         {{"--red", "abc"}, "--red: 'abc' is not " + tones},
         {{"--red", "-257"}, "--red: '-257' is not " + tones},
         {{"--brightness", "257"}, "--brightness: '257' is not " + tones},
@@ -151,6 +151,11 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
     const std::string linkToPhoto = elsewhere / "link.png";
     fs::create_symlink(photo, linkToPhoto);
     WriteBytes(elsewhere / "empty.jpg", {});
+    // A file name given with "=" (a bare option takes a photo for an input).
+    const std::pair<std::string, std::string> names[] = {{"PHOTO", photo},
+                                                         {"PHOTO2", samePhotoElsewhere},
+                                                         {"LINK", linkToPhoto},
+                                                         {"EMPTY", elsewhere / "empty.jpg"}};
     const ExitCase cases[] = {
         {{}, 2, "no command given"},
         {{"frobnicate"}, 2, "frobnicate"},
@@ -179,8 +184,8 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         {{"convert", "PHOTO", "--d64", "OUT/x.d64", "-o", "OUT/x.d64"}, 2, "both"},
         {{"convert", "PHOTO", "PHOTO2", "--out-dir", "OUT", "-o", "OUT/x.prg"}, 2, "several inputs"},
         {{"convert", "PHOTO", "PHOTO2", "--png-final", "--out-dir", "OUT"}, 2, "both"},
-        {{"convert", "PHOTO", "--png-c64", "PHOTO"}, 2, "overwrite"},
-        {{"convert", "PHOTO", "--png-c64", "LINK"}, 2, "overwrite"},
+        {{"convert", "PHOTO", "--png-c64=PHOTO"}, 2, "overwrite"},
+        {{"convert", "PHOTO", "--png-c64=LINK"}, 2, "overwrite"},
         {{"convert", "PHOTO", "--png-c64", "OUT/x.png", "--png-final", "OUT/./x.png"}, 2, "both"},
         {{"info"}, 2, "FILE"},
         {{"convert", "OUT/missing.jpg"}, 1, "OUT/missing.jpg: cannot open"},
@@ -206,10 +211,10 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
         std::vector<std::string> arguments;
         std::string joined;
         for (std::string argument : c.Arguments) {
-            if (argument == "PHOTO") argument = photo;
-            if (argument == "PHOTO2") argument = samePhotoElsewhere;
-            if (argument == "LINK") argument = linkToPhoto;
-            if (argument == "EMPTY") argument = elsewhere / "empty.jpg";
+            const std::size_t nameStart = argument.find('=') + 1; // 0 without one
+            for (const auto& [name, path] : names)
+                if (argument.compare(nameStart, std::string::npos, name) == 0)
+                    argument.replace(nameStart, name.size(), path);
             argument = InFolder(argument, scratch.Path());
             joined += argument + " ";
             arguments.push_back(argument);
@@ -264,15 +269,18 @@ TEST(CliHelp, OutputOptionsAndDerivedNamesFollowTheOutputKinds) {
                            "  --png-overlay [FILE]            The sprite overlay layer as PNG\n"),
               std::string::npos)
         << run.Out;
-    EXPECT_NE(run.Out.find("Output files:\n"
-                           "  Every output option takes an optional FILE. Without it the name comes from the\n"
-                           "  input: photo.jpg gives photo.prg, photo.raw, photo-crop.png, photo-c64.png,\n"
-                           "  photo-final.png, photo-hires.png, photo-overlay.png, beside the input or\n"
-                           "  in --out-dir. With several inputs the names always come from the inputs. With\n"
-                           "  no output option at all, NAME.prg is written. Write the inputs first (or\n"
-                           "  use --raw=FILE): a bare option directly before an input would take the input\n"
-                           "  as its FILE.\n\nExamples:"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Out.find("Output files:\n"
+                     "  Every output option takes an optional FILE. Without it the name comes from the\n"
+                     "  input: photo.jpg gives photo.prg, photo.raw, photo-crop.png, photo-c64.png,\n"
+                     "  photo-final.png, photo-hires.png, photo-overlay.png, beside the input or\n"
+                     "  in --out-dir. With several inputs the names always come from the inputs. With\n"
+                     "  no output option at all, NAME.prg is written. The word after an output option\n"
+                     "  is its FILE unless it is an existing JPEG, BMP or PNG picture that vexlo did\n"
+                     "  not write: that is an input, and the option takes the name from the\n"
+                     "  inputs (--raw=FILE always names the FILE). No output replaces an input or a\n"
+                     "  JPEG or BMP file, not even with --force.\n\nExamples:"),
+        std::string::npos)
         << run.Out;
 }
 

@@ -127,6 +127,38 @@ TEST(Crop, DrawCoversOnlyThePictureArea) {
         }
 }
 
+// A part of a picture, held where it lies in it, draws the crop the whole picture draws wherever
+// the part covers the crop; the ranges are the whole picture's.
+TEST(Crop, APartDrawsWhatTheWholePictureDraws) {
+    const Picture whole = MarkedPicture(6, 1000, 300);
+    const auto partOf = [&](int left, int top, int width, int height) {
+        Picture part{width, height, {}};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                part.Pixels.push_back(whole.Pixels[static_cast<std::size_t>((top + y) * whole.Width + left + x)]);
+        return part;
+    };
+    auto state = NewState();
+    ApplyLoadedPicturePart(*state, partOf(400, 100, 432, 200), 400, 100, 1000, 300);
+    EXPECT_EQ(state->PictureWidth, 1000);
+    EXPECT_EQ(state->PictureHeight, 300);
+    EXPECT_EQ(HorizontalScrollMinimum(state->PictureWidth), -856);
+    const auto cropShows = [&](int left, int top) {
+        for (int y = 0; y < PictureRows; ++y)
+            for (int x = 0; x < PictureColumns; ++x)
+                if (state->SourceCrop[PlaneIndex(x, y)] != MarkedPixel(6, left + x, top + y)) return false;
+        return true;
+    };
+    PlaceCrop(*state, 400, 100);
+    EXPECT_TRUE(cropShows(400, 100));
+    PlaceCrop(*state, 688, 132); // the part's far corner
+    EXPECT_TRUE(cropShows(688, 132));
+    ReplacePicturePart(*state, partOf(0, 0, 300, 300), 0, 0);
+    EXPECT_EQ(state->PictureWidth, 1000);
+    PlaceCrop(*state, 20, 30);
+    EXPECT_TRUE(cropShows(20, 30));
+}
+
 TEST(Crop, SuccessfulLoadTouchesOnlyThePictureAndCrop) {
     auto state = NewState();
     state->RedPlane[7] = 42;

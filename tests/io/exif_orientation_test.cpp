@@ -1,12 +1,16 @@
 // Exif orientation: the tag's reader on crafted, cut and damaged blocks, and every decoder turning a
-// camera JPEG upright by each of the eight values, to exactly the pixels of the stored picture
-// turned in the test's own way. A JFIF file keeps its stored pixels whatever its tag says.
+// JPEG upright by each of the eight values, to exactly the pixels of the stored picture turned in
+// the test's own way: a camera's JPEG (Exif block first) and a JFIF file with the block after its
+// JFIF segment alike. The files are made here: libjpeg-turbo encodes a pattern (with or without
+// its JFIF segment) and the test puts in the Exif block, in the layout cameras write and in the
+// one ImageMagick, Pillow and phone apps write when they re-save a photo.
 
 #include "io/exif_orientation.h"
 #include "io/jpeg_region_decoder.h"
 #include "io/picture_fit.h"
 #include "io/picture_fitter.h"
 #include "io/picture_loader.h"
+#include "support/crafted_files.h"
 #include "support/files.h"
 #include "support/results.h"
 
@@ -82,38 +86,15 @@ Picture Pattern(int width, int height) {
     return picture;
 }
 
-// The picture as a baseline 4:2:0 JPEG with no APP segment at all, or with the JFIF one first.
-Bytes EncodeJpeg(const Picture& picture, bool jfif) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(picture.Width);
-    info.image_height = static_cast<JDIMENSION>(picture.Height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    info.write_JFIF_header = jfif ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(picture.Width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < picture.Width; ++x) {
-            const RGB24 pixel = picture.Pixels[static_cast<std::size_t>(info.next_scanline) * picture.Width + x];
-            row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(pixel >> 16);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(pixel >> 8);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>(pixel);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+// The picture as a baseline 4:2:0 JPEG with its JFIF segment first.
+Bytes EncodeJpeg(const Picture& picture) {
+    return testing::EncodeRgbJpeg(
+        picture.Width, picture.Height,
+        [&picture](int x, int y) {
+            return static_cast<std::uint32_t>(picture.Pixels[static_cast<std::size_t>(y) * picture.Width + x]) &
+                   0xFFFFFFu;
+        },
+        testing::JpegScans::Baseline, false);
 }
 
 // The JPEG with an APP1 segment holding `block` put in after SOI (and after APP0 when there is one):
@@ -128,6 +109,25 @@ Bytes WithApp1(const Bytes& jpeg, const Bytes& block) {
     out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
     return out;
+}
+
+// Where the Exif block sits: first, as cameras write it (byte 6 'E', which the window's first test
+// passes over), or after the JFIF segment, as re-saved photos have it (byte 6 'J').
+enum class Layout { Camera, Jfif };
+constexpr Layout Layouts[] = {Layout::Camera, Layout::Jfif};
+
+std::string NameOf(Layout layout) {
+    return layout == Layout::Camera ? "Exif first" : "JFIF, then Exif";
+}
+
+// A JPEG that starts with its JFIF segment, in the layout, with the Exif block of the orientation:
+// the same coded picture, so the same stored pixels, in every layout.
+Bytes Tagged(Bytes jfifJpeg, Layout layout, int orientation, bool bigEndian = false) {
+    if (layout == Layout::Camera) {
+        const std::size_t app0End = 4 + (std::size_t{jfifJpeg[4]} << 8 | jfifJpeg[5]);
+        jfifJpeg.erase(jfifJpeg.begin() + 2, jfifJpeg.begin() + static_cast<std::ptrdiff_t>(app0End));
+    }
+    return WithApp1(jfifJpeg, ExifBlock(orientation, bigEndian));
 }
 
 // ---- Turning, the test's own way: each orientation as a transpose followed by mirrors ----
@@ -263,63 +263,57 @@ TEST(ExifOrientation, CutAndDamagedBlocksStayInside) {
 
 // ---- The decoders ----
 
-// 203 x 117: neither side a whole number of 16-pixel MCUs, so every turn moves a cut MCU.
-TEST(ExifOrientation, EveryDecoderTurnsACameraJpegUprightByEachValue) {
+// 203 x 117: neither side a whole number of 16-pixel MCUs, so every turn moves a cut MCU. Tag 1 keeps
+// the stored pixels exactly.
+TEST(ExifOrientation, EveryDecoderTurnsAJpegUprightByEachValueJfifOrNot) {
     ScratchFolder folder;
-    const Bytes plain = EncodeJpeg(Pattern(203, 117), false);
-    const Result<DecodedPicture> stored = DecodeJpegBytes(plain, "plain.jpg");
+    const Bytes jfif = EncodeJpeg(Pattern(203, 117));
+    const Result<DecodedPicture> stored = DecodeJpegBytes(jfif, "plain.jpg");
     ASSERT_TRUE(Succeeded(stored));
     EXPECT_EQ(stored->Orientation.ExifTag, NoExifOrientation);
     EXPECT_FALSE(stored->Orientation.Applied);
 
-    for (int orientation = 1; orientation <= 8; ++orientation) {
-        SCOPED_TRACE("orientation " + std::to_string(orientation));
-        const Bytes camera = WithApp1(plain, ExifBlock(orientation, orientation % 2 == 0));
-        ASSERT_EQ(SniffPictureType(camera), PictureType::None); // byte 6 is 'E'
-        ASSERT_EQ(SniffWindowType(camera), PictureType::Jpeg);
-        const Picture upright = TurnedAsTheTagSays(stored->Picture, orientation);
+    for (const Layout layout : Layouts)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation));
+            const Bytes tagged = Tagged(jfif, layout, orientation, orientation % 2 == 0);
+            ASSERT_EQ(SniffPictureType(tagged), layout == Layout::Jfif ? PictureType::Jpeg : PictureType::None);
+            ASSERT_EQ(SniffWindowType(tagged), PictureType::Jpeg);
+            const Picture upright = TurnedAsTheTagSays(stored->Picture, orientation);
 
-        const Result<DecodedPicture> fromBytes = DecodeJpegBytes(camera, "camera.jpg");
-        ASSERT_TRUE(Succeeded(fromBytes));
-        EXPECT_EQ(FirstDifference(fromBytes->Picture, upright), "");
-        EXPECT_EQ(fromBytes->Orientation.ExifTag, orientation);
-        EXPECT_TRUE(fromBytes->Orientation.Applied);
+            const Result<DecodedPicture> fromBytes = DecodeJpegBytes(tagged, "tagged.jpg");
+            ASSERT_TRUE(Succeeded(fromBytes));
+            EXPECT_EQ(FirstDifference(fromBytes->Picture, upright), "");
+            EXPECT_EQ(fromBytes->Orientation.ExifTag, orientation);
+            EXPECT_TRUE(fromBytes->Orientation.Applied);
 
-        const std::string path = folder.Write("camera" + std::to_string(orientation) + ".jpg", camera);
-        const Result<DecodedPicture> fromFile = DecodeJpegFile(path);
-        ASSERT_TRUE(Succeeded(fromFile));
-        EXPECT_EQ(FirstDifference(fromFile->Picture, upright), "");
-        EXPECT_EQ(fromFile->Orientation.ExifTag, orientation);
+            const std::string path = folder.Write("tagged" + std::to_string(orientation) + ".jpg", tagged);
+            const Result<DecodedPicture> fromFile = DecodeJpegFile(path);
+            ASSERT_TRUE(Succeeded(fromFile));
+            EXPECT_EQ(FirstDifference(fromFile->Picture, upright), "");
+            EXPECT_EQ(fromFile->Orientation.ExifTag, orientation);
+            EXPECT_TRUE(fromFile->Orientation.Applied);
 
-        // Every 144 x 168 window of the upright picture that the crop-only decoder is asked for.
-        for (const auto& [left, top] : {std::pair{0, 0}, {1, 0}, {0, 1}, {17, 9}, {-1, -1}}) {
-            const int width = std::min(upright.Width, 144), height = std::min(upright.Height, 168);
-            const PictureRegion region{left < 0 ? upright.Width - width : std::min(left, upright.Width - width),
-                                       top < 0 ? upright.Height - height : std::min(top, upright.Height - height),
-                                       width, height};
-            SCOPED_TRACE("region at " + std::to_string(region.Left) + "," + std::to_string(region.Top));
-            const Result<JpegRegion> part = DecodeJpegRegion(path, [&](int pictureWidth, int pictureHeight) {
-                EXPECT_EQ(pictureWidth, upright.Width);
-                EXPECT_EQ(pictureHeight, upright.Height);
-                return Result<PictureRegion>(region);
-            });
-            ASSERT_TRUE(Succeeded(part));
-            EXPECT_FALSE(part->DecodedInFull);
-            EXPECT_EQ(part->PictureWidth, upright.Width);
-            EXPECT_EQ(part->PictureHeight, upright.Height);
-            EXPECT_EQ(part->Decoded.Orientation.ExifTag, orientation);
-            EXPECT_EQ(FirstDifference(part->Decoded.Picture, Cut(upright, region)), "");
+            // Every 144 x 168 window of the upright picture that the crop-only decoder is asked for.
+            for (const auto& [left, top] : {std::pair{0, 0}, {1, 0}, {0, 1}, {17, 9}, {-1, -1}}) {
+                const int width = std::min(upright.Width, 144), height = std::min(upright.Height, 168);
+                const PictureRegion region{left < 0 ? upright.Width - width : std::min(left, upright.Width - width),
+                                           top < 0 ? upright.Height - height : std::min(top, upright.Height - height),
+                                           width, height};
+                SCOPED_TRACE("region at " + std::to_string(region.Left) + "," + std::to_string(region.Top));
+                const Result<JpegRegion> part = DecodeJpegRegion(path, [&](int pictureWidth, int pictureHeight) {
+                    EXPECT_EQ(pictureWidth, upright.Width);
+                    EXPECT_EQ(pictureHeight, upright.Height);
+                    return Result<PictureRegion>(region);
+                });
+                ASSERT_TRUE(Succeeded(part));
+                EXPECT_FALSE(part->DecodedInFull);
+                EXPECT_EQ(part->PictureWidth, upright.Width);
+                EXPECT_EQ(part->PictureHeight, upright.Height);
+                EXPECT_EQ(part->Decoded.Orientation.ExifTag, orientation);
+                EXPECT_EQ(FirstDifference(part->Decoded.Picture, Cut(upright, region)), "");
+            }
         }
-
-        // The same block after the JFIF segment: the first bytes claim the file, which keeps its pixels.
-        const Bytes jfif = WithApp1(EncodeJpeg(Pattern(203, 117), true), ExifBlock(orientation, false));
-        ASSERT_EQ(SniffPictureType(jfif), PictureType::Jpeg);
-        const Result<DecodedPicture> kept = DecodeJpegBytes(jfif, "jfif.jpg");
-        ASSERT_TRUE(Succeeded(kept));
-        EXPECT_EQ(FirstDifference(kept->Picture, stored->Picture), "");
-        EXPECT_EQ(kept->Orientation.ExifTag, orientation);
-        EXPECT_FALSE(kept->Orientation.Applied);
-    }
 }
 
 // The corpus's camera file with orientation 6 and its twin without the tag: the same coded picture.
@@ -337,6 +331,22 @@ TEST(ExifOrientation, CorpusCameraFileIsTurnedClockwise) {
     EXPECT_EQ(FirstDifference(turned->Picture, TurnedAsTheTagSays(twin->Picture, 6)), "");
 }
 
+// The corpus's camera file re-saved the way photo tools do: a JFIF segment, then the same Exif
+// block (with maker notes and a thumbnail) and the same coded picture. Turned the same, to the pixel.
+TEST(ExifOrientation, CorpusJfifFileIsTurnedAsItsCameraTwin) {
+    const fs::path corpus = fs::path(VEXLO_FIXTURES) / "corpus/jpeg";
+    const std::string resaved = (corpus / "jfif_exif_orientation6_coffee.jpg").string();
+    ASSERT_EQ(SniffPictureFile(resaved, PictureTypeTest::FirstBytes).value(), PictureType::Jpeg);
+    const Result<DecodedPicture> turned = DecodeJpegFile(resaved);
+    const Result<DecodedPicture> camera = DecodeJpegFile((corpus / "exif_orientation6_coffee.jpg").string());
+    ASSERT_TRUE(Succeeded(turned));
+    ASSERT_TRUE(Succeeded(camera));
+    EXPECT_EQ(turned->Orientation.ExifTag, 6);
+    EXPECT_TRUE(turned->Orientation.Applied);
+    EXPECT_EQ(turned->Picture.Width, 400);
+    EXPECT_EQ(FirstDifference(turned->Picture, camera->Picture), "");
+}
+
 // A reduced decode is scaled as stored and turned after: on a square picture the fitted picture of
 // each orientation is the untagged file's fitted picture turned, to the pixel, at every DCT scale.
 TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
@@ -346,7 +356,7 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
     };
     for (const Case c : {Case{803, 4}, Case{1603, 2}, Case{2883, 1}}) {
         SCOPED_TRACE(std::to_string(c.side) + " pixels square");
-        const Bytes plain = EncodeJpeg(Pattern(c.side, c.side), false);
+        const Bytes plain = EncodeJpeg(Pattern(c.side, c.side));
         Result<FittedPicture> reference = PictureFitter::ForBytes("plain.jpg", PictureType::Jpeg, plain).Fit(ContainPercent);
         ASSERT_TRUE(Succeeded(reference));
         ASSERT_EQ(reference->ScaleEighths, c.eighths);
@@ -354,17 +364,19 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
         const PictureRegion area{ScaledLeftOnCanvas(scaled), ScaledTopOnCanvas(scaled), scaled.Width, scaled.Height};
         const Picture referenceScaled = Cut(reference->Picture, area);
 
-        for (int orientation = 2; orientation <= 8; ++orientation) {
-            SCOPED_TRACE("orientation " + std::to_string(orientation));
-            PictureFitter fitter =
-                PictureFitter::ForBytes("camera.jpg", PictureType::Jpeg, WithApp1(plain, ExifBlock(orientation, true)));
-            Result<FittedPicture> fitted = fitter.Fit(ContainPercent);
-            ASSERT_TRUE(Succeeded(fitted));
-            EXPECT_EQ(fitted->ScaleEighths, c.eighths);
-            EXPECT_EQ(fitted->Orientation.ExifTag, orientation);
-            ASSERT_EQ(fitted->Scaled, scaled);
-            EXPECT_EQ(FirstDifference(Cut(fitted->Picture, area), TurnedAsTheTagSays(referenceScaled, orientation)), "");
-        }
+        for (const Layout layout : Layouts)
+            for (int orientation = 2; orientation <= 8; ++orientation) {
+                SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation));
+                PictureFitter fitter = PictureFitter::ForBytes("tagged.jpg", PictureType::Jpeg,
+                                                               Tagged(plain, layout, orientation, true));
+                Result<FittedPicture> fitted = fitter.Fit(ContainPercent);
+                ASSERT_TRUE(Succeeded(fitted));
+                EXPECT_EQ(fitted->ScaleEighths, c.eighths);
+                EXPECT_EQ(fitted->Orientation.ExifTag, orientation);
+                ASSERT_EQ(fitted->Scaled, scaled);
+                EXPECT_EQ(FirstDifference(Cut(fitted->Picture, area), TurnedAsTheTagSays(referenceScaled, orientation)),
+                          "");
+            }
     }
 }
 
@@ -373,11 +385,13 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
 // picture is not square and has pixels in every corner, so a window turned the wrong way shows.
 TEST(ExifOrientation, WindowsOfAReducedFitDecodedInPartAreThoseOfTheWholeFit) {
     ScratchFolder folder;
-    const Bytes plain = EncodeJpeg(Pattern(2883, 1923), false);
+    const Bytes plain = EncodeJpeg(Pattern(2883, 1923));
     for (int orientation = 1; orientation <= 8; ++orientation) {
-        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        // One layout each: the decoders find the tag the same way in both.
+        const Layout layout = Layouts[orientation % 2];
+        SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation));
         const std::string path =
-            folder.Write("camera" + std::to_string(orientation) + ".jpg", WithApp1(plain, ExifBlock(orientation, false)));
+            folder.Write("tagged" + std::to_string(orientation) + ".jpg", Tagged(plain, layout, orientation));
         Result<FittedPicture> whole = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
         ASSERT_TRUE(Succeeded(whole));
         ASSERT_LT(whole->ScaleEighths, FullJpegScale);
@@ -396,21 +410,23 @@ TEST(ExifOrientation, WindowsOfAReducedFitDecodedInPartAreThoseOfTheWholeFit) {
 
 // At the full scale the fit is that of the upright picture, enlarged or shrunk, to the pixel.
 TEST(ExifOrientation, FullDecodesForAFitAreTheUprightPictureFitted) {
-    const Bytes plain = EncodeJpeg(Pattern(203, 117), false);
+    const Bytes plain = EncodeJpeg(Pattern(203, 117));
     const Result<DecodedPicture> stored = DecodeJpegBytes(plain, "plain.jpg");
     ASSERT_TRUE(Succeeded(stored));
-    for (int orientation = 1; orientation <= 8; ++orientation)
-        for (const int percent : {ContainPercent, 37, CoverPercent}) {
-            SCOPED_TRACE("orientation " + std::to_string(orientation) + " at " + std::to_string(percent) + "%");
-            PictureFitter fitter =
-                PictureFitter::ForBytes("camera.jpg", PictureType::Jpeg, WithApp1(plain, ExifBlock(orientation, false)));
-            Result<FittedPicture> fitted = fitter.Fit(percent);
-            ASSERT_TRUE(Succeeded(fitted));
-            EXPECT_EQ(fitted->ScaleEighths, FullJpegScale);
-            Result<Picture> expected = FitPicture(TurnedAsTheTagSays(stored->Picture, orientation), percent);
-            ASSERT_TRUE(Succeeded(expected));
-            EXPECT_EQ(FirstDifference(fitted->Picture, *expected), "");
-        }
+    for (const Layout layout : Layouts)
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            for (const int percent : {ContainPercent, 37, CoverPercent}) {
+                SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation) + " at " +
+                             std::to_string(percent) + "%");
+                PictureFitter fitter =
+                    PictureFitter::ForBytes("tagged.jpg", PictureType::Jpeg, Tagged(plain, layout, orientation));
+                Result<FittedPicture> fitted = fitter.Fit(percent);
+                ASSERT_TRUE(Succeeded(fitted));
+                EXPECT_EQ(fitted->ScaleEighths, FullJpegScale);
+                Result<Picture> expected = FitPicture(TurnedAsTheTagSays(stored->Picture, orientation), percent);
+                ASSERT_TRUE(Succeeded(expected));
+                EXPECT_EQ(FirstDifference(fitted->Picture, *expected), "");
+            }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The picture work that needs Qt goes through the installed table of functions, and nothing else
-// does: a recording table stands in for Qt's while a test runs.
+// does (not JPEG, not scaling, not PNG writing): a recording table stands in for Qt's while a test
+// runs.
 
 #include "io/imaging/qt_imaging.h"
 #include "io/imaging_functions.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,12 +35,7 @@ Result<DecodedPicture> RecordDecodeBytes(std::span<const std::uint8_t> bytes, Pi
     return Result<DecodedPicture>::Failure(name + ": recorded");
 }
 
-Result<std::vector<std::uint8_t>> RecordEncodePng(const Plane&, int scale) {
-    calls.push_back("EncodePng " + std::to_string(scale));
-    return Result<std::vector<std::uint8_t>>::Failure("exception in the picture module: recorded");
-}
-
-constexpr ImagingFunctions Recording{&RecordDecodeFile, &RecordDecodeBytes, &RecordEncodePng};
+constexpr ImagingFunctions Recording{&RecordDecodeFile, &RecordDecodeBytes};
 
 // The recording table for one test, then Qt's again, as the tests' main installs it.
 class RecordingInstalled {
@@ -52,7 +47,7 @@ class RecordingInstalled {
     ~RecordingInstalled() { InstallImaging(QtImaging()); }
 };
 
-TEST(ImagingFunctions, BmpAndPngGoThroughTheTableAndJpegAndScalingDoNot) {
+TEST(ImagingFunctions, BmpAndPngReadingGoThroughTheTableAndJpegScalingAndPngWritingDoNot) {
     const RecordingInstalled recording;
     const std::vector<std::uint8_t> bytes(40, 0);
     Picture picture;
@@ -67,24 +62,12 @@ TEST(ImagingFunctions, BmpAndPngGoThroughTheTableAndJpegAndScalingDoNot) {
     const Result<DecodedPicture> jpeg =
         DecodePictureFile(std::string(VEXLO_FIXTURES) + "/corpus/jpeg/size_1x1.jpg", PictureType::Jpeg);
     EXPECT_TRUE(jpeg.ok()) << jpeg.error();
+    const auto state = std::make_unique<ConverterState>();
+    OutputWorkspace workspace;
+    EXPECT_TRUE(IsVexloPng(OutputBytes(*state, OutputKind::PngC64, {.PngScale = 3}, workspace)));
 
     EXPECT_EQ(calls, (std::vector<std::string>{"DecodeFile a.bmp BMP", "DecodeFile b.png PNG",
                                                "DecodeBytes c PNG 40 " + std::to_string(PictureByteLimit)}));
-}
-
-// The command line's module returns an exception it caught as a failure; the PNG output throws it
-// on as the exception it was, so that it fails the picture as before.
-TEST(ImagingFunctions, AFailedPngEncodingIsThrownWithItsMessage) {
-    const RecordingInstalled recording;
-    const auto state = std::make_unique<ConverterState>();
-    OutputWorkspace workspace;
-    try {
-        (void)OutputBytes(*state, OutputKind::PngC64, {.PngScale = 3}, workspace);
-        ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "exception in the picture module: recorded");
-    }
-    EXPECT_EQ(calls, std::vector<std::string>{"EncodePng 3"});
 }
 
 } // namespace

@@ -231,6 +231,49 @@ TEST(ScalePicture, OneColourStaysThatColour) {
     }
 }
 
+// A region of the scaled picture made alone is that part of the whole scaled picture, whichever way
+// each side goes (shrinking, enlarging, neither) and from a reduced JPEG decode too.
+TEST(ScaleRegion, IsThatPartOfTheWholeScaledPicture) {
+    struct Case {
+        FittedSize Picture, Size;
+        int Eighths = 8;
+        FittedSize Full{}; // with a reduced decode: the picture the decode stands for
+    };
+    const Case cases[] = {
+        {{300, 200}, {144, 96}},     // shrinks both ways
+        {{31, 17}, {144, 168}},      // enlarges both ways
+        {{400, 3}, {2000, 168}},     // a strip: one way much more than the other
+        {{300, 20}, {144, 168}},     // shrinks across, enlarges down
+        {{20, 300}, {144, 168}},     // the other way round
+        {{144, 168}, {144, 168}},    // neither
+        {{251, 167}, {200, 100}, 2, {1001, 666}}, // a 2/8 decode, its last pixels standing for less
+        {{125, 84}, {100, 84}, 1, {1000, 667}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Picture.Width) + " x " + std::to_string(c.Picture.Height) + " to " +
+                     std::to_string(c.Size.Width) + " x " + std::to_string(c.Size.Height));
+        const Picture picture = RandomPicture(c.Picture.Width, c.Picture.Height, 7);
+        const Result<Picture> whole = c.Eighths == 8 ? ScalePicture(picture, c.Size)
+                                                     : ScaleReducedDecode(picture, c.Eighths, c.Full, c.Size);
+        ASSERT_TRUE(whole.ok());
+        const int w = c.Size.Width, h = c.Size.Height;
+        const PictureRegion regions[] = {
+            {0, 0, w, h}, {0, 0, 1, 1}, {w - 1, h - 1, 1, 1}, {w / 3, h / 4, w / 2, h / 2}, {w - 7, 0, 7, h},
+        };
+        for (const PictureRegion& region : regions) {
+            SCOPED_TRACE(std::to_string(region.Left) + "," + std::to_string(region.Top) + " " +
+                         std::to_string(region.Width) + " x " + std::to_string(region.Height));
+            const Result<Picture> part = ScaleRegion(picture, c.Eighths, c.Full, c.Size, region);
+            ASSERT_TRUE(part.ok());
+            ASSERT_EQ(part->Width, region.Width);
+            ASSERT_EQ(part->Height, region.Height);
+            for (int y = 0; y < region.Height; ++y)
+                for (int x = 0; x < region.Width; ++x)
+                    ASSERT_EQ(At(*part, x, y), At(*whole, region.Left + x, region.Top + y)) << "at " << x << "," << y;
+        }
+    }
+}
+
 TEST(CropAfterSizeChange, KeepsThePointUnderTheMiddleOfTheCrop) {
     struct Case {
         FittedSize OldScaled;

@@ -250,6 +250,83 @@ TEST(PictureFitter, ScaledPictureOverTheLimitIsRefusedWithItsSize) {
     ASSERT_FALSE(cover);
     EXPECT_EQ(cover.error(), strip.string() +
                                  ": scaled picture too large: 144 x 4320000 pixels need 2.4 GiB (limit 1 GiB)");
+    // Its window alone needs no more than the window.
+    const Result<FittedWindow> window = PictureFitter::ForFile(strip.string(), PictureType::Jpeg)
+                                            .FitWindow(CoverPercent, [](int, int) { return Result<CropOffset>(CropOffset{0, 2000000}); });
+    ASSERT_TRUE(Succeeded(window));
+    EXPECT_EQ(window->Canvas, (FittedSize{144, 4320000}));
+}
+
+std::uint32_t Colourful(int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A strip stretched to cover the window is scaled where the window lies, not across its millions
+// of pixels: the window still equals that part of the whole fit, wherever it lies (the whole fit
+// of a short strip, to compare; vexlo's tests run the long ones under a memory limit).
+TEST(FitWindow, AStripIsScaledOnlyUnderTheWindow) {
+    ScratchFolder scratch;
+    struct Case {
+        int Width, Height, Percent;
+    };
+    const Case cases[] = {{400, 1, CoverPercent}, {400, 1, 37}, {3, 500, CoverPercent}, {900, 2, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " + std::to_string(c.Percent));
+        const fs::path strip = scratch / "strip.jpg";
+        testing::WriteBytes(strip, testing::RgbJpeg(c.Width, c.Height, Colourful));
+        const Result<FittedPicture> whole = PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(c.Percent);
+        ASSERT_TRUE(Succeeded(whole));
+        const int maxLeft = whole->Picture.Width - PictureColumns, maxTop = whole->Picture.Height - PictureRows;
+        for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 3, maxTop / 2}}) {
+            const Result<FittedWindow> window = PictureFitter::ForFile(strip.string(), PictureType::Jpeg)
+                                                    .FitWindow(c.Percent, [&](int, int) {
+                                                        return Result<CropOffset>(CropOffset{left, top});
+                                                    });
+            ASSERT_TRUE(Succeeded(window));
+            for (int y = 0; y < PictureRows; ++y)
+                for (int x = 0; x < PictureColumns; ++x)
+                    ASSERT_EQ(window->Window.Pixels[static_cast<std::size_t>(y * PictureColumns + x)],
+                              whole->Picture.Pixels[static_cast<std::size_t>((top + y) * whole->Picture.Width + left + x)])
+                        << "at " << x << "," << y << " of the window at " << left << "," << top;
+        }
+    }
+}
+
+// A JPEG of one scan that repeats it after the picture is the first scan's picture on every path:
+// whole, the crop alone, every picture size with reduced or full decodes, the window alone. The
+// paths that read to the end say what they passed over.
+TEST(DecodePaths, AScanRepeatedAfterThePictureIsAPictureOnEveryPath) {
+    ScratchFolder scratch;
+    const Bytes original = testing::RgbJpeg(1200, 800, Colourful);
+    const Bytes repeated = testing::WithScanRepeated(original);
+    ASSERT_GT(repeated.size(), original.size());
+    const fs::path path = scratch / "repeated.jpg";
+    testing::WriteBytes(path, repeated);
+    const std::string file = path.string();
+
+    const Result<DecodedPicture> firstScan = DecodeJpegBytes(original, "original");
+    const Result<DecodedPicture> whole = DecodeJpegFile(file);
+    ASSERT_TRUE(Succeeded(firstScan));
+    ASSERT_TRUE(Succeeded(whole));
+    EXPECT_EQ(whole->Picture.Pixels, firstScan->Picture.Pixels);
+    EXPECT_EQ(whole->Warning, file + ": data after the picture ignored (Didn't expect more than one scan)");
+
+    const Result<JpegRegion> crop = DecodeJpegRegion(file, [](int, int) {
+        return Result<PictureRegion>(PictureRegion{500, 300, PictureColumns, PictureRows});
+    });
+    ASSERT_TRUE(Succeeded(crop));
+    EXPECT_EQ(crop->Decoded.Picture.Pixels[0], whole->Picture.Pixels[300 * 1200 + 500]);
+
+    for (const bool inFull : {false, true})
+        for (const int percent : {ContainPercent, 37, CoverPercent}) {
+            SCOPED_TRACE(std::to_string(percent) + (inFull ? "%, decoded in full" : "%"));
+            PictureFitter fitter = PictureFitter::ForFile(file, PictureType::Jpeg);
+            if (inFull) fitter.DecodeInFull();
+            EXPECT_TRUE(Succeeded(fitter.Fit(percent)));
+            PictureFitter windowFitter = PictureFitter::ForFile(file, PictureType::Jpeg);
+            if (inFull) windowFitter.DecodeInFull();
+            EXPECT_TRUE(Succeeded(windowFitter.FitWindow(percent, [](int, int) { return Result<CropOffset>(CropOffset{}); })));
+        }
 }
 
 TEST(PictureFitter, ProgressiveJpegsDecodeScaledWithinTheirLimits) {

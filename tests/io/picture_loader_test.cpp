@@ -525,6 +525,13 @@ TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
     Bytes hugeChunkPng = PngOf(noise);
     const Bytes hugeChunk = {0x7F, 0xFF, 0xFF, 0xFF, 'i', 'T', 'X', 't', 'a', 'b', 'c'};
     hugeChunkPng.insert(hugeChunkPng.begin() + 33, hugeChunk.begin(), hugeChunk.end());
+    Bytes farPixelsBmp = Bmp24({{0}}, false);
+    for (int i = 0; i < 4; ++i) // pixel data offset 0x80010000, as a hostile header had it
+        farPixelsBmp[10 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x80010000u >> (8 * i));
+    // A JPEG cut inside its tables: the decoder meets the end its source made up for the cut.
+    const Bytes greyJpeg = GreyJpeg444(JpegScans::Baseline, 16, 16);
+    const Bytes cutJpeg(greyJpeg.begin(), greyJpeg.begin() + 190);
+    const Bytes noImageJpeg = {0xFF, 0xD8, 0xFF, 0xD9};
 
     struct Case {
         std::string path;
@@ -533,8 +540,16 @@ TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
     };
     const Case cases[] = {
         {folder.Write("b-then-j.jpg", BytesOf("BM\x01\x02\x03\x04JFIF and nothing else")), PictureType::Jpeg,
-         "b-then-j.jpg: Not a JPEG file: starts with 0x42 0x4d"},
-        {folder.Write("empty.jpg", {}), PictureType::Jpeg, "empty.jpg: Empty input file"},
+         "b-then-j.jpg: not a JPEG file (Not a JPEG file: starts with 0x42 0x4d)"},
+        {folder.Write("empty.jpg", {}), PictureType::Jpeg, "empty.jpg: the file is empty (Empty input file)"},
+        {folder.Write("cut.jpg", cutJpeg), PictureType::Jpeg, "cut.jpg: truncated JPEG file (Bogus Huffman table definition)"},
+        {folder.Write("no-image.jpg", noImageJpeg), PictureType::Jpeg,
+         "no-image.jpg: no picture in the JPEG file (JPEG datastream contains no image)"},
+        {folder.Copy(CorpusFile("jpeg/ljt_testorig12_12bit.jpg"), "twelve-bit.jpg"), PictureType::Jpeg,
+         "twelve-bit.jpg: unsupported kind of JPEG file (Unsupported JPEG data precision 12)"},
+        {folder.Write("far-pixels.bmp", farPixelsBmp), PictureType::Bmp,
+         "far-pixels.bmp: not a valid BMP file: its pixel data would start at byte 2147549184, past the end "
+         "of the file (58 bytes)"},
         {folder.Write("three.bmp", {'B', 'M', 0}), PictureType::Bmp,
          "three.bmp: not a valid BMP file: it ends inside its header"},
         {folder.Write("text.bmp", BytesOf("Bananas are yellow.\n")), PictureType::Bmp,
@@ -707,7 +722,9 @@ TEST(OpenPicture, DamagedJpegLoadsWithAWarning) {
     const Result<OpenedPicture> damaged =
         OpenPicture(*state, path, PictureTypeTest::Window, reporter, display);
     ASSERT_EQ(OutcomeOf(damaged), Opened::Loaded) << testing::ErrorOf(damaged);
-    EXPECT_EQ(damaged->Warning.rfind(path + ": Premature end of JPEG file", 0), 0u) << damaged->Warning;
+    EXPECT_EQ(damaged->Warning.rfind(path + ": truncated file: the missing part is grey (Premature end of JPEG file)", 0),
+              0u)
+        << damaged->Warning;
 
     const Result<OpenedPicture> clean = OpenPicture(*state, CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"),
                                                     PictureTypeTest::Window, reporter, display);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
@@ -54,9 +55,10 @@ inline Bytes BmpHeaders(int width, int height, int bitsPerPixel, std::uint32_t c
 
 enum class JpegScans { Baseline, Progressive };
 
-// A grey JPEG with all three components at full resolution (4:4:4), written by libjpeg; its frame
-// header then claims `claimedWidth` x `claimedHeight` (0: the true size).
-inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidth = 0, int claimedHeight = 0) {
+// A JPEG of colourAt's picture (0xRRGGBB for each x, y) at libjpeg's default quality, JFIF first:
+// 4:4:4, or with the default 4:2:0 when not `fullChroma`.
+inline Bytes EncodeRgbJpeg(int width, int height, const std::function<std::uint32_t(int x, int y)>& colourAt,
+                           JpegScans scans = JpegScans::Baseline, bool fullChroma = true) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -69,12 +71,19 @@ inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidt
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    for (int i = 0; i < 3; ++i)
-        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    if (fullChroma)
+        for (int i = 0; i < 3; ++i)
+            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
     if (scans == JpegScans::Progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3, 0x80);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t colour = colourAt(x, static_cast<int>(info.next_scanline));
+            for (int channel = 0; channel < 3; ++channel)
+                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(channel)] =
+                    static_cast<unsigned char>(colour >> (16 - 8 * channel));
+        }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -82,6 +91,13 @@ inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidt
     jpeg_destroy_compress(&info);
     Bytes bytes(buffer, buffer + size);
     std::free(buffer);
+    return bytes;
+}
+
+// A grey JPEG with all three components at full resolution (4:4:4), written by libjpeg; its frame
+// header then claims `claimedWidth` x `claimedHeight` (0: the true size).
+inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidth = 0, int claimedHeight = 0) {
+    Bytes bytes = EncodeRgbJpeg(width, height, [](int, int) { return 0x808080u; }, scans);
     if (claimedWidth == 0) return bytes;
 
     // SOF0 or SOF2: FF C0/C2, length (2), precision (1), height (2), width (2), both big-endian.
@@ -93,6 +109,25 @@ inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidt
             break;
         }
     return bytes;
+}
+
+// A JPEG of colourAt's picture (0xRRGGBB for each x, y), 4:4:4 at libjpeg's default quality.
+inline Bytes RgbJpeg(int width, int height, std::uint32_t (*colourAt)(int x, int y)) {
+    return EncodeRgbJpeg(width, height, colourAt);
+}
+
+// A JPEG of one scan with that scan repeated before its end: libjpeg has the whole picture when it
+// meets the second one, and refuses it then ("Didn't expect more than one scan"). Empty when the
+// file has no scan or does not end in an EOI.
+inline Bytes WithScanRepeated(const Bytes& jpeg) {
+    std::size_t scan = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size() && scan == 0; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+    const std::size_t end = jpeg.size() - 2;
+    if (scan == 0 || jpeg.size() < 4 || jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9) return {};
+    Bytes repeated(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    repeated.insert(repeated.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan), jpeg.end());
+    return repeated;
 }
 
 // CRC-32 as PNG chunks carry it (polynomial 0xEDB88320).

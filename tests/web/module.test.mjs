@@ -131,7 +131,8 @@ test('the fitted dither and the palettes give vexlo convert\'s files and picture
         const file = path.join(goldenFolder, '..', input);
         const out = path.join(work, `${path.basename(input, '.jpg')}-${options.dither}-${options.palette}`);
         const planes = ['c64', 'hires', 'overlay', 'final'];
-        execFileSync(vexlo, ['convert', file, '--crop', `${cropX},${cropY}`, ...vexloArguments(options), '-q',
+        execFileSync(vexlo, ['convert', file, '--preset', 'original', '--crop', `${cropX},${cropY}`,
+                             ...vexloArguments(options), '-q',
                              '-o', `${out}.prg`, '--raw', `${out}.raw`,
                              ...planes.flatMap(plane => [`--png-${plane}`, `${out}-${plane}.png`])]);
         const { rgba, width, height } = pictureOf(file);
@@ -139,8 +140,89 @@ test('the fitted dither and the palettes give vexlo convert\'s files and picture
         await t.test(`${path.basename(input)} ${vexloArguments(options).join(' ')}`, () => {
             assert.deepEqual(result.prg, new Uint8Array(readFileSync(`${out}.prg`)), 'prg');
             assert.deepEqual(result.raw, new Uint8Array(readFileSync(`${out}.raw`)), 'raw');
-            for (const plane of planes) expectPlane(result[plane], `${out}-${plane}.png`);
+            for (const plane of planes) {
+                expectPlane(result[plane], `${out}-${plane}.png`);
+                assert.deepEqual(converter.png(result[plane]), new Uint8Array(readFileSync(`${out}-${plane}.png`)),
+                                 `${plane}: the PNG file's bytes`);
+            }
         });
+    }
+});
+
+test('the presets are vexlo\'s: best first (its default), then original', () => {
+    assert.deepEqual(converter.presets.map(({ name, pictureSize, cropCentred }) => [name, pictureSize, cropCentred]),
+                     [['best', 100, true], ['original', null, false]]);
+    const { cropX, cropY, ...defaults } = converter.defaults();
+    assert.deepEqual(converter.presets[0].options, { ...defaults, dither: 'fitted', palette: 'colodore' });
+    assert.deepEqual(converter.presets[1].options, defaults);
+});
+
+test('the view model: canvases and crops of the picture sizes as vexlo places them', () => {
+    const best = converter.presets[0], original = converter.presets[1];
+    const cases = [
+        // width, height, size, canvas, best's crop, original's crop
+        [512, 512, 100, [168, 168], [12, 0], [12, 0]],
+        [512, 512, 0, [144, 168], [0, 0], [0, 0]],
+        [512, 512, null, [512, 512], [184, 172], [0, 0]],
+        [600, 400, 100, [252, 168], [54, 0], [54, 0]],
+        [100, 80, null, [100, 80], [0, 0], [0, 0]],
+        [4000, 1, 0, [144, 168], [0, 0], [0, 0]],
+    ];
+    for (const [width, height, size, canvas, bestCrop, originalCrop] of cases) {
+        const name = `${width} x ${height} at ${size}`;
+        assert.deepEqual(converter.view.canvas(width, height, size), { width: canvas[0], height: canvas[1] }, name);
+        assert.deepEqual(converter.view.startingCrop(width, height, size, best), { left: bestCrop[0], top: bestCrop[1] }, name);
+        assert.deepEqual(converter.view.startingCrop(width, height, size, original),
+                         { left: originalCrop[0], top: originalCrop[1] }, name);
+    }
+    // The point under the crop's middle stays there: the middle of 600 x 400 at fill is its middle at 1:1.
+    assert.deepEqual(converter.view.cropAfterSizeChange(600, 400, 100, { left: 54, top: 0 }, null), { left: 228, top: 116 });
+    assert.throws(() => converter.view.canvas(600, 400, 101), { name: 'RangeError', message: /pictureSize/ });
+});
+
+test('a whole photo at each picture size gives vexlo convert\'s files, with the crop where vexlo puts it',
+     { skip: !existsSync(vexlo) && `no native vexlo at ${vexlo}` }, async t => {
+    const work = mkdtempSync(path.join(os.tmpdir(), 'vexlo-module-photo-'));
+    t.after(() => rmSync(work, { recursive: true, force: true }));
+    const best = converter.presets[0];
+    const inputs = ['corpus/photos/astronaut_portrait_512x512.jpg', 'corpus/photos/mate_dune_landscape_1680x1050.jpg'];
+    const sizes = [null, 0, 37, 100];
+    for (const input of inputs) {
+        const file = path.join(goldenFolder, '..', input);
+        const { rgba, width, height } = pictureOf(file);
+        converter.loadPhoto(rgba, width, height);
+        for (const size of sizes) {
+            const fit = size === null ? 'actual' : String(size);
+            // --full-decode: the page's photo is decoded whole, as the browser gives it.
+            const out = path.join(work, `${path.basename(input)}-${fit}.prg`);
+            execFileSync(vexlo, ['convert', file, '--fit', fit, '--full-decode', '-q', '-o', out]);
+            const canvas = converter.sizePhoto(size);
+            assert.deepEqual(canvas, converter.view.canvas(width, height, size));
+            const crop = converter.view.startingCrop(width, height, size, best);
+            const result = converter.convertPhoto(crop.left, crop.top, best.options);
+            await t.test(`${path.basename(input)} --fit ${fit}`, () => {
+                assert.deepEqual(result.prg, new Uint8Array(readFileSync(out)));
+                assert.equal(result.crop.length, PictureColumns * PictureRows * 4);
+                assert.deepEqual(converter.cropOfPhoto(crop.left, crop.top), result.crop);
+            });
+        }
+    }
+    assert.throws(() => converter.convertPhoto(10000, 0), { name: 'RangeError', message: /crop 10000,0 is outside/ });
+});
+
+test('the PNG files are vexlo convert\'s bytes at every --scale', { skip: !existsSync(vexlo) && `no native vexlo at ${vexlo}` },
+     t => {
+    const work = mkdtempSync(path.join(os.tmpdir(), 'vexlo-module-test-'));
+    t.after(() => rmSync(work, { recursive: true, force: true }));
+    const file = path.join(goldenFolder, '../corpus/photos/astronaut_portrait_512x512.jpg');
+    const options = { dither: 'ordered2', palette: 'classic' };
+    const { rgba, width, height } = pictureOf(file);
+    const final = converter.convert(rgba, width, height, { ...options, cropX: 100, cropY: 120 }).final;
+    for (let scale = 1; scale <= 8; ++scale) {
+        const out = path.join(work, `final-${scale}.png`);
+        execFileSync(vexlo, ['convert', file, '--preset', 'original', '--crop', '100,120', ...vexloArguments(options), '-q',
+                             '--png-final', out, '--scale', String(scale)]);
+        assert.deepEqual(converter.png(final, scale), new Uint8Array(readFileSync(out)), `--scale ${scale}`);
     }
 });
 
@@ -186,6 +268,7 @@ test('pixels from a canvas (Uint8ClampedArray) convert the same; alpha plays no 
     for (let i = 3; i < seeThrough.length; i += 4) seeThrough[i] = i & 255;
     assert.deepEqual(converter.convert(seeThrough, PictureColumns, PictureRows),
                      converter.convert(rgba, PictureColumns, PictureRows));
+    assert.deepEqual(converter.png(seeThrough), converter.png(rgba));
 });
 
 test('wrong calls are refused with a message and the converter goes on', () => {
@@ -194,11 +277,14 @@ test('wrong calls are refused with a message and the converter goes on', () => {
     const refused = [
         [{ cropX: 157, cropY: 0 }, RangeError, 'crop 157,0 is outside the picture (300 x 200): X can be 0..156, Y 0..32'],
         [{ cropX: -1, cropY: 0 }, RangeError, /crop -1,0 is outside/],
-        [{ cropX: 1.5 }, RangeError, /crop 1.5,0/],
+        [{ cropX: 1.5 }, RangeError, 'cropX: expected a whole number, got 1.5'],
+        [{ cropX: '5' }, TypeError, "cropX: expected a whole number, got '5' (a string)"],
+        [{ cropY: null }, TypeError, 'cropY: expected a whole number, got null'],
         [{ dither: 'floyd' }, RangeError, 'dither: expected one of custom, ordered1, ordered2, none, fitted, got floyd'],
         [{ palette: 'Colodore' }, RangeError, 'palette: expected one of classic, colodore, pepto, got Colodore'],
         [{ red: 257 }, RangeError, 'red: expected a whole number -256..256, got 257'],
-        [{ contrast: '10' }, RangeError, /contrast: expected a whole number/],
+        [{ contrast: '10' }, TypeError, "contrast: expected a whole number -256..256, got '10' (a string)"],
+        [{ dither: 7 }, RangeError, 'dither: expected one of custom, ordered1, ordered2, none, fitted, got 7'],
         [{ rgbDistance: 1 }, TypeError, 'rgbDistance: expected true or false, got 1'],
         [{ brightnes: 10 }, TypeError, 'unknown option brightnes'],
     ];
@@ -207,5 +293,22 @@ test('wrong calls are refused with a message and the converter goes on', () => {
     assert.throws(() => converter.convert(rgba, 300, 201), { name: 'TypeError', message: /expected 300 x 201 x 4 bytes/ });
     assert.throws(() => converter.convert(rgba, 0, 200), { name: 'RangeError', message: /width/ });
     assert.throws(() => converter.convert([1, 2, 3, 4], 1, 1), { name: 'TypeError' });
+    const scaleRefusal = scale => `scale: expected a whole number that vexlo's --scale takes, got ${scale}`;
+    for (const scale of [0, 9, 1.5, '2', -1])
+        assert.throws(() => converter.png(before.final, scale), { name: 'RangeError', message: scaleRefusal(scale) });
+    assert.throws(() => converter.png(before.final.subarray(4)), { name: 'TypeError', message: /expected 144 x 168 x 4 bytes/ });
+    assert.throws(() => converter.png(Array.from(before.final)), { name: 'TypeError' });
+    // Typed arrays of other kinds would be read as bytes they are not; null is no options object.
+    for (const other of [new Int8Array(4), new Uint16Array(4), new Float32Array(4), new DataView(new ArrayBuffer(4))])
+        assert.throws(() => converter.convert(other, 1, 1), {
+            name: 'TypeError', message: `rgba: expected a Uint8Array or Uint8ClampedArray, got a ${other.constructor.name}`,
+        });
+    assert.doesNotThrow(() => converter.convert(new Uint8ClampedArray(4), 1, 1));
+    assert.throws(() => converter.convert(rgba, 300, 200, null), {
+        name: 'TypeError', message: 'options: expected an object of options, got null',
+    });
+    assert.throws(() => converter.convert(rgba, '300', 200), {
+        name: 'TypeError', message: "width: expected a whole number above 0, got '300' (a string)",
+    });
     assert.deepEqual(converter.convert(rgba, 300, 200, { cropX: 10, cropY: 20 }), before);
 });

@@ -6,13 +6,13 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, pressKey, serveFolder } from './browser.mjs';
+import { centreOf, launchBrowser, serveFolder } from './browser.mjs';
 import { decodePng } from './pictures.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -22,25 +22,21 @@ const vexlo = process.env.VEXLO_CLI ?? path.join(root, 'build-test/vexlo');
 const fixtures = path.join(root, 'tests/fixtures');
 const astronaut = path.join(fixtures, 'corpus/photos/astronaut_portrait_512x512.jpg');
 
-let server, browser, downloads, work;
+let server, browser, page, work;
 const requests = [];
 const problems = [];
 
 before(async () => {
     work = mkdtempSync(path.join(os.tmpdir(), 'vexlo-page-test-'));
-    downloads = path.join(work, 'downloads');
     server = await serveFolder(site);
-    browser = await launchBrowser();
-    browser.on('Network.requestWillBeSent', ({ request }) => requests.push(request.url));
-    browser.on('Runtime.exceptionThrown', ({ exceptionDetails }) =>
-        problems.push(exceptionDetails.exception?.description ?? exceptionDetails.text));
-    browser.on('Runtime.consoleAPICalled', ({ type, args }) =>
-        type === 'error' && problems.push(args.map(arg => arg.value ?? arg.description).join(' ')));
-    for (const domain of ['Page', 'Runtime', 'Network', 'DOM']) await browser.send(`${domain}.enable`);
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: 1700, height: 1000, deviceScaleFactor: 1, mobile: false });
-    await browser.send('Page.setInterceptFileChooserDialog', { enabled: true });
-    await browser.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true },
-                       { browser: true });
+    browser = await launchBrowser({ width: 1700, height: 1000 });
+    page = browser.page;
+    browser.context.on('request', request => requests.push(request.url()));
+    page.on('pageerror', error => problems.push(error.message));
+    page.on('console', message => message.type() === 'error' && problems.push(message.text()));
+    // Playwright intercepts file choosers while someone listens: from the start, as switching it on
+    // at the last moment races with the key press that opens one.
+    page.on('filechooser', () => {});
 });
 
 after(async () => {
@@ -50,19 +46,20 @@ after(async () => {
 });
 
 // The page converts in a task of its own after an input: the checks wait for it.
-const settled = () => browser.until(`!document.documentElement.dataset.converting`);
+const settled = () => page.waitForFunction(`!document.documentElement.dataset.converting`);
 const text = async id => {
     await settled();
-    return browser.evaluate(`document.getElementById('${id}').textContent`);
+    return page.evaluate(`document.getElementById('${id}').textContent`);
 };
-const focus = selector => browser.evaluate(`document.querySelector('${selector}').focus()`);
+const focus = selector => page.focus(selector);
+const pressKey = (key, { shift = false } = {}) => page.keyboard.press(shift ? `Shift+${key}` : key);
 
 async function pressTimes(key, times, options) {
-    for (let i = 0; i < times; ++i) await pressKey(browser, key, options);
+    for (let i = 0; i < times; ++i) await pressKey(key, options);
 }
 
 // A fingerprint of a canvas's pixels, to see that a picture changed.
-const canvasSum = async id => (await settled(), browser.evaluate(`(() => {
+const canvasSum = async id => (await settled(), page.evaluate(`(() => {
     const data = document.getElementById('${id}').getContext('2d').getImageData(0, 0, 144, 168).data;
     let sum = 0;
     for (let i = 0; i < data.length; ++i) sum = (sum * 31 + data[i]) >>> 0;
@@ -71,89 +68,69 @@ const canvasSum = async id => (await settled(), browser.evaluate(`(() => {
 
 async function openByKeyboard(file) {
     await focus('#open');
-    const chooser = browser.waitFor('Page.fileChooserOpened');
-    await pressKey(browser, 'Enter');
-    const { backendNodeId } = await chooser;
-    await browser.send('DOM.setFileInputFiles', { files: [file], backendNodeId });
+    const chooser = page.waitForEvent('filechooser');
+    await pressKey('Enter');
+    await (await chooser).setFiles(file);
 }
 
-async function openByFileInput(file) {
-    const { root: documentNode } = await browser.send('DOM.getDocument');
-    const { nodeId } = await browser.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector: '#file' });
-    await browser.send('DOM.setFileInputFiles', { files: [file], nodeId });
-}
+const openByFileInput = file => page.setInputFiles('#file', file);
 
 // Starts a download with a key press or a click and returns the file's bytes and suggested name.
 async function download(start) {
-    const completed = new Set();
-    const stopListening = browser.on('Browser.downloadProgress', event => event.state === 'completed' && completed.add(event.guid));
-    try {
-        const begun = browser.waitFor('Browser.downloadWillBegin');
-        await start();
-        const { guid, suggestedFilename } = await begun;
-        const end = Date.now() + 20000;
-        while (!completed.has(guid)) {
-            assert.ok(Date.now() < end, `download of ${suggestedFilename} not completed`);
-            await new Promise(resolve => setTimeout(resolve, 20));
-        }
-        return { name: suggestedFilename, bytes: new Uint8Array(readFileSync(path.join(downloads, guid))) };
-    } finally {
-        stopListening();
-    }
+    const begun = page.waitForEvent('download');
+    await start();
+    const file = await begun;
+    return { name: file.suggestedFilename(), bytes: new Uint8Array(readFileSync(await file.path())) };
 }
 
 const downloadByKeyboard = id => download(async () => {
     await focus(`#${id}`);
-    await pressKey(browser, 'Enter');
+    await pressKey('Enter');
 });
 
+// A press and release of the left button in the middle of the element, wherever the pointer was.
 async function click(selector) {
-    const { x, y } = await browser.evaluate(`(() => {
-        const box = document.querySelector('${selector}').getBoundingClientRect();
-        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    })()`);
-    for (const type of ['mousePressed', 'mouseReleased'])
-        await browser.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+    const { x, y } = await centreOf(page, selector);
+    await page.mouse.click(x, y);
 }
 
 async function drag(selector, dx, dy) {
-    const { x, y } = await browser.evaluate(`(() => {
-        const box = document.querySelector('${selector}').getBoundingClientRect();
-        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    })()`);
-    await browser.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', clickCount: 1 });
-    for (let step = 1; step <= 5; ++step)
-        await browser.send('Input.dispatchMouseEvent',
-                           { type: 'mouseMoved', x: x + (dx * step) / 5, y: y + (dy * step) / 5, button: 'left', buttons: 1 });
-    await browser.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: x + dx, y: y + dy, button: 'left', clickCount: 1 });
+    const { x, y } = await centreOf(page, selector);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx, y + dy, { steps: 5 });
+    await page.mouse.up();
 }
 
-// What vexlo writes for the same picture, crop and settings.
-function vexloFiles(input, crop, options) {
+// What vexlo writes for the same picture and options (from its default preset, as the page starts).
+function vexloFiles(input, options) {
     const out = path.join(work, `vexlo-${Date.now()}`);
-    execFileSync(vexlo, ['convert', input, '--crop', crop, ...options, '-q',
+    execFileSync(vexlo, ['convert', input, ...options, '-q',
                          '-o', `${out}.prg`, '--raw', `${out}.raw`, '--png-final', `${out}.png`]);
     return {
         prg: new Uint8Array(readFileSync(`${out}.prg`)),
         raw: new Uint8Array(readFileSync(`${out}.raw`)),
         final: decodePng(readFileSync(`${out}.png`)).rgba,
+        png: new Uint8Array(readFileSync(`${out}.png`)),
     };
 }
 
 test('the page starts with nothing to save and says what to do', async () => {
-    await browser.send('Page.navigate', { url: `${server.origin}/` });
-    await browser.until(`document.documentElement.dataset.ready === 'true'`);
+    await page.goto(`${server.origin}/`);
+    await page.waitForFunction(`document.documentElement.dataset.ready === 'true'`);
     assert.match(await text('status-text'), /^Open or drop a photo/);
     for (const id of ['save-prg', 'save-raw', 'save-png'])
-        assert.equal(await browser.evaluate(`document.getElementById('${id}').disabled`), true, id);
-    assert.deepEqual(await browser.evaluate(`[...document.querySelectorAll('input[name=dither]')].map(radio => radio.parentElement.textContent)`),
+        assert.equal(await page.evaluate(`document.getElementById('${id}').disabled`), true, id);
+    assert.deepEqual(await page.evaluate(`[...document.querySelectorAll('input[name=dither]')].map(radio => radio.parentElement.textContent)`),
                      ['Custom Dither', 'Ordered Dither 1', 'Ordered Dither 2', 'None', 'Fitted']);
-    assert.deepEqual(await browser.evaluate(`[...document.querySelectorAll('input[name=palette]')].map(radio =>
+    // The controls show the best preset, vexlo's default: the fitted dither in colodore colours.
+    assert.equal(await page.evaluate(`document.querySelector('input[name=dither]:checked').value`), 'fitted');
+    assert.deepEqual(await page.evaluate(`[...document.querySelectorAll('input[name=palette]')].map(radio =>
         [radio.closest('fieldset').querySelector('legend').textContent, radio.parentElement.textContent, radio.checked])`),
-                     [['Palette', 'Classic Palette', true], ['Palette', 'Colodore Palette', false],
+                     [['Palette', 'Classic Palette', false], ['Palette', 'Colodore Palette', true],
                       ['Palette', 'Pepto Palette', false]]);
     // The five pictures: C64 pixels as sharp blocks, two screen pixels or more each way.
-    assert.deepEqual(await browser.evaluate(`['crop', 'c64', 'hires', 'overlay', 'final'].map(id => {
+    assert.deepEqual(await page.evaluate(`['crop', 'c64', 'hires', 'overlay', 'final'].map(id => {
         const canvas = document.getElementById(id), box = canvas.getBoundingClientRect();
         return [canvas.width, canvas.height, box.width >= 288 && box.height >= 336, getComputedStyle(canvas).imageRendering];
     })`), Array(5).fill([144, 168, true, 'pixelated']));
@@ -161,11 +138,11 @@ test('the page starts with nothing to save and says what to do', async () => {
 
 test('About opens and closes from the keyboard', async () => {
     await focus('#about-open');
-    await pressKey(browser, 'Enter');
-    assert.equal(await browser.evaluate(`document.getElementById('about').open`), true);
+    await pressKey('Enter');
+    assert.equal(await page.evaluate(`document.getElementById('about').open`), true);
     assert.equal(await text('about-name'), 'Quorb Converter');
-    await pressKey(browser, 'Escape');
-    assert.equal(await browser.evaluate(`document.getElementById('about').open`), false);
+    await pressKey('Escape');
+    assert.equal(await page.evaluate(`document.getElementById('about').open`), false);
 });
 
 test('files that are no picture or too large are refused with a message', async () => {
@@ -176,20 +153,22 @@ test('files that are no picture or too large are refused with a message', async 
     ];
     for (const [file, message] of cases) {
         await openByFileInput(path.join(fixtures, file));
-        await browser.until(`!document.getElementById('message').hidden`);
+        await page.waitForFunction(`!document.getElementById('message').hidden`);
         assert.match(await text('message'), message);
-        assert.equal(await browser.evaluate(`document.getElementById('save-prg').disabled`), true);
+        assert.equal(await page.evaluate(`document.getElementById('save-prg').disabled`), true);
     }
 });
 
-test('keyboard alone: open, place the crop at 1:1, save the .prg that vexlo makes', async () => {
+test('keyboard alone: open, the first picture is vexlo convert\'s; place the crop at 1:1, save the .prg', async () => {
     await openByKeyboard(astronaut);
-    await browser.until(`document.getElementById('status-text').textContent === 'Processed'`);
+    await page.waitForFunction(`document.getElementById('status-text').textContent === 'Processed'`);
     assert.equal(await text('message'), '', 'the last refusal is cleared');
-    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168', 'opens filling the window, centred');
+    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168 (Fill)', 'opens filling the window, centred');
+    const first = await downloadByKeyboard('save-prg');
+    assert.deepEqual(first.bytes, vexloFiles(astronaut, []).prg, 'the same bytes as vexlo convert photo.jpg');
 
     await focus('#crop');
-    await pressKey(browser, '1'); // 1:1, centred: 184,172
+    await pressKey('1'); // 1:1, centred: 184,172
     assert.equal(await text('status-crop'), 'Crop 184,172');
     await pressTimes('ArrowRight', 8, { shift: true }); // the photo moves right: the window goes left
     await pressTimes('ArrowRight', 4);
@@ -199,9 +178,7 @@ test('keyboard alone: open, place the crop at 1:1, save the .prg that vexlo make
 
     const prg = await downloadByKeyboard('save-prg');
     assert.equal(prg.name, 'astronaut_portrait_512x512.prg');
-    // The reference conversion of this crop with the defaults, and vexlo's own file.
-    assert.deepEqual(prg.bytes, new Uint8Array(readFileSync(path.join(fixtures, 'golden/astronaut-ordered2/out.prg'))));
-    assert.deepEqual(prg.bytes, vexloFiles(astronaut, '100,120', []).prg);
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '100,120']).prg);
 });
 
 test('mouse: drag the photo, change a slider and the dither; every change repaints; the files match vexlo', async () => {
@@ -211,14 +188,14 @@ test('mouse: drag the photo, change a slider and the dither; every change repain
     let before = await canvasSum('final');
     await focus('input[name=red]');
     await pressTimes('ArrowRight', 5);
-    assert.equal(await browser.evaluate(`document.querySelector('input[name=red]').value`), '5');
+    assert.equal(await page.evaluate(`document.querySelector('input[name=red]').value`), '5');
     assert.notEqual(await canvasSum('final'), before, 'the slider repainted the final picture');
 
     before = await canvasSum('final');
     await click('input[name=dither][value=custom]');
     assert.notEqual(await canvasSum('final'), before, 'the dither repainted the final picture');
 
-    const expected = vexloFiles(astronaut, '90,135', ['--red', '5', '--dither', 'custom']);
+    const expected = vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '5', '--dither', 'custom']);
     const prg = await download(() => click('#save-prg'));
     const raw = await download(() => click('#save-raw'));
     const png = await download(() => click('#save-png'));
@@ -229,12 +206,18 @@ test('mouse: drag the photo, change a slider and the dither; every change repain
     const picture = decodePng(png.bytes);
     assert.deepEqual([picture.width, picture.height], [144, 168]);
     assert.deepEqual(picture.rgba, expected.final);
+    assert.deepEqual(png.bytes, expected.png, 'the PNG is vexlo\'s file, byte for byte');
+    // vexlo knows the page's PNG for its own and replaces it without --force.
+    const saved = path.join(work, png.name);
+    writeFileSync(saved, png.bytes);
+    execFileSync(vexlo, ['convert', astronaut, '--crop', '0,0', '-q', '--png-final', saved]);
+    assert.notDeepEqual(new Uint8Array(readFileSync(saved)), png.bytes, 'replaced');
 });
 
 // The colours of a canvas, as 0xRRGGBB numbers.
 const canvasColours = async id => {
     await settled();
-    return new Set(await browser.evaluate(`(() => {
+    return new Set(await page.evaluate(`(() => {
         const data = document.getElementById('${id}').getContext('2d').getImageData(0, 0, 144, 168).data;
         const colours = new Set();
         for (let i = 0; i < data.length; i += 4) colours.add(data[i] << 16 | data[i + 1] << 8 | data[i + 2]);
@@ -242,37 +225,40 @@ const canvasColours = async id => {
     })()`));
 };
 
-test('the fitted dither and the Colodore palette: the pictures show its colours, the files are vexlo\'s', async () => {
+test('the palettes and the fitted dither: the pictures show their colours, the files are vexlo\'s', async () => {
     // Colodore's colours (colour/palettes.h); the classic palette shares only black and white with it.
     const colodore = [0x000000, 0xFFFFFF, 0x813338, 0x75CEC8, 0x8E3C97, 0x56AC4D, 0x2E2C9B, 0xEDF071,
                       0x8E5029, 0x553800, 0xC46C71, 0x4A4A4A, 0x7B7B7B, 0xA9FF9F, 0x706EEB, 0xB2B2B2];
     const outside = colours => [...colours].filter(colour => !colodore.includes(colour));
-    assert.notDeepEqual(outside(await canvasColours('c64')), [], 'the classic palette before');
+    for (const id of ['c64', 'hires', 'overlay', 'final'])
+        assert.deepEqual(outside(await canvasColours(id)), [], `${id} in Colodore colours from the start`);
 
     let before = await canvasSum('final');
-    await focus('input[name=palette]:checked'); // by keyboard: the arrow key picks the next one, Colodore
-    await pressKey(browser, 'ArrowDown');
-    assert.equal(await browser.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'colodore');
+    await focus('input[name=palette]:checked'); // by keyboard: the arrow key picks the one before, Classic
+    await pressKey('ArrowUp');
+    assert.equal(await page.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'classic');
     assert.notEqual(await canvasSum('final'), before, 'the palette repainted the final picture');
-    for (const id of ['c64', 'hires', 'overlay', 'final'])
-        assert.deepEqual(outside(await canvasColours(id)), [], `${id} in Colodore colours`);
+    assert.notDeepEqual(outside(await canvasColours('c64')), [], 'classic colours');
+    await pressKey('ArrowDown');
+    assert.equal(await page.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'colodore');
 
     before = await canvasSum('final');
     await click('input[name=dither][value=fitted]');
     assert.notEqual(await canvasSum('final'), before, 'the fitted dither repainted the final picture');
     assert.equal(await text('status-text'), 'Processed');
 
-    const expected = vexloFiles(astronaut, '90,135', ['--red', '5', '--dither', 'fitted', '--palette', 'colodore']);
+    const expected = vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '5']);
     const prg = await download(() => click('#save-prg'));
     const png = await download(() => click('#save-png'));
     assert.deepEqual(prg.bytes, expected.prg);
     assert.deepEqual(decodePng(png.bytes).rgba, expected.final);
+    assert.deepEqual(png.bytes, expected.png);
 });
 
 test('inputs that come before the conversion are converted once, with the last settings; a save converts first', async () => {
     await settled();
     // Five slider inputs and a click on Save Prg in one task, as when the fitted dither keeps the page busy.
-    const prg = await download(() => browser.evaluate(`(() => {
+    const prg = await download(() => page.evaluate(`(() => {
         window.conversionsBefore = performance.getEntriesByName('vexlo-convert').length;
         const red = document.querySelector('input[name=red]');
         for (const value of [3, 4, 5, 6, 7]) {
@@ -282,55 +268,62 @@ test('inputs that come before the conversion are converted once, with the last s
         document.getElementById('save-prg').click();
     })()`));
     await settled();
-    assert.equal(await browser.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 1);
-    assert.equal(await browser.evaluate(`document.querySelector('input[name=red]').nextElementSibling.textContent`), '7');
-    assert.deepEqual(prg.bytes, vexloFiles(astronaut, '90,135', ['--red', '7', '--dither', 'fitted', '--palette', 'colodore']).prg);
+    assert.equal(await page.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 1);
+    assert.equal(await page.evaluate(`document.querySelector('input[name=red]').nextElementSibling.textContent`), '7');
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '7']).prg);
 });
 
 test('a photo dropped on the page opens, upright by its Exif orientation', async () => {
     const photo = path.join(fixtures, 'corpus/jpeg/exif_orientation6_coffee.jpg'); // 600 x 400, turned a quarter
-    const { x, y } = await browser.evaluate(`(() => {
+    const { x, y } = await page.evaluate(`(() => {
         const box = document.getElementById('final').getBoundingClientRect();
         return { x: box.x + 10, y: box.y + 10 };
     })()`);
+    // A drag of a file from outside the page: Playwright drags only within it, the DevTools protocol from anywhere.
     const data = { items: [], files: [photo], dragOperationsMask: 1 };
-    for (const type of ['dragEnter', 'dragOver', 'drop']) await browser.send('Input.dispatchDragEvent', { type, x, y, data });
-    await browser.until(`document.getElementById('crop-help').textContent.startsWith('exif_orientation6_coffee.jpg')`);
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await browser.cdp.send('Input.dispatchDragEvent', { type, x, y, data });
+    await page.waitForFunction(`document.getElementById('crop-help').textContent.startsWith('exif_orientation6_coffee.jpg')`);
     assert.equal(await text('crop-help'), 'exif_orientation6_coffee.jpg: 400 x 600');
     assert.equal(await text('status-text'), 'Processed');
     await openByFileInput(astronaut); // back to the photo the next tests expect
-    await browser.until(`document.getElementById('crop-help').textContent.startsWith('astronaut')`);
+    await page.waitForFunction(`document.getElementById('crop-help').textContent.startsWith('astronaut')`);
 });
 
-test('zoom: fit, fill and between keep converting', async () => {
+test('picture size: whole, fill and between keep converting, with vexlo --fit\'s crops', async () => {
+    // The photo just opened: its crop lies where the page put it, so each size centres it.
     await click('[data-preset=fit]');
-    assert.equal(await text('status-crop'), 'Crop 0,-12 of 144 x 144');
+    assert.equal(await text('status-crop'), 'Crop 0,0 of 144 x 168 (Whole)'); // the whole photo on black
     await click('[data-preset=fill]');
-    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168');
-    await focus('#zoom');
-    await pressKey(browser, 'End'); // the largest zoom: 1:1 for a photo larger than the window
+    assert.equal(await text('status-crop'), 'Crop 12,0 of 168 x 168 (Fill)');
+    await click('[data-preset="1:1"]');
     assert.equal(await text('zoom-text'), '1:1');
-    await pressKey(browser, 'Home');
-    assert.equal(await text('status-crop'), 'Crop 0,-12 of 144 x 144');
+    assert.equal(await text('status-crop'), 'Crop 184,172');
+    await focus('#zoom');
+    await pressKey('Home');
+    assert.equal(await text('status-crop'), 'Crop 0,0 of 144 x 168 (Whole)');
+    await pressKey('ArrowRight'); // 1 %
+    assert.equal(await text('zoom-text'), '1 %');
     assert.equal(await text('status-text'), 'Processed');
+    const prg = await download(() => click('#save-prg'));
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', '1', '--red', '7']).prg); // red as the test before left it
 });
 
-test('Preview Only makes no files; Defaults puts every option back', async () => {
+test('Preview Only makes no files; Defaults puts every option back to the starting preset', async () => {
     await focus('input[name=previewOnly]');
-    await pressKey(browser, 'Space');
+    await pressKey('Space');
     assert.equal(await text('status-text'), 'C64 color conversion only');
     for (const id of ['save-prg', 'save-raw', 'save-png'])
-        assert.equal(await browser.evaluate(`document.getElementById('${id}').disabled`), true, id);
+        assert.equal(await page.evaluate(`document.getElementById('${id}').disabled`), true, id);
 
     await focus('#defaults');
-    await pressKey(browser, 'Enter');
+    await pressKey('Enter');
     assert.equal(await text('status-text'), 'Processed');
-    assert.deepEqual(await browser.evaluate(`(() => {
+    assert.deepEqual(await page.evaluate(`(() => {
         const value = name => document.querySelector('input[name=' + name + ']');
         const checked = name => document.querySelector('input[name=' + name + ']:checked').value;
         return [checked('dither'), checked('palette'), value('rgbDistance').checked,
                 value('previewOnly').checked, ...['red', 'green', 'blue', 'brightness', 'contrast'].map(n => value(n).value)];
-    })()`), ['ordered2', 'classic', true, false, '0', '0', '0', '0', '0']);
+    })()`), ['fitted', 'colodore', true, false, '0', '0', '0', '0', '0']);
 });
 
 test('nothing is fetched from outside the page\'s folder, and nothing went wrong', () => {

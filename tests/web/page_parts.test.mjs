@@ -1,4 +1,4 @@
-// The page's plain parts under Node: the crop window's geometry and the size read from picture headers.
+// The page's plain parts under Node: the size read from picture headers.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -6,53 +6,9 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import * as geometry from '../../web/crop_geometry.mjs';
 import { HeaderBytes, pictureSize } from '../../web/picture_size.mjs';
 
 const corpus = path.join(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/corpus');
-
-test('fit and fill size the photo as vexlo convert --fit contain and --fit cover do', () => {
-    const cases = [
-        // width, height, contain (fit), cover (fill)
-        [512, 512, [144, 144], [168, 168]],
-        [1680, 1050, [144, 90], [268, 168]],
-        [320, 480, [112, 168], [144, 216]],
-        [144, 168, [144, 168], [144, 168]],
-        [6000, 1, [144, 1], [1008000, 168]], // a strip: at least one pixel high
-        [1, 500, [1, 168], [144, 72000]],
-    ];
-    for (const [width, height, fit, fill] of cases) {
-        assert.deepEqual(geometry.fittedSize(width, height, 'fit'), { width: fit[0], height: fit[1] }, `${width} x ${height}`);
-        assert.deepEqual(geometry.fittedSize(width, height, 'fill'), { width: fill[0], height: fill[1] }, `${width} x ${height}`);
-    }
-});
-
-test('the window stays on a larger photo; a smaller one moves inside the window', () => {
-    assert.deepEqual(geometry.offsetRange(512, 144), { minimum: 0, maximum: 368 });
-    assert.deepEqual(geometry.offsetRange(100, 144), { minimum: -44, maximum: 0 });
-    assert.equal(geometry.clampOffset(400.4, 512, 144), 368);
-    assert.equal(geometry.clampOffset(-3, 512, 144), 0);
-    assert.equal(geometry.clampOffset(-50, 100, 144), -44);
-    const photo = { width: 512, height: 512 };
-    // 1:1 centred is vexlo's --crop center: (512 - 144) / 2, (512 - 168) / 2.
-    assert.deepEqual(geometry.presetView(photo, '1:1'), { shown: { width: 512, height: 512 }, left: 184, top: 172 });
-    assert.deepEqual(geometry.presetView(photo, 'fit'), { shown: { width: 144, height: 144 }, left: 0, top: -12 });
-});
-
-test('zooming keeps the point under the window centre, and the slider runs from fit to fill or 1:1', () => {
-    const photo = { width: 1000, height: 800 };
-    const view = geometry.viewAt({ width: 1000, height: 800 }, 300, 200); // centre at 372, 284
-    const half = geometry.zoomView(view, { width: 500, height: 400 });
-    assert.deepEqual([half.left, half.top], [114, 58]); // centre at 186, 142
-    const { minimum, maximum } = geometry.zoomLimits(1000, 800);
-    assert.equal(minimum, 144 / 1000);
-    assert.equal(maximum, 1);
-    for (const zoom of [minimum, 0.5, maximum])
-        assert.ok(Math.abs(geometry.positionToZoom(photo, geometry.zoomToPosition(photo, zoom, 1000), 1000) - zoom) < 0.002);
-    // A picture smaller than the window: from 1:1 up to filling it, not beyond 16 times.
-    assert.deepEqual(geometry.zoomLimits(100, 80), { minimum: 1, maximum: 2.1 });
-    assert.equal(geometry.zoomLimits(2, 3).maximum, 16);
-});
 
 test('picture headers give their sizes; other files and cut headers give none', () => {
     const file = name => new Uint8Array(readFileSync(path.join(corpus, name)).subarray(0, HeaderBytes));

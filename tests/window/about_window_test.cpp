@@ -44,6 +44,10 @@ class AboutWindowTest : public QObject {
     void artworkIsDrawnInTheC64Colours_data();
     void artworkIsDrawnInTheC64Colours();
     void desktopIconIsTheEmblem();
+    void webArtworkIsWhatTheBuildDraws_data();
+    void webArtworkIsWhatTheBuildDraws();
+    void maskableIconsKeepTheEmblemInTheSafeCircle_data();
+    void maskableIconsKeepTheEmblemInTheSafeCircle();
     void windowsShowTheArtwork();
 };
 
@@ -117,6 +121,58 @@ void AboutWindowTest::desktopIconIsTheEmblem() {
     const QImage drawn(QStringLiteral(":/artwork/emblem.png"));
     QVERIFY(!installed.isNull());
     QCOMPARE(installed.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+}
+
+// The web build has no Qt and takes copies of the artwork and of the web app's icons kept in
+// web/artwork/: each must match what this build draws.
+void AboutWindowTest::webArtworkIsWhatTheBuildDraws_data() {
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("banner") << "banner.png" << ":/artwork/banner.png";
+    QTest::newRow("emblem") << "emblem.png" << ":/artwork/emblem.png";
+    for (const char* icon : {"icon-48.png", "icon-96.png", "icon-192.png", "icon-512.png", "icon-maskable-192.png",
+                             "icon-maskable-512.png"})
+        QTest::newRow(icon) << icon << QStringLiteral(VEXLO_WEB_ICON_DIR "/%1").arg(QLatin1String(icon));
+}
+
+void AboutWindowTest::webArtworkIsWhatTheBuildDraws() {
+    QFETCH(QString, copy);
+    QFETCH(QString, drawn);
+    const QImage kept(QStringLiteral(VEXLO_SOURCE_DIR "/web/artwork/") + copy);
+    const QImage built(drawn);
+    QVERIFY2(!kept.isNull(), qPrintable(copy));
+    QVERIFY2(!built.isNull(), qPrintable(drawn));
+    QCOMPARE(kept.convertToFormat(QImage::Format_RGB32), built.convertToFormat(QImage::Format_RGB32));
+}
+
+void AboutWindowTest::maskableIconsKeepTheEmblemInTheSafeCircle_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("192") << 192;
+    QTest::newRow("512") << 512;
+}
+
+// A system may cut a maskable icon to any shape that holds the centred circle of 80 % of its side:
+// outside that circle there is only the screen's colour, and inside it the whole V and the cursor.
+void AboutWindowTest::maskableIconsKeepTheEmblemInTheSafeCircle() {
+    QFETCH(int, size);
+    const QImage icon = QImage(QStringLiteral(VEXLO_WEB_ICON_DIR "/icon-maskable-%1.png").arg(size))
+                            .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(icon.size(), QSize(size, size));
+    const QRgb screen = icon.pixel(0, 0);
+    QCOMPARE(screen, QImage(QStringLiteral(":/artwork/emblem.png")).convertToFormat(QImage::Format_RGB32).pixel(10, 50));
+    const double radius = 0.4 * size;
+    const double centre = size / 2.0;
+    int drawnInside = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
+            const bool inside = dx * dx + dy * dy <= radius * radius;
+            if (!inside && icon.pixel(x, y) != screen)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 outside the safe circle is drawn").arg(x).arg(y)));
+            drawnInside += inside && icon.pixel(x, y) != screen;
+        }
+    QVERIFY(drawnInside > size * size / 10); // the V is there
+    QCOMPARE(FirstNonC64Colour(icon), QString());
 }
 
 void AboutWindowTest::windowsShowTheArtwork() {

@@ -181,6 +181,7 @@ class MainWindowTest : public QObject {
     void openPicture_data();
     void openPicture();
     void failedOrCancelledFirstOpen();
+    void damagedPictureWarnsInTheStatusLine();
     void scrollBarsMoveTheCrop();
     void smallerPictureStartsOnBlack();
     void fullProcessWithCustomDither();
@@ -421,6 +422,9 @@ void MainWindowTest::openPicture_data() {
                                      << OpenOutcome::Loaded << QSize(600, 400);
     QTest::newRow("Exif-first JPEG turned upright") << "jpeg/exif_orientation6_coffee.jpg" << QString()
                                                     << OpenOutcome::Loaded << QSize(400, 600);
+    // A photo re-saved by ImageMagick, Pillow or a phone app: the first bytes claim it, its tag turns it.
+    QTest::newRow("JFIF JPEG turned upright") << "jpeg/jfif_exif_orientation6_coffee.jpg" << QString()
+                                              << OpenOutcome::Loaded << QSize(400, 600);
     QTest::newRow("Adobe CMYK JPEG") << "jpeg/cmyk_adobe_coffee.jpg" << QString() << OpenOutcome::Loaded
                                      << QSize(600, 400);
     QTest::newRow("greyscale JPEG") << "jpeg/greyscale_coffee.jpg" << QString() << OpenOutcome::Loaded
@@ -497,7 +501,8 @@ void MainWindowTest::openPicture() {
         for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
             QVERIFY2(IsBlack(window.Preview(name)), name);
         QCOMPARE(window.Find<QProgressBar>("ProgressBar1")->value(), 0);
-        QCOMPARE(window.Form.State().ConversionReady, 1u); // the earlier result stays saveable
+        // The earlier result is no longer on screen, so it is no longer saved under the new name.
+        QCOMPARE(window.Form.State().ConversionReady, 0u);
         break;
     }
     }
@@ -512,6 +517,18 @@ void MainWindowTest::failedOrCancelledFirstOpen() {
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY(WindowSnapshot(window) == atStart);
     QVERIFY(!window.Find<QPushButton>("Button1")->isEnabled());
+}
+
+// A truncated JPEG loads with the warning vexlo prints for it.
+void MainWindowTest::damagedPictureWarnsInTheStatusLine() {
+    Window window;
+    const QString path = Corpus(QStringLiteral("jpeg/truncated_50pct_coffee.jpg"));
+    window.Open(path);
+    QVERIFY(window.Dialogs.Errors.isEmpty());
+    QCOMPARE(window.Status(), QStringLiteral("Loaded ") + path +
+                                  QStringLiteral(": truncated file: the missing part is grey (Premature end of JPEG "
+                                                 "file) (and 1 more warnings)"));
+    QVERIFY(window.Find<QPushButton>("Button1")->isEnabled());
 }
 
 void MainWindowTest::scrollBarsMoveTheCrop() {

@@ -3,6 +3,7 @@
 // line and the layout's fit. Driven as a user would, answers to the dialogs given in advance.
 
 #include "core/crop.h"
+#include "core/texts.h"
 #include "io/imaging/qt_imaging.h"
 #include "io/picture_fit.h"
 #include "io/picture_loader.h"
@@ -12,6 +13,7 @@
 #include "window/picture_box.h"
 #include "window/picture_size_control.h"
 #include "scripted_dialogs.h"
+#include "../support/crafted_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,6 +128,9 @@ class WindowFeaturesTest : public QObject {
     void slidersShowTheirValue();
     void commandLines_data();
     void commandLines();
+    void bestPictureGivesVexlosDefault();
+    void openEndsTheFinishedConversion();
+    void sizeChangeCentresAnUnmovedCrop();
     void layoutKeepsOffTheEdge();
     void largerWindowKeepsTheClientCentred();
 
@@ -142,6 +147,23 @@ void WindowFeaturesTest::initTestCase() {
 
 // The window at a picture size, with a crop moved and options set, saves what vexlo convert saves
 // with the window's own command line: the .prg and the final picture as a 3x PNG.
+std::uint32_t Colourful(int x, int y) {
+    return static_cast<std::uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | (x * y + x) % 256);
+}
+
+// A 4000 x 1 strip, which fill scales to 672000 x 168 pixels.
+QString Strip() {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("strip.jpg"));
+    if (!QFile::exists(path)) {
+        const vexlo::testing::Bytes bytes = vexlo::testing::RgbJpeg(4000, 1, Colourful);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    return path;
+}
+
 void WindowFeaturesTest::pictureSizeGivesVexlosBytes_data() {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<int>("percent");
@@ -152,6 +174,9 @@ void WindowFeaturesTest::pictureSizeGivesVexlosBytes_data() {
     QTest::newRow("coffee fill") << Coffee << 100 << QPoint(-60, 0) << false;
     QTest::newRow("landscape 75%") << Landscape << 75 << QPoint(-20, 0) << true;
     QTest::newRow("emblem enlarged to fill") << Emblem << 100 << QPoint(0, 0) << true;
+    // Only the part around the crop is made: the crop far from where it was at first.
+    QTest::newRow("strip at fill") << Strip() << 100 << QPoint(-400000, 0) << false;
+    QTest::newRow("strip at 30%") << Strip() << 30 << QPoint(-150000, 0) << true;
 }
 
 void WindowFeaturesTest::pictureSizeGivesVexlosBytes() {
@@ -166,6 +191,8 @@ void WindowFeaturesTest::pictureSizeGivesVexlosBytes() {
     window.Bar("ScrollBar1")->setValue(scroll.x());
     window.Bar("ScrollBar2")->setValue(scroll.y());
     QCOMPARE(QPoint(window.Form.State().CropX, window.Form.State().CropY), scroll);
+    // A scaled picture is held around the crop, never more than three windows each way.
+    QVERIFY(window.Form.State().SourcePicture.Pixels.size() <= std::size_t{3 * 144 * 3 * 168});
     if (customOptions) {
         window.Find<QRadioButton>(QStringLiteral("RadioButton1"))->click();
         window.Find<QCheckBox>(QStringLiteral("CheckBox2"))->click();
@@ -180,7 +207,8 @@ void WindowFeaturesTest::pictureSizeGivesVexlosBytes() {
     QVERIFY(window.Dialogs.Errors.isEmpty());
 
     const QString commandLine = window.Form.CommandLine();
-    QVERIFY2(commandLine.contains(QStringLiteral("--fit ")), qPrintable(commandLine));
+    // Fill is vexlo's own picture size: only the other sizes are named.
+    QVERIFY2(commandLine.contains(QStringLiteral("--fit ")) == (percent != 100), qPrintable(commandLine));
     QVERIFY(RunVexlo(commandLine, QStringLiteral("-q -o '%1' --png-final='%2' --scale 3")
                                       .arg(folder.filePath(QStringLiteral("vexlo.prg")),
                                            folder.filePath(QStringLiteral("vexlo.png")))));
@@ -592,22 +620,26 @@ void WindowFeaturesTest::commandLines_data() {
     flags.SkipYuvColourReduction = true;
     flags.PreviewOnly = true;
     flags.DitherMode = DitherMode::None;
-    ConversionOptions fitted;
-    fitted.DitherMode = DitherMode::Fitted;
-    fitted.Palette = vexlo::PaletteChoice::Colodore;
-    QTest::newRow("defaults") << "photo.jpg" << -1 << QPoint(0, 0) << ConversionOptions{}
-                              << "vexlo convert photo.jpg";
+    ConversionOptions best;
+    best.DitherMode = DitherMode::Fitted;
+    best.Palette = vexlo::PaletteChoice::Colodore;
+    // A 600 x 400 picture: 252 x 168 at fill (crop centred at 54,0), 144 x 168 whole.
+    QTest::newRow("first settings") << "photo.jpg" << -1 << QPoint(0, 0) << ConversionOptions{}
+                                    << "vexlo convert photo.jpg --preset original";
     QTest::newRow("crop") << "/p/photo.jpg" << -1 << QPoint(3, 40) << ConversionOptions{}
-                          << "vexlo convert /p/photo.jpg --crop 3,40";
-    QTest::newRow("fill keeps the crop") << "a.jpg" << 100 << QPoint(0, 0) << ConversionOptions{}
-                                         << "vexlo convert a.jpg --fit cover --crop 0,0";
-    QTest::newRow("whole") << "a.jpg" << 0 << QPoint(0, 5) << tones
-                           << "vexlo convert a.jpg --fit contain --crop 0,5 --dither custom --red=-12 --contrast=256";
+                          << "vexlo convert /p/photo.jpg --preset original --crop 3,40";
+    QTest::newRow("best picture") << "a.jpg" << 100 << QPoint(54, 0) << best << "vexlo convert a.jpg";
+    QTest::newRow("best, crop moved") << "a.jpg" << 100 << QPoint(0, 0) << best << "vexlo convert a.jpg --crop 0,0";
+    QTest::newRow("fill at the corner") << "a.jpg" << 100 << QPoint(0, 0) << ConversionOptions{}
+                                        << "vexlo convert a.jpg --crop 0,0 --dither ordered2 --palette classic";
+    QTest::newRow("whole") << "a.jpg" << 0 << QPoint(0, 0) << tones
+                           << "vexlo convert a.jpg --fit contain --dither custom --palette classic --red=-12 "
+                              "--contrast=256";
     QTest::newRow("between, quoted name") << "my photo's.jpg" << 35 << QPoint(7, 0) << flags
                                           << "vexlo convert 'my photo'\\''s.jpg' --fit 35 --crop 7,0 --dither none "
-                                             "--rgb-distance --skip-yuv-reduction --preview-only";
-    QTest::newRow("fitted in colodore colours") << "a.jpg" << -1 << QPoint(0, 0) << fitted
-                                                << "vexlo convert a.jpg --dither fitted --palette colodore";
+                                             "--palette classic --rgb-distance --skip-yuv-reduction --preview-only";
+    QTest::newRow("fitted in colodore colours, actual size") << "a.jpg" << -1 << QPoint(0, 0) << best
+                                                             << "vexlo convert a.jpg --fit actual --crop 0,0";
 }
 
 void WindowFeaturesTest::commandLines() {
@@ -616,9 +648,75 @@ void WindowFeaturesTest::commandLines() {
     QFETCH(QPoint, crop);
     QFETCH(ConversionOptions, options);
     QFETCH(QString, expected);
-    const vexlo::WindowConversion conversion{path, percent < 0 ? std::nullopt : std::optional(percent), crop.x(),
-                                             crop.y(), options};
+    const vexlo::PicturePercent size = percent < 0 ? std::nullopt : std::optional(percent);
+    const vexlo::WindowConversion conversion{path, size, vexlo::CanvasAt(600, 400, size), crop.x(), crop.y(), options};
     QCOMPARE(vexlo::EquivalentCommandLine(conversion), expected);
+}
+
+// Best picture on a just opened photo: the best preset at once, processed; what it saves is what
+// vexlo convert makes of the photo by default, and the command line the window shows says so.
+void WindowFeaturesTest::bestPictureGivesVexlosDefault() {
+    QTemporaryDir folder;
+    Window window;
+    window.Open(Astronaut); // the photo the web page test opens too
+    window.Find<QPushButton>(QStringLiteral("BestPictureButton"))->click();
+    QCOMPARE(window.Status(), ProcessedText);
+    QCOMPARE(window.Form.OptionsFromControls().DitherMode, DitherMode::Fitted);
+    QCOMPARE(window.Form.OptionsFromControls().Palette, vexlo::PaletteChoice::Colodore);
+    QCOMPARE(window.Form.PictureSizePercent(), std::optional(100));
+    QCOMPARE(window.Crop(), QPoint(12, 0));
+    QCOMPARE(window.Form.CommandLine(), QStringLiteral("vexlo convert ") + Astronaut);
+    window.SaveWith(QStringLiteral("SavePrg1"), folder.filePath(QStringLiteral("window.prg")));
+    QVERIFY(RunVexlo(window.Form.CommandLine(), QStringLiteral("-q -o '%1'").arg(folder.filePath(QStringLiteral("vexlo.prg")))));
+    const QByteArray prg = FileBytes(folder.filePath(QStringLiteral("window.prg")));
+    QCOMPARE(prg.size(), 30722);
+    QVERIFY(prg == FileBytes(folder.filePath(QStringLiteral("vexlo.prg"))));
+
+    // The menu item and its key do the same after the crop was moved: centred again.
+    window.Bar("ScrollBar1")->setValue(0);
+    QCOMPARE(window.Crop(), QPoint(0, 0));
+    QCOMPARE(window.Find<QAction>(QStringLiteral("BestPicture1"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    window.Trigger(QStringLiteral("BestPicture1"));
+    QCOMPARE(window.Crop(), QPoint(12, 0));
+    // Defaults keeps its meaning: the first settings, picture size and crop untouched.
+    window.Find<QPushButton>(QStringLiteral("Button2"))->click();
+    QCOMPARE(window.Form.OptionsFromControls(), ConversionOptions{});
+    QCOMPARE(window.Form.PictureSizePercent(), std::optional(100));
+}
+
+// After a Process of one photo, Open of another blanks the previews; Save then has nothing to save
+// until the next Process, instead of writing the first photo's picture under the new name.
+void WindowFeaturesTest::openEndsTheFinishedConversion() {
+    QTemporaryDir folder;
+    Window window;
+    window.Open(Coffee);
+    window.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    QCOMPARE(window.Status(), ProcessedText);
+    window.Open(Astronaut);
+    const QString target = folder.filePath(QStringLiteral("astronaut.prg"));
+    const std::size_t dialogsBefore = window.Dialogs.Requests.size();
+    for (const char* save : {"SavePrg1", "SaveRaw1", "SavePackedPrg1", "ExportPng1x"}) {
+        window.Trigger(QLatin1String(save));
+        QCOMPARE(window.Status(), QString::fromLatin1(vexlo::NothingToSaveStatus));
+    }
+    QCOMPARE(window.Dialogs.Requests.size(), dialogsBefore); // no dialog asked for a name
+    window.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    window.SaveWith(QStringLiteral("SavePrg1"), target);
+    QVERIFY(QFile::exists(target));
+}
+
+// A crop not moved since the Open is centred by a change of picture size, as vexlo --fit centres
+// it; a moved one keeps its spot (sizeChangeKeepsTheSpotInTheMiddle).
+void WindowFeaturesTest::sizeChangeCentresAnUnmovedCrop() {
+    Window window;
+    window.Open(Coffee);
+    QCOMPARE(window.Crop(), QPoint(0, 0)); // the first settings: the picture's top-left corner
+    window.Form.SetPictureSizePercent(100);
+    QCOMPARE(window.Crop(), QPoint(54, 0));
+    window.Form.SetPictureSizePercent(std::nullopt);
+    QCOMPARE(window.Crop(), QPoint(228, 116));
+    window.Form.SetPictureSizePercent(0);
+    QCOMPARE(window.Crop(), QPoint(0, 0));
 }
 
 // At 1x every control stays two pixels off the right edge (the banner's picture ends at it), and

@@ -14,22 +14,18 @@ const [site = path.join(root, 'build-web/site'), out = path.join(root, 'docs/web
 const photo = path.join(root, 'tests/fixtures/corpus/photos/astronaut_portrait_512x512.jpg');
 
 const server = await serveFolder(path.resolve(site));
-const browser = await launchBrowser();
+// A short window first, so that the page's height is its content's.
+const browser = await launchBrowser({ width: Number(width), height: 400 });
+const { page } = browser;
 try {
-    for (const domain of ['Page', 'Runtime', 'DOM']) await browser.send(`${domain}.enable`);
-    // A short window first, so that the page's height is its content's.
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: Number(width), height: 400, deviceScaleFactor: 1, mobile: false });
-    await browser.send('Page.navigate', { url: `${server.origin}/` });
-    await browser.until(`document.documentElement.dataset.ready === 'true'`);
-    const { root: documentNode } = await browser.send('DOM.getDocument');
-    const { nodeId } = await browser.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector: '#file' });
-    await browser.send('DOM.setFileInputFiles', { files: [photo], nodeId });
-    await browser.until(`document.getElementById('status-text').textContent === 'Processed'`);
-    await browser.evaluate(`document.getElementById('status-time').textContent = ''`); // varies from run to run
-    const height = await browser.evaluate(`document.documentElement.scrollHeight`);
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: Number(width), height, deviceScaleFactor: 1, mobile: false });
-    const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
-    writeFileSync(out, Buffer.from(data, 'base64'));
+    await page.goto(`${server.origin}/`);
+    await page.waitForFunction(`document.documentElement.dataset.ready === 'true'`);
+    await page.setInputFiles('#file', photo);
+    await page.waitForFunction(`document.getElementById('status-text').textContent === 'Processed'`);
+    await page.evaluate(`document.getElementById('status-time').textContent = ''`); // varies from run to run
+    const height = await page.evaluate(`document.documentElement.scrollHeight`);
+    await page.setViewportSize({ width: Number(width), height });
+    writeFileSync(out, await page.screenshot());
     console.log(`${out}: ${width} x ${height}`);
 } finally {
     await browser.close();

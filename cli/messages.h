@@ -1,0 +1,18 @@
+#pragma once
+// Standard error as vexlo writes its own messages there. libpng, which Qt reads PNG files with,
+// prints its errors on the C library's stderr stream itself ("libpng error: Read Error") ahead of
+// our line that says what is wrong, and Qt's default message handler prints its warnings there
+// too. So at its start vexlo leads that stream to nowhere (QuietenLibraries) and writes through
+// Messages(), the stream stderr was. Writers of their own (the sanitizers, the second Ctrl-C's
+// line) use the file descriptor and are not affected.
+
+#include <cstdio>
+
+namespace vexlo::cli {
+
+std::FILE* Messages();
+
+// Once, at the start, before any thread.
+void QuietenLibraries();
+
+} // namespace vexlo::cli
