@@ -4,7 +4,8 @@
 //   - slider to repaint: from an input event to the five pictures repainted with it (the page's
 //     "vexlo-update" measures; inputs taken together with an earlier one count from the earliest);
 //   - the longest task of the page's main thread meanwhile (a task at least 50 ms long is a long
-//     task to the browser: their number), timed by the gaps between ticks of a MessageChannel loop;
+//     task to the browser: their number), timed by how late a timer set every 5 ms comes (a timer
+//     rather than a busy loop of messages, which would take a core from the conversions);
 //   - the conversions themselves (the worker's "vexlo-convert" measures).
 //   node bench/web_drag.mjs SITE_FOLDER [PHOTO] [MOVES]    (bash scripts/web.sh --build makes the site)
 
@@ -44,17 +45,17 @@ try {
         window.longTasks = [];
         new PerformanceObserver(list => window.longTasks.push(...list.getEntries().map(e => e.duration)))
             .observe({ type: 'longtask' });
-        // A tick that posts the next: the gap between two is at least the task that ran between them.
+        // A timer that sets the next: how late it comes is at least the task that ran meanwhile.
+        const Interval = 5;
         window.longestGap = 0;
-        const channel = new MessageChannel();
         let last = performance.now();
-        channel.port1.onmessage = () => {
+        const tick = () => {
             const now = performance.now();
-            window.longestGap = Math.max(window.longestGap, now - last);
+            window.longestGap = Math.max(window.longestGap, now - last - Interval);
             last = now;
-            if (window.ticking) channel.port2.postMessage(0);
+            if (window.ticking) setTimeout(tick, Interval);
         };
-        window.startTicking = () => { window.ticking = true; last = performance.now(); channel.port2.postMessage(0); };
+        window.startTicking = () => { window.ticking = true; last = performance.now(); setTimeout(tick, Interval); };
     })()`);
     await page.setInputFiles('#file', path.resolve(photo));
     await page.waitForFunction(`document.getElementById('status-text').textContent === 'Processed'`, null,
