@@ -398,10 +398,10 @@ async function openFile(file) {
         drawing.drawImage(bitmap, 0, 0);
         const pixels = drawing.getImageData(0, 0, width, height).data;
         page.converter.loadPhoto(pixels, width, height);
-        canvas = page.converter.sizePhoto(best.pictureSize);
-        // The worker gets the pixels (handed over, not copied) and scales them alike.
+        // The worker gets the pixels (handed over, not copied) and scales them alike, meanwhile.
         page.worker.postMessage({ type: 'load', rgba: pixels, width, height }, [pixels.buffer]);
         page.worker.postMessage({ type: 'size', size: best.pictureSize });
+        canvas = page.converter.sizePhoto(best.pictureSize);
     } catch (error) {
         page.photo = null; // the converter no longer holds the old photo
         showMessage(`${file.name} could not be opened (${error.message}).`);
