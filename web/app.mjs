@@ -411,6 +411,8 @@ async function openFile(file) {
         bitmap.close();
     }
     page.photo = { name: file.name, width, height };
+    // Saves still waiting were of the photo before: they save nothing rather than this one.
+    for (const save of page.saves.splice(0)) save.resolve(null);
     $('zoom-panel').disabled = false;
     $('crop-help').textContent = `${file.name}: ${width} x ${height}`;
     // The photo opens as vexlo converts it by default: the best preset.
