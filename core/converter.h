@@ -8,6 +8,7 @@
 #include "colour/planes.h"
 #include "colour/reporting.h"
 #include "hifli/hifli_scratch.h"
+#include "hifli/worker_thread.h"
 
 #include <array>
 #include <cstdint>
@@ -92,6 +93,10 @@ struct ConverterState {
     std::uint32_t ConversionReady = 0;
 
     HiFliScratch HiFli{}; // per-run working storage of the conversion, kept to avoid allocation
+
+    // A second thread for the fitted dither, for a front end that converts one picture at a time
+    // with a core to spare (Worker.Start()); batches leave it off. The picture is the same either way.
+    SecondThread Worker;
 };
 
 // The Process command. Only called while ProcessEnabled is true.

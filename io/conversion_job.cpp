@@ -204,9 +204,14 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
 ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter, PreviewDisplay& display,
                                       OutputWorkspace& workspace, std::vector<PendingOutput>& outputs) {
     // Making a state faults in and clears over a megabyte: another core does it while this one
-    // decodes. Where no thread can be started, it is made here when needed.
+    // decodes. Where no thread can be started, it is made here when needed. A fitted conversion
+    // shares its work with a second thread: one picture has the second core to itself.
     std::future<std::unique_ptr<ConverterState>> making =
-        std::async(std::launch::async | std::launch::deferred, [] { return std::make_unique<ConverterState>(); });
+        std::async(std::launch::async | std::launch::deferred, [fitted = job.Options.DitherMode == DitherMode::Fitted] {
+            auto state = std::make_unique<ConverterState>();
+            if (fitted) state->Worker.Start();
+            return state;
+        });
     std::unique_ptr<ConverterState> state;
     const auto fresh = [&]() -> ConverterState& {
         state = making.get();

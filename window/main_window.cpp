@@ -172,6 +172,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     CreateControls();
     CreateMenu();
     ConnectHandlers();
+    state_->Worker.Start(); // a fitted Process shares its work with the second core
     ShowSourceCrop(); // SourceCrop is black at start, like the four result previews
     FlushRepaints();
     resize(minimumSizeHint());
@@ -325,7 +326,14 @@ void TForm1::CreateControls() {
 
     new CropGestures(Image1, [this](QPoint moved) { DragCrop(moved); },
                      [this](int steps) { PictureSize->Step(steps); });
-    live_ = new LiveProcess([this] { RunCommand(&TForm1::Button1Click); }, this);
+    live_ = new LiveProcess(
+        *state_, [this] { return OptionsFromControls(); }, *this, *this,
+        [this] {
+            previewsShowProcess_ = true;
+            FlushRepaints();
+        },
+        this);
+    live_->setObjectName(QStringLiteral("LiveProcess"));
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -788,6 +796,7 @@ void TForm1::ExportPngClick(int scale) {
 // A file that holds a picture is refused (SaveOutput) with an error box that says why; a PNG
 // export may replace a PNG.
 void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
+    live_->Settle([this] { Button1Click(); }); // a save takes the conversion of the settings shown
     if (state_->ConversionReady == 0) {
         SetStatusText(NothingToSaveStatus);
         FlushRepaints();

@@ -71,13 +71,22 @@ TEST(FittedDither, FastEqualsPlain) {
         ConversionOptions options = FittedOptions(c.Palette);
         options.PreviewOnly = true;
         RunProcess(*state, options, quiet, noDisplay);
-        const fitted::FittedPicture& fast = state->HiFli.Fitted.Best;
         const fitted::FittedPicture plain =
             reference::FitHiFli(state->RedPlane, state->GreenPlane, state->BluePlane, c.Palette);
-        EXPECT_EQ(fast.Overlay, plain.Overlay);
-        EXPECT_TRUE(fast.First == plain.First);
-        EXPECT_TRUE(fast.Second == plain.Second);
-        EXPECT_TRUE(fast.Codes == plain.Codes);
+        // One thread, then two: the second thread shares the work, not the result.
+        for (const bool twoThreads : {false, true}) {
+            SCOPED_TRACE(twoThreads ? "two threads" : "one thread");
+            if (twoThreads) {
+                state->Worker.Start();
+                ASSERT_NE(state->Worker.Get(), nullptr);
+                RunProcess(*state, options, quiet, noDisplay);
+            }
+            const fitted::FittedPicture& fast = state->HiFli.Fitted.Best;
+            EXPECT_EQ(fast.Overlay, plain.Overlay);
+            EXPECT_TRUE(fast.First == plain.First);
+            EXPECT_TRUE(fast.Second == plain.Second);
+            EXPECT_TRUE(fast.Codes == plain.Codes);
+        }
     }
 }
 

@@ -277,6 +277,33 @@ test('inputs that come before the conversion are converted once, with the last s
     assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '7']).prg);
 });
 
+// A fitted conversion runs in the worker for a good part of a second: a turn of the page's event loop
+// later it is still under way (on the main thread it would have ended first), inputs are taken
+// meanwhile, and a save waits for the conversion of the settings at the click.
+test('conversions run beside the page: inputs are taken meanwhile, a save takes the settings shown', async () => {
+    await settled();
+    assert.equal(await page.evaluate(`document.querySelector('input[name=dither]:checked').value`), 'fitted');
+    const prg = await download(() => page.evaluate(`(async () => {
+        window.conversionsBefore = performance.getEntriesByName('vexlo-convert').length;
+        const red = document.querySelector('input[name=red]');
+        red.value = 11;
+        red.dispatchEvent(new Event('input'));
+        await new Promise(resolve => setTimeout(resolve));
+        window.convertingAfterATurn = document.documentElement.dataset.converting === 'true' &&
+                                      performance.getEntriesByName('vexlo-convert').length === window.conversionsBefore;
+        red.value = 12;
+        red.dispatchEvent(new Event('input'));
+        window.shownMeanwhile = red.nextElementSibling.textContent;
+        document.getElementById('save-prg').click();
+    })()`));
+    await settled();
+    assert.equal(await page.evaluate('window.convertingAfterATurn'), true, 'still converting a turn later');
+    assert.equal(await page.evaluate('window.shownMeanwhile'), '12', 'the input was taken during the conversion');
+    assert.equal(await page.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 2,
+                 'the one under way and one of the last settings');
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '12']).prg);
+});
+
 test('a photo dropped on the page opens, upright by its Exif orientation', async () => {
     const photo = path.join(fixtures, 'corpus/jpeg/exif_orientation6_coffee.jpg'); // 600 x 400, turned a quarter
     const { x, y } = await page.evaluate(`(() => {
@@ -309,7 +336,7 @@ test('picture size: whole, fill and between keep converting, with vexlo --fit\'s
     assert.equal(await text('zoom-text'), '1 %');
     assert.equal(await text('status-text'), 'Processed');
     const prg = await download(() => click('#save-prg'));
-    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', '1', '--red', '7']).prg); // red as the test before left it
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', '1', '--red', '12']).prg); // red as the tests before left it
 });
 
 test('Preview Only makes no files; Defaults puts every option back to the starting preset', async () => {

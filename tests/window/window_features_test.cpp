@@ -8,6 +8,7 @@
 #include "io/picture_fit.h"
 #include "io/picture_loader.h"
 #include "window/command_line.h"
+#include "window/live_process.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
 #include "window/picture_size_control.h"
@@ -43,9 +44,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 using vexlo::ConversionOptions;
@@ -125,6 +128,10 @@ class WindowFeaturesTest : public QObject {
     void sizeControlChoicesAndWheel();
     void draggingTheCropMovesThePicture();
     void liveCoalescesChangesIntoOneRun();
+    void liveRunsBesideTheWindow();
+    void saveDuringALiveRunTakesTheSettingsShown_data();
+    void saveDuringALiveRunTakesTheSettingsShown();
+    void closingDuringALiveRun();
     void changeWithoutLiveSaysThePreviewsAreOld();
     void zoomEnlargesThePictures();
     void zoomsOfferedFitTheScreen_data();
@@ -349,7 +356,10 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRun() {
     window.Bar("ScrollBar1")->setValue(-50);
     window.Form.SetPictureSizePercent(70);
     QCOMPARE(statusTexts.count(), 0); // nothing runs before the event loop does
-    QTest::qWait(20);
+    auto* live = window.Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    QVERIFY(live->Pending());
+    QTRY_VERIFY(!live->Pending());
+    QCOMPARE(live->Runs(), 1);
     QCOMPARE(statusTexts.count(static_cast<QList<QVariant>>(QList<QVariant>{ProcessedText})), 1);
     QCOMPARE(window.Status(), ProcessedText);
     const auto& state = window.Form.State();
@@ -375,6 +385,104 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRun() {
     window.Slider(2)->setValue(10);
     QTest::qWait(20);
     QCOMPARE(statusTexts.count(static_cast<QList<QVariant>>(QList<QVariant>{ProcessedText})), 0);
+}
+
+// A fitted Live run goes to a thread of its own: the window takes changes while it runs, and when
+// it ends one more run follows with the settings as they are by then. The previews end as a Process
+// by hand of those settings shows them.
+void WindowFeaturesTest::liveRunsBesideTheWindow() {
+    Window window;
+    window.Open(Astronaut);
+    window.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click(); // fitted
+    window.Find<QComboBox>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
+    auto* live = window.Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    int started = 0;
+    connect(live, &vexlo::LiveProcess::Started, this, [&] {
+        if (++started > 1) return;
+        // The run is under way on its thread; its result can only come back through the event loop.
+        QVERIFY(live->Pending());
+        for (int value = 10; value <= 90; value += 20) window.Slider(4)->setValue(value);
+        window.Slider(1)->setValue(-20);
+        QCOMPARE(live->Runs(), 0);
+    });
+    window.Find<QCheckBox>(QStringLiteral("LiveCheckBox"))->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!live->Pending(), 20000);
+    QCOMPARE(started, 2);
+    QCOMPARE(live->Runs(), 2);
+    QCOMPARE(window.Status(), ProcessedText);
+
+    Window byHand;
+    byHand.Open(Astronaut);
+    byHand.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click();
+    byHand.Find<QComboBox>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
+    byHand.Slider(4)->setValue(90);
+    byHand.Slider(1)->setValue(-20);
+    byHand.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
+        QVERIFY2(window.Find<PictureBox>(QLatin1String(name))->Picture() ==
+                     byHand.Find<PictureBox>(QLatin1String(name))->Picture(),
+                 name);
+    QVERIFY(window.Form.State().RawBuffer == byHand.Form.State().RawBuffer);
+}
+
+// With Live ticked, a save never takes a conversion of older settings: it waits for the run under
+// way, and converts the settings shown if they changed since that run started.
+void WindowFeaturesTest::saveDuringALiveRunTakesTheSettingsShown_data() {
+    QTest::addColumn<bool>("changeDuringRun");
+    QTest::newRow("the run under way has the settings shown") << false;
+    QTest::newRow("the settings changed since it started") << true;
+}
+
+void WindowFeaturesTest::saveDuringALiveRunTakesTheSettingsShown() {
+    QFETCH(bool, changeDuringRun);
+    QTemporaryDir folder;
+    Window window;
+    window.Open(Astronaut);
+    window.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click(); // fitted
+    window.Find<QCheckBox>(QStringLiteral("LiveCheckBox"))->setChecked(true);
+    auto* live = window.Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    QTRY_VERIFY_WITH_TIMEOUT(!live->Pending(), 20000);
+    const QString saved = folder.filePath(QStringLiteral("live.prg"));
+    bool savedDuringRun = false;
+    connect(live, &vexlo::LiveProcess::Started, this, [&] {
+        if (savedDuringRun) return;
+        savedDuringRun = true;
+        if (changeDuringRun) window.Slider(2)->setValue(-40);
+        window.SaveWith(QStringLiteral("SavePrg1"), saved);
+    });
+    window.Slider(4)->setValue(50);
+    QTRY_VERIFY(savedDuringRun);
+    QTRY_VERIFY_WITH_TIMEOUT(!live->Pending(), 20000);
+
+    Window byHand;
+    byHand.Open(Astronaut);
+    byHand.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click();
+    byHand.Slider(4)->setValue(50);
+    if (changeDuringRun) byHand.Slider(2)->setValue(-40);
+    byHand.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    const QString expected = folder.filePath(QStringLiteral("by-hand.prg"));
+    byHand.SaveWith(QStringLiteral("SavePrg1"), expected);
+    QVERIFY(!FileBytes(expected).isEmpty());
+    QVERIFY(FileBytes(saved) == FileBytes(expected));
+}
+
+// Closing the window while its Live thread converts ends the run first: nothing is left touching
+// the window.
+void WindowFeaturesTest::closingDuringALiveRun() {
+    auto window = std::make_unique<Window>();
+    window->Open(Astronaut);
+    window->Find<QRadioButton>(QStringLiteral("RadioButton5"))->click();
+    auto* live = window->Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    bool closed = false;
+    connect(live, &vexlo::LiveProcess::Started, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            window.reset();
+            closed = true;
+        });
+    });
+    window->Find<QCheckBox>(QStringLiteral("LiveCheckBox"))->setChecked(true);
+    QTRY_VERIFY(closed);
+    QTest::qWait(200); // a result of the run would arrive meanwhile
 }
 
 void WindowFeaturesTest::changeWithoutLiveSaysThePreviewsAreOld() {
