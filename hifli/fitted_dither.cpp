@@ -1,6 +1,6 @@
 #include "hifli/fitted_dither.h"
 
-#include "core/texts.h"
+#include "hifli/status_texts.h"
 #include "colour/palette_search.h"
 #include "colour/reporting.h"
 
