@@ -5,7 +5,6 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 //   vexlo_live_preview_bench [steps]
 
-#include "io/imaging/qt_imaging.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
 #include "window/window_dialogs.h"
@@ -83,7 +82,6 @@ std::string LoadAverage() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
     const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
 
