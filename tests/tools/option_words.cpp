@@ -15,13 +15,19 @@ int main() {
         switch (option.Kind) {
         case vexlo::OptionKind::Choice:
             line += " choice";
-            for (const vexlo::OptionChoice& choice : option.Choices) line += " " + std::string(choice.Name);
+            for (const vexlo::OptionChoice& choice : option.Choices) {
+                line += ' ';
+                line += choice.Name;
+            }
             break;
         case vexlo::OptionKind::Flag:
             line += " flag";
             break;
         case vexlo::OptionKind::Number:
-            line += " number " + std::to_string(option.Minimum) + ".." + std::to_string(option.Maximum);
+            line += " number ";
+            line += std::to_string(option.Minimum);
+            line += "..";
+            line += std::to_string(option.Maximum);
             break;
         }
         std::puts(line.c_str());
