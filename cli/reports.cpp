@@ -12,19 +12,26 @@ namespace {
 
 using nlohmann::json;
 
+// Every option of the table under its report key: a choice's word, a flag's member as true or
+// false, a number.
 json OptionsJson(const ConversionOptions& options) {
-    return {
-        {"dither", NameOf(DitherNames, options.DitherMode)},
-        {"palette", NameOf(PaletteNames, options.Palette)},
-        {"yuv_distance", options.YuvDistance},
-        {"skip_yuv_reduction", options.SkipYuvColourReduction},
-        {"preview_only", options.PreviewOnly},
-        {"red", options.RedOffset},
-        {"green", options.GreenOffset},
-        {"blue", options.BlueOffset},
-        {"brightness", options.Brightness},
-        {"contrast", options.Contrast},
-    };
+    json object = json::object();
+    for (const ConversionOption& option : ConversionOptionTable) {
+        const std::string key(option.ReportKey);
+        const int value = option.Read(options);
+        switch (option.Kind) {
+        case OptionKind::Choice:
+            object[key] = option.ChoiceName(value);
+            break;
+        case OptionKind::Flag:
+            object[key] = (value != 0) != option.Negated;
+            break;
+        case OptionKind::Number:
+            object[key] = value;
+            break;
+        }
+    }
+    return object;
 }
 
 // Microsecond resolution is plenty and keeps the numbers short.

@@ -29,11 +29,8 @@ inline constexpr char PreviewOnlyCaption[] = "Preview Only";
 
 // The words for the choices, as vexlo reads and reports them.
 inline constexpr std::pair<std::string_view, DitherMode> DitherNames[] = {
-    {"custom", DitherMode::Custom},
-    {"ordered1", DitherMode::Ordered1},
-    {"ordered2", DitherMode::Ordered2},
-    {"none", DitherMode::None},
-    {"fitted", DitherMode::Fitted},
+    {"custom", DitherMode::Custom}, {"ordered1", DitherMode::Ordered1}, {"ordered2", DitherMode::Ordered2},
+    {"none", DitherMode::None},     {"fitted", DitherMode::Fitted},
 };
 
 inline constexpr std::pair<std::string_view, PaletteChoice> PaletteNames[] = {
@@ -60,13 +57,14 @@ struct OptionChoice {
 
 // One option. Values travel as int: a choice's value, 0 or 1 for a flag, the number.
 struct ConversionOption {
-    std::string_view Name;    // camel case, the web page's field ("skipYuvReduction")
-    std::string_view Flag;    // vexlo's ("--skip-yuv-reduction")
-    std::string_view Caption; // the control's; of a negated flag the control shows the member itself
-    std::string_view Help;    // vexlo's help text, without the default
-    std::string_view HelpNote; // added after the defaults in the help text, or empty
+    std::string_view Name;      // camel case, the web page's field ("skipYuvReduction")
+    std::string_view Flag;      // vexlo's ("--skip-yuv-reduction")
+    std::string_view Caption;   // the control's; of a negated flag the control shows the member itself
+    std::string_view Help;      // vexlo's help text, without the default
+    std::string_view HelpNote;  // added after the defaults in the help text, or empty
+    std::string_view ReportKey; // in vexlo's JSON report, which gives a negated flag's member itself
     OptionKind Kind;
-    bool Negated; // a flag whose value 1 turns the member off: its control is ticked while it is 0
+    bool Negated;         // a flag whose value 1 turns the member off: its control is ticked while it is 0
     int Minimum, Maximum; // of a number; 0 and 1 for a flag
     std::span<const OptionChoice> Choices;
     int (*Read)(const ConversionOptions&);
@@ -103,8 +101,8 @@ constexpr std::array<OptionChoice, Count> ChoicesOf(const std::pair<std::string_
 }
 
 // The captions in the order of DitherMode.
-inline constexpr const char* DitherCaptions[] = {CustomDitherCaption, OrderedDither1Caption, OrderedDither2Caption,
-                                                 NoDitherCaption, FittedDitherCaption};
+inline constexpr const char* DitherCaptions[] = {CustomDitherCaption, OrderedDither1Caption,
+                                                 OrderedDither2Caption, NoDitherCaption, FittedDitherCaption};
 inline constexpr auto DitherChoices = ChoicesOf(DitherNames, DitherCaptions);
 inline constexpr auto PaletteChoices = ChoicesOf(PaletteNames, PaletteCaptions);
 
@@ -122,44 +120,62 @@ template <auto Member> void WriteNegated(ConversionOptions& options, int value) 
 }
 
 struct Texts {
-    std::string_view Name, Flag, Caption, Help, HelpNote = {};
+    std::string_view Name, Flag, Caption, Help, ReportKey, HelpNote = {};
 };
 
+constexpr ConversionOption Row(const Texts& texts, OptionKind kind, bool negated, int minimum, int maximum,
+                               std::span<const OptionChoice> choices, int (*read)(const ConversionOptions&),
+                               void (*write)(ConversionOptions&, int)) {
+    return {.Name = texts.Name,
+            .Flag = texts.Flag,
+            .Caption = texts.Caption,
+            .Help = texts.Help,
+            .HelpNote = texts.HelpNote,
+            .ReportKey = texts.ReportKey,
+            .Kind = kind,
+            .Negated = negated,
+            .Minimum = minimum,
+            .Maximum = maximum,
+            .Choices = choices,
+            .Read = read,
+            .Write = write};
+}
+
 template <auto Member> constexpr ConversionOption Choice(Texts texts, std::span<const OptionChoice> choices) {
-    return {texts.Name, texts.Flag, texts.Caption, texts.Help, texts.HelpNote, OptionKind::Choice, false, 0, 0,
-            choices, ReadMember<Member>, WriteMember<Member>};
+    return Row(texts, OptionKind::Choice, false, 0, 0, choices, ReadMember<Member>, WriteMember<Member>);
 }
 template <auto Member> constexpr ConversionOption Flag(Texts texts) {
-    return {texts.Name, texts.Flag, texts.Caption, texts.Help, texts.HelpNote, OptionKind::Flag, false, 0, 1, {},
-            ReadMember<Member>, WriteMember<Member>};
+    return Row(texts, OptionKind::Flag, false, 0, 1, {}, ReadMember<Member>, WriteMember<Member>);
 }
 template <auto Member> constexpr ConversionOption NegatedFlag(Texts texts) {
-    return {texts.Name, texts.Flag, texts.Caption, texts.Help, texts.HelpNote, OptionKind::Flag, true, 0, 1, {},
-            ReadNegated<Member>, WriteNegated<Member>};
+    return Row(texts, OptionKind::Flag, true, 0, 1, {}, ReadNegated<Member>, WriteNegated<Member>);
 }
+// The tones are named alike everywhere: "red" is the field and the report's key, "--red" the flag.
 template <auto Member>
 constexpr ConversionOption Tone(std::string_view name, std::string_view flag, std::string_view caption) {
-    return {name, flag, caption, "Tone setting", {}, OptionKind::Number, false, ToneMinimum, ToneMaximum, {},
-            ReadMember<Member>, WriteMember<Member>};
+    return Row({name, flag, caption, "Tone setting", name}, OptionKind::Number, false, ToneMinimum,
+               ToneMaximum, {}, ReadMember<Member>, WriteMember<Member>);
 }
 
 } // namespace option_table
 
 // In the order vexlo's help lists them and the page's options object holds them.
 inline constexpr ConversionOption ConversionOptionTable[] = {
-    option_table::Choice<&ConversionOptions::DitherMode>({"dither", "--dither", "Dither", "Dither mode"},
-                                                         option_table::DitherChoices),
-    option_table::Choice<&ConversionOptions::Palette>(
-        {"palette", "--palette", "Palette", "C64 colours to work in and show", "the files hold colour codes"},
-        option_table::PaletteChoices),
+    option_table::Choice<&ConversionOptions::DitherMode>(
+        {"dither", "--dither", "Dither", "Dither mode", "dither"}, option_table::DitherChoices),
+    option_table::Choice<&ConversionOptions::Palette>({"palette", "--palette", "Palette",
+                                                       "C64 colours to work in and show", "palette",
+                                                       "the files hold colour codes"},
+                                                      option_table::PaletteChoices),
     option_table::NegatedFlag<&ConversionOptions::YuvDistance>(
-        {"rgbDistance", "--rgb-distance", YuvDistanceCaption, "Compare colours by RGB instead of YUV distance"}),
+        {"rgbDistance", "--rgb-distance", YuvDistanceCaption,
+         "Compare colours by RGB instead of YUV distance", "yuv_distance"}),
     option_table::Flag<&ConversionOptions::SkipYuvColourReduction>(
         {"skipYuvReduction", "--skip-yuv-reduction", SkipYuvReductionCaption,
-         "Skip the YUV colour reduction when mapping to C64 colours"}),
+         "Skip the YUV colour reduction when mapping to C64 colours", "skip_yuv_reduction"}),
     option_table::Flag<&ConversionOptions::PreviewOnly>(
         {"previewOnly", "--preview-only", PreviewOnlyCaption,
-         "Stop after the C64 colour picture (write it with --png-c64)"}),
+         "Stop after the C64 colour picture (write it with --png-c64)", "preview_only"}),
     option_table::Tone<&ConversionOptions::RedOffset>("red", "--red", "Red"),
     option_table::Tone<&ConversionOptions::GreenOffset>("green", "--green", "Green"),
     option_table::Tone<&ConversionOptions::BlueOffset>("blue", "--blue", "Blue"),
