@@ -6,8 +6,7 @@
 // unless QT_QPA_PLATFORM says otherwise.
 //   vexlo_live_preview_bench [steps] [dither] [palette]   (vexlo's names: ordered2 classic by default)
 
-#include "io/choice_names.h"
-#include "io/imaging/qt_imaging.h"
+#include "core/option_table.h"
 #include "window/live_process.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
@@ -97,7 +96,6 @@ std::string LoadAverage() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
     const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
     const std::optional<vexlo::DitherMode> dither =

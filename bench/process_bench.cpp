@@ -190,7 +190,7 @@ void FitCover(benchmark::State& run) {
     const char* path = BenchJpeg(run, "bench/fit.sh");
     if (path == nullptr) return;
     for (auto _ : run) {
-        Result<FittedPicture> fitted = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
+        Result<ScaledCanvas> fitted = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
         if (!fitted) {
             run.SkipWithError(fitted.error().c_str());
             return;
@@ -259,7 +259,7 @@ void PictureSizeChange(benchmark::State& run, bool first) {
         }
         PictureFitter& fitter = first ? *fresh : *opened;
         const int percent = ++change % 2 == 0 ? 30 : 70;
-        Result<FittedPicture> fitted = fitter.Fit(percent);
+        Result<ScaledCanvas> fitted = fitter.Fit(percent);
         if (!fitted) {
             run.SkipWithError(fitted.error().c_str());
             return;

@@ -1,6 +1,7 @@
 #include "c64/display_program.h"
 
 #include "c64/assembler6502.h"
+#include "c64/io_registers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,38 +13,18 @@ namespace {
 using enum Mnemonic;
 
 // Processor port and hardware vectors (RAM while $01 = 5).
-constexpr int ProcessorPort = 0x01;
 constexpr int NmiVector = 0xFFFA;
 constexpr int ResetVector = 0xFFFC;
 constexpr int IrqVector = 0xFFFE;
 
-// VIC-II registers.
-constexpr int SpriteXRegister(int sprite) {
-    return 0xD000 + 2 * sprite;
-}
-constexpr int SpriteYRegister(int sprite) {
-    return 0xD001 + 2 * sprite;
-}
-constexpr int VicControl = 0xD011; // |RST8|ECM|BMM|DEN|RSEL|YSCROLL2..0|
-constexpr int RasterLine = 0xD012; // reads the line, writes the interrupt line (bits 0..7)
-constexpr int SpriteEnable = 0xD015;
-constexpr int VicMemory = 0xD018; // |VM13..VM10: screen k at k*$400|CB13: bitmap at $2000|..|
-constexpr int VicIrqStatus = 0xD019;
-constexpr int VicIrqEnable = 0xD01A;
-constexpr int BorderColour = 0xD020;
-constexpr int SpriteColour(int sprite) {
-    return 0xD027 + sprite;
-}
-
-// CIA registers.
-constexpr int Cia1IrqControl = 0xDC0D;
-constexpr int Cia2PortA = 0xDD00; // bits 0..1 = 2: VIC-II bank $4000-$7FFF
-constexpr int Cia2IrqControl = 0xDD0D;
+using namespace io_registers;
 
 constexpr int FirstIrqLine = 32;
-constexpr int BitmapMode = 0x38;       // BMM, DEN, RSEL: hires bitmap, display on, 25 rows
-constexpr int BlackInvalidMode = 0x7B; // ECM together with BMM shows black
-constexpr int BitmapAt6000 = 0x08;
+constexpr int BitmapMode = Bmm | Den | Rsel;                 // hires bitmap, display on, 25 rows
+constexpr int BlackInvalidMode = Ecm | Bmm | Den | Rsel | 3; // ECM together with BMM shows black; YSCROLL 3
+constexpr int BitmapAt6000 = Cb13;
+constexpr int OverlaySprites = 0x7F; // sprites 0..6
+constexpr int RamAndIo = Charen | Loram; // I/O at $D000, RAM elsewhere
 
 // Sprite 0 masks character columns 8..10; sprites 1..6 cover the 144 picture columns.
 constexpr std::array<int, 7> SpriteX{0x58, 0x70, 0x88, 0xA0, 0xB8, 0xD0, 0xE8};
@@ -56,7 +37,7 @@ constexpr int SpriteRowY(int row) {
 // Unit u selects screen u mod 8 and forces a bad line with YSCROLL = (u + 3) mod 8, which equals
 // (43 + u) mod 8 for raster line 43 + u, where units 8..175 run.
 constexpr int ScreenSelect(int unit) {
-    return BitmapAt6000 + 16 * (unit % 8);
+    return BitmapAt6000 + ((unit % 8) << VicScreenShift);
 }
 constexpr int ForcedBadLine(int unit) {
     return BitmapMode + (unit + 3) % 8;
@@ -124,21 +105,21 @@ void EmitBasicStart(Assembler6502& a, std::string_view entry) {
 void EmitStart(Assembler6502& a, std::string_view idle) {
     a.Label("Start");            // $081E
     a.Op(SEI);
-    a.Op(LDA, Imm(0x05));
-    a.Op(STA, Zp(ProcessorPort)); // I/O at $D000, RAM elsewhere: the vectors are ours
+    a.Op(LDA, Imm(RamAndIo));
+    a.Op(STA, Zp(ProcessorPort)); // the vectors are ours
     a.Op(LDA, Abs("OverlayColour"));
     for (int sprite = 1; sprite <= 6; ++sprite) a.Op(STA, Abs(SpriteColour(sprite)));
     a.Op(LDA, Abs("FrameColour"));
     a.Op(STA, Abs(SpriteColour(0)));
     a.Op(STA, Abs(BorderColour));
-    a.Op(LDA, Imm(0x7F));
-    a.Op(STA, Abs(SpriteEnable)); // sprites 0..6
+    a.Op(LDA, Imm(OverlaySprites));
+    a.Op(STA, Abs(SpriteEnable));
     for (int sprite = 0; sprite <= 6; ++sprite) {
         a.Op(LDA, Imm(SpriteX[sprite]));
         a.Op(STA, Abs(SpriteXRegister(sprite)));
     }
-    a.Op(LDA, Imm(0x02));
-    a.Op(STA, Abs(Cia2PortA));    // VIC-II bank $4000-$7FFF
+    a.Op(LDA, Imm(VicBank4000));
+    a.Op(STA, Abs(Cia2PortA));
     a.Op(LDA, ImmLow("ReturnAtOnce"));
     a.Op(STA, Abs(NmiVector));
     a.Op(STA, Abs(ResetVector));
@@ -149,14 +130,14 @@ void EmitStart(Assembler6502& a, std::string_view idle) {
     a.Op(STA, Abs(IrqVector));
     a.Op(LDA, ImmHigh("FirstInterrupt"));
     a.Op(STA, Abs(IrqVector + 1));
-    a.Op(LDA, Imm(0x7F));
+    a.Op(LDA, Imm(CiaClearMask));
     a.Op(STA, Abs(Cia1IrqControl)); // no CIA interrupts: the raster is the only source
     a.Op(STA, Abs(Cia2IrqControl));
     a.Op(LDA, Abs(VicIrqEnable));
-    a.Op(ORA, Imm(0x01));
+    a.Op(ORA, Imm(RasterIrq));
     a.Op(STA, Abs(VicIrqEnable));   // raster interrupt on
     a.Op(LDA, Abs(VicControl));
-    a.Op(AND, Imm(0x7F));
+    a.Op(AND, Imm(~Rst8 & 0xFF));
     a.Op(STA, Abs(VicControl));     // raster compare bit 8 clear
     a.Op(LDA, Imm(FirstIrqLine));
     a.Op(STA, Abs(RasterLine));

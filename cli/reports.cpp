@@ -12,21 +12,30 @@ namespace {
 
 using nlohmann::json;
 
-// The YUV options are null where they have no effect (the fitted dither).
+// Every option of the table under its report key: a choice's word, a flag's member as true or
+// false, a number; null where it has no effect (the YUV options with the fitted dither).
 json OptionsJson(const ConversionOptions& options) {
-    const bool yuv = YuvOptionsApply(options.DitherMode);
-    return {
-        {"dither", NameOf(DitherNames, options.DitherMode)},
-        {"palette", NameOf(PaletteNames, options.Palette)},
-        {"yuv_distance", yuv ? json(options.YuvDistance) : json(nullptr)},
-        {"skip_yuv_reduction", yuv ? json(options.SkipYuvColourReduction) : json(nullptr)},
-        {"preview_only", options.PreviewOnly},
-        {"red", options.RedOffset},
-        {"green", options.GreenOffset},
-        {"blue", options.BlueOffset},
-        {"brightness", options.Brightness},
-        {"contrast", options.Contrast},
-    };
+    json object = json::object();
+    for (const ConversionOption& option : ConversionOptionTable) {
+        const std::string key(option.ReportKey);
+        const int value = option.Read(options);
+        if (!option.AppliesTo(options)) {
+            object[key] = nullptr;
+            continue;
+        }
+        switch (option.Kind) {
+        case OptionKind::Choice:
+            object[key] = option.ChoiceName(value);
+            break;
+        case OptionKind::Flag:
+            object[key] = (value != 0) != option.Negated;
+            break;
+        case OptionKind::Number:
+            object[key] = value;
+            break;
+        }
+    }
+    return object;
 }
 
 // Microsecond resolution is plenty and keeps the numbers short.

@@ -1,5 +1,5 @@
 #include "core/converter.h"
-#include "core/texts.h"
+#include "core/status_texts.h"
 #include "colour/dither.h"
 #include "colour/tone.h"
 #include "hifli/fitted_dither.h"

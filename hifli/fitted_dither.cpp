@@ -1,8 +1,7 @@
 #include "hifli/fitted_dither.h"
 
+#include "hifli/status_texts.h"
 #include "hifli/worker_thread.h"
-
-#include "core/texts.h"
 #include "colour/palette_search.h"
 #include "colour/reporting.h"
 

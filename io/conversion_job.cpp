@@ -119,8 +119,10 @@ PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, Outpu
                 Result<std::vector<std::uint8_t>>::Failure(output.Path +
                                                            ": nothing to write after a preview-only run"),
                 job.ReplacePictures};
-    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace),
-            job.ReplacePictures};
+    Result<std::vector<std::uint8_t>> bytes =
+        OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace);
+    if (!bytes) bytes = Result<std::vector<std::uint8_t>>::Failure(output.Path + ": " + bytes.error());
+    return {output, std::move(bytes), job.ReplacePictures};
 }
 
 // Fails when an output must not be saved where it is asked for.
@@ -180,8 +182,11 @@ ConversionReport ConvertJobWith(const std::function<ConverterState&()>& freshSta
         });
         if (program != outputs.end())
             report.DiskProgram = *program->Bytes; // the .prg file's, built once
+        else if (Result<std::vector<std::uint8_t>> bytes =
+                     OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace))
+            report.DiskProgram = std::move(*bytes);
         else
-            report.DiskProgram = OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace);
+            report.Errors.push_back(job.Input + ": " + bytes.error());
     }
     const Clock::time_point end = Clock::now();
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);

@@ -12,20 +12,15 @@ const PictureByteLimit = 2 ** 30;
 // Picture size steps of the + and - keys and the wheel, in percent from whole to fill.
 const SizeStep = 10;
 
-// The desktop window's captions. An inverted flag is shown ticked while the option is off.
-// `yuv`: no effect with the fitted dither (it measures colours its own way), greyed out there.
-const FlagControls = {
-    rgbDistance: { caption: 'YUV Distance', inverted: true, panel: 'distance-panel', yuv: true },
-    skipYuvReduction: { caption: 'Skip YUV Color reduction', panel: 'distance-panel', yuv: true },
-    previewOnly: { caption: 'Preview Only', panel: 'preview-panel' },
-};
-const ChoiceLegends = { dither: 'Dither', palette: 'Palette' };
-const ToneControls = {
-    red: { name: 'Red', marker: '#ff0000' },
-    green: { name: 'Green', marker: '#008000' },
-    blue: { name: 'Blue', marker: '#0000ff' },
-    brightness: { name: 'Brightness', letter: 'B' },
-    contrast: { name: 'Contrast', letter: 'C' },
+// Where the controls go and how the sliders are marked; the captions come with the options (an
+// inverted flag is shown ticked while the option is off).
+const FlagPanels = { rgbDistance: 'distance-panel', skipYuvReduction: 'distance-panel' };
+const ToneMarks = {
+    red: { marker: '#ff0000' },
+    green: { marker: '#008000' },
+    blue: { marker: '#0000ff' },
+    brightness: { letter: 'B' },
+    contrast: { letter: 'C' },
 };
 const C64ColourNames = ['black', 'white', 'red', 'cyan', 'purple', 'green', 'blue', 'yellow', 'orange', 'brown',
                         'light red', 'dark grey', 'grey', 'light green', 'light blue', 'light grey'];
@@ -86,7 +81,7 @@ function buildOptionControls(options) {
 function buildChoice(option) {
     const fieldset = document.createElement('fieldset');
     fieldset.className = 'panel sunken choices';
-    fieldset.innerHTML = `<legend>${ChoiceLegends[option.name] ?? option.name}</legend>`;
+    fieldset.innerHTML = `<legend>${page.converter.controls[option.name].caption}</legend>`;
     for (const choice of option.choices) {
         const label = document.createElement('label');
         const radio = Object.assign(document.createElement('input'), { type: 'radio', name: option.name, value: choice.name });
@@ -98,16 +93,17 @@ function buildChoice(option) {
 }
 
 function buildFlag(option) {
-    const control = FlagControls[option.name] ?? { caption: option.name, panel: 'preview-panel' };
+    const control = page.converter.controls[option.name];
     const label = document.createElement('label');
     const box = Object.assign(document.createElement('input'), { type: 'checkbox', name: option.name });
-    box.addEventListener('change', event => setOption(option.name, box.checked !== Boolean(control.inverted), event));
+    box.addEventListener('change', event => setOption(option.name, box.checked !== control.inverted, event));
     label.append(box, control.caption);
-    $(control.panel).append(label);
+    $(FlagPanels[option.name] ?? 'preview-panel').append(label);
 }
 
 function buildTone(option) {
-    const control = ToneControls[option.name] ?? { name: option.name, letter: option.name[0].toUpperCase() };
+    const caption = page.converter.controls[option.name].caption;
+    const control = ToneMarks[option.name] ?? { letter: caption[0] };
     const row = document.createElement('div');
     row.className = 'tone';
     const mark = document.createElement('span');
@@ -122,7 +118,7 @@ function buildTone(option) {
     const slider = Object.assign(document.createElement('input'), {
         type: 'range', name: option.name, min: option.minimum, max: option.maximum, step: 1,
     });
-    slider.setAttribute('aria-label', control.name);
+    slider.setAttribute('aria-label', caption);
     const shown = document.createElement('output');
     slider.addEventListener('input', event => {
         shown.textContent = slider.value;
@@ -140,7 +136,7 @@ function showOptions() {
             for (const radio of document.querySelectorAll(`input[name="${option.name}"]`)) radio.checked = radio.value === value;
         } else if (option.kind === 'flag') {
             const box = document.querySelector(`input[name="${option.name}"]`);
-            box.checked = value !== Boolean(FlagControls[option.name]?.inverted);
+            box.checked = value !== page.converter.controls[option.name].inverted;
         } else {
             const slider = document.querySelector(`input[name="${option.name}"]`);
             slider.value = value;
@@ -152,7 +148,7 @@ function showOptions() {
 
 function showApplicableFlags() {
     const fitted = page.options.dither === 'fitted';
-    for (const [name, control] of Object.entries(FlagControls)) {
+    for (const [name, control] of Object.entries(page.converter.controls)) {
         const box = document.querySelector(`input[name="${name}"]`);
         if (!control.yuv || !box) continue;
         box.disabled = fitted;

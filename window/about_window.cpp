@@ -1,6 +1,6 @@
 #include "window/about_window.h"
 
-#include "core/texts.h"
+#include "window/texts.h"
 
 #include "window/picture_box.h"
 #include "window/window_font.h"

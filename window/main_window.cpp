@@ -2,7 +2,7 @@
 
 #include "core/crop.h"
 #include "core/presets.h"
-#include "core/texts.h"
+#include "window/texts.h"
 #include "io/picture_loader.h"
 #include "io/save_commands.h"
 #include "window/about_window.h"

@@ -4,7 +4,7 @@
 // previews.
 
 #include "core/converter.h"
-#include "io/outputs.h"
+#include "outputs/outputs.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

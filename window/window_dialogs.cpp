@@ -1,6 +1,6 @@
 #include "window/window_dialogs.h"
 
-#include "core/texts.h"
+#include "window/texts.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

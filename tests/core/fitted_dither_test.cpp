@@ -8,6 +8,7 @@
 #include "hifli/hifli.h"
 #include "quality/picture_quality.h"
 #include "reference/fitted_reference.h"
+#include "reference/reference_conversion.h"
 #include "support/recording.h"
 
 #include <gtest/gtest.h>
@@ -221,7 +222,7 @@ TEST(FittedDither, LeavesAValidPictureThatEveryPreviewShowsAsTheC64Does) {
         EXPECT_TRUE(std::equal(state->RawBuffer.begin(), state->RawBuffer.end(), state->Memory.begin() + VicBankStart));
         EXPECT_EQ(state->ConversionReady, 1u);
         EXPECT_EQ(ConvertedImageError(state->HiFli, overlay), 0u);
-        EXPECT_EQ(ImageError(state->C64ColourPlane, state->FinalPlane, true), 0u)
+        EXPECT_EQ(reference::ImageError(state->C64ColourPlane, state->FinalPlane, true), 0u)
             << "the C64 colour picture is the final picture";
     }
 }

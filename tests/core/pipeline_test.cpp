@@ -1,7 +1,7 @@
 #include "core/converter.h"
 #include "colour/dither.h"
 #include "colour/palette.h"
-#include "core/texts.h"
+#include "hifli/status_texts.h"
 #include "support/recording.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "c64/packed_program.h"
 #include "io/imaging/qt_imaging.h"
 #include "io/picture_loader.h"
-#include "core/texts.h"
+#include "window/texts.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
 #include "scripted_dialogs.h"

@@ -3,9 +3,9 @@
 // line and the layout's fit. Driven as a user would, answers to the dialogs given in advance.
 
 #include "core/crop.h"
-#include "core/texts.h"
+#include "window/texts.h"
 #include "io/imaging/qt_imaging.h"
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
 #include "window/command_line.h"
 #include "window/live_process.h"
@@ -262,7 +262,7 @@ void WindowFeaturesTest::sizeChangeKeepsTheSpotInTheMiddle() {
         QCOMPARE(window.Crop(), QPoint(expected.Left, expected.Top));
         QCOMPARE(window.Bar("ScrollBar1")->value(), -expected.Left);
         QCOMPARE(window.Bar("ScrollBar2")->value(), -expected.Top);
-        const vexlo::Picture canvas = percent ? vexlo::FitPicture(actual, *percent).value() : actual;
+        const vexlo::Picture canvas = percent ? vexlo::ScaleOntoCanvas(actual, *percent).value() : actual;
         QCOMPARE(window.Bar("ScrollBar1")->minimum(), 144 - canvas.Width);
         QCOMPARE(window.Bar("ScrollBar2")->minimum(), std::min(0, 168 - canvas.Height));
         const QImage crop = window.Find<PictureBox>(QStringLiteral("Image1"))->Picture();
