@@ -1,12 +1,13 @@
 #include "window/command_line.h"
 
 #include "core/presets.h"
-#include "io/choice_names.h"
+#include "core/option_table.h"
+#include "io/choice_names.h" // the picture size's words
 
 #include <QStringList>
 
 #include <algorithm>
-#include <utility>
+#include <string_view>
 
 namespace vexlo {
 namespace {
@@ -22,6 +23,10 @@ QString ShellWord(const QString& word) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // The options that turn the preset's settings into the window's.
 QStringList WordsFrom(const Preset& preset, const WindowConversion& conversion) {
     const ConversionOptions& options = conversion.Options;
@@ -32,22 +37,22 @@ QStringList WordsFrom(const Preset& preset, const WindowConversion& conversion) 
     const CropOffset crop{conversion.CropLeft, conversion.CropTop};
     if (crop != StartingCrop(preset, conversion.FitPercent, conversion.Canvas))
         words << QStringLiteral("--crop") << QStringLiteral("%1,%2").arg(crop.Left).arg(crop.Top);
-    if (options.DitherMode != start.DitherMode)
-        words << QStringLiteral("--dither") << QString::fromLatin1(NameOf(DitherNames, options.DitherMode));
-    if (options.Palette != start.Palette)
-        words << QStringLiteral("--palette") << QString::fromLatin1(NameOf(PaletteNames, options.Palette));
-    // Both presets measure by YUV and skip nothing: the flags only turn those off and on.
-    if (options.YuvDistance != start.YuvDistance) words << QStringLiteral("--rgb-distance");
-    if (options.SkipYuvColourReduction != start.SkipYuvColourReduction) words << QStringLiteral("--skip-yuv-reduction");
-    if (options.PreviewOnly != start.PreviewOnly) words << QStringLiteral("--preview-only");
-    // "=" keeps a negative value from reading as an option.
-    const std::pair<const char*, int ConversionOptions::*> tones[] = {{"--red", &ConversionOptions::RedOffset},
-                                                                      {"--green", &ConversionOptions::GreenOffset},
-                                                                      {"--blue", &ConversionOptions::BlueOffset},
-                                                                      {"--brightness", &ConversionOptions::Brightness},
-                                                                      {"--contrast", &ConversionOptions::Contrast}};
-    for (const auto& [name, tone] : tones)
-        if (options.*tone != start.*tone) words << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(options.*tone);
+    for (const ConversionOption& option : ConversionOptionTable) {
+        const int value = option.Read(options);
+        if (value == option.Read(start)) continue;
+        const QString flag = Latin1(option.Flag);
+        switch (option.Kind) {
+        case OptionKind::Choice:
+            words << flag << Latin1(option.ChoiceName(value));
+            break;
+        case OptionKind::Flag: // every preset has each flag off: a flag turns its setting on
+            words << flag;
+            break;
+        case OptionKind::Number: // "=" keeps a negative value from reading as an option
+            words << QStringLiteral("%1=%2").arg(flag).arg(value);
+            break;
+        }
+    }
     return words;
 }
 
@@ -58,7 +63,7 @@ QString EquivalentCommandLine(const WindowConversion& conversion) {
     for (const Preset* preset : Presets) {
         if (preset == &DefaultPreset) continue;
         QStringList words = WordsFrom(*preset, conversion);
-        words.prepend(QString::fromLatin1(preset->Name.data(), static_cast<qsizetype>(preset->Name.size())));
+        words.prepend(Latin1(preset->Name));
         words.prepend(QStringLiteral("--preset"));
         if (words.size() < best.size()) best = words;
     }
