@@ -1,0 +1,256 @@
+#include "c64/fullscreen_program.h"
+
+#include "c64/assembler6502.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vexlo {
+namespace {
+
+using enum Mnemonic;
+
+constexpr int ProcessorPort = 0x01;
+constexpr int NmiVector = 0xFFFA;
+constexpr int ResetVector = 0xFFFC;
+constexpr int IrqVector = 0xFFFE;
+
+constexpr int Sprite0X = 0xD000;
+constexpr int Sprite0Y = 0xD001;
+constexpr int SpriteXHighBits = 0xD010;
+constexpr int VicControl = 0xD011;
+constexpr int RasterLine = 0xD012;
+constexpr int SpriteEnable = 0xD015;
+constexpr int VicControl2 = 0xD016;
+constexpr int SpriteTallBits = 0xD017;
+constexpr int VicMemory = 0xD018;
+constexpr int VicIrqStatus = 0xD019;
+constexpr int VicIrqEnable = 0xD01A;
+constexpr int SpriteBehindBits = 0xD01B;
+constexpr int SpriteMulticolourBits = 0xD01C;
+constexpr int SpriteWideBits = 0xD01D;
+constexpr int BorderColour = 0xD020;
+constexpr int Sprite0Colour = 0xD027;
+constexpr int Cia1IrqControl = 0xDC0D;
+constexpr int Cia2PortA = 0xDD00;
+constexpr int Cia2IrqControl = 0xDD0D;
+
+constexpr int FirstIrqLine = 32;
+constexpr int BitmapMode = 0x38;     // BMM, DEN, RSEL: hires bitmap, display on, 25 rows
+constexpr int HiresColumns40 = 0x08; // CSEL
+constexpr int BitmapAt6000 = 0x08;
+constexpr int FirstPictureLine = 51;
+constexpr int LastBadLine = 247; // the VIC-II starts no bad line below raster line $F7
+constexpr int MaskX = 24;        // sprite X of the screen's left edge
+
+// The mask is one sprite, twice as tall, moved down the screen in five rows of 42 lines: row r
+// from raster line 51 + 42r, its Y register one line above.
+constexpr int MaskRowY(int row) {
+    return FirstPictureLine - 1 + 42 * row;
+}
+
+// Raster line L shows picture line L - 51 from screen (L - 51) & 7.
+constexpr int ScreenSelect(int line) {
+    return BitmapAt6000 + 16 * ((line - FirstPictureLine) & 7);
+}
+constexpr int ForcedBadLine(int line) {
+    return BitmapMode + (line & 7);
+}
+
+// clang-format off
+
+void EmitBasicStart(Assembler6502& a) {
+    a.Bytes({0x00});             // $0800: the zero byte before a BASIC program
+    a.Bytes({0x0C, 0x08});       // link to the next line, $080C
+    a.Bytes({0x0A, 0x00});       // line 10
+    a.Bytes({0x9E});             // SYS
+    a.Text("2062");              // = $080E, the JMP below
+    a.Bytes({0x00, 0x00});       // end of line
+    a.Bytes({0x00, 0x00});       // end of program
+    a.Op(JMP, Abs("Start"));     // $080E
+    a.Text("vexlo");
+    a.Bytes({0x00});
+    a.Label("ReturnAtOnce");     // NMI (RESTORE) and RESET end here
+    a.Op(RTI);
+    a.Label("SavedA");
+    a.Bytes({0x00});
+    a.Label("SavedX");
+    a.Bytes({0x00});
+    a.Label("SavedY");
+    a.Bytes({0x00});
+}
+
+void EmitStart(Assembler6502& a) {
+    a.Label("Start");
+    a.Op(SEI);
+    a.Op(LDA, Imm(0x05));
+    a.Op(STA, Zp(ProcessorPort));  // I/O at $D000, RAM elsewhere: the vectors are ours
+    a.Op(LDA, Imm(0x00));
+    a.Op(STA, Abs(BorderColour));
+    a.Op(STA, Abs(Sprite0Colour));
+    a.Op(STA, Abs(SpriteXHighBits));
+    a.Op(STA, Abs(SpriteBehindBits));  // the mask in front of the bitmap
+    a.Op(STA, Abs(SpriteMulticolourBits));
+    a.Op(STA, Abs(SpriteWideBits));
+    a.Op(LDA, Imm(0x01));
+    a.Op(STA, Abs(SpriteEnable));
+    a.Op(STA, Abs(SpriteTallBits));
+    a.Op(LDA, Imm(MaskX));
+    a.Op(STA, Abs(Sprite0X));
+    a.Op(LDA, Imm(HiresColumns40));
+    a.Op(STA, Abs(VicControl2));
+    a.Op(LDA, Imm(0x02));
+    a.Op(STA, Abs(Cia2PortA));     // VIC-II bank $4000-$7FFF
+    a.Op(LDA, ImmLow("ReturnAtOnce"));
+    a.Op(STA, Abs(NmiVector));
+    a.Op(STA, Abs(ResetVector));
+    a.Op(LDA, ImmHigh("ReturnAtOnce"));
+    a.Op(STA, Abs(NmiVector + 1));
+    a.Op(STA, Abs(ResetVector + 1));
+    a.Op(LDA, ImmLow("FirstInterrupt"));
+    a.Op(STA, Abs(IrqVector));
+    a.Op(LDA, ImmHigh("FirstInterrupt"));
+    a.Op(STA, Abs(IrqVector + 1));
+    a.Op(LDA, Imm(0x7F));
+    a.Op(STA, Abs(Cia1IrqControl)); // no CIA interrupts: the raster is the only source
+    a.Op(STA, Abs(Cia2IrqControl));
+    a.Op(LDA, Abs(VicIrqEnable));
+    a.Op(ORA, Imm(0x01));
+    a.Op(STA, Abs(VicIrqEnable));   // raster interrupt on
+    a.Op(LDA, Imm(BitmapMode + 3));
+    a.Op(STA, Abs(VicControl));     // raster compare bit 8 clear
+    a.Op(LDA, Imm(FirstIrqLine));
+    a.Op(STA, Abs(RasterLine));
+    a.Op(LDX, Imm(0xFF));
+    a.Op(TXS);
+    a.Op(ASL, Abs(VicIrqStatus));   // acknowledge anything pending
+    a.Op(LDA, Abs(Cia1IrqControl));
+    a.Op(LDA, Abs(Cia2IrqControl));
+    a.Op(CLI);
+    a.Label("Idle");                // 3 cycles per pass, so the interrupt jitters by 0..2
+    a.Op(JMP, Abs("Idle"));
+}
+
+// Line 32, starting in cycle 10..12: arm the second interrupt and wait for it on NOPs, which
+// leaves only 1 cycle of jitter.
+void EmitFirstInterrupt(Assembler6502& a) {
+    a.Label("FirstInterrupt");
+    a.Op(STA, Abs("SavedA"));
+    a.Op(STX, Abs("SavedX"));
+    a.Op(STY, Abs("SavedY"));
+    a.Op(LDA, ImmLow("SecondInterrupt"));
+    a.Op(STA, Abs(IrqVector));
+    a.Op(LDA, ImmHigh("SecondInterrupt"));
+    a.Op(STA, Abs(IrqVector + 1));
+    a.Op(LDA, Imm(FirstIrqLine + 1));
+    a.Op(STA, Abs(RasterLine));
+    a.Op(INC, Abs(VicIrqStatus));
+    a.Op(TSX);                      // this frame is the one the final RTI returns through
+    a.Op(CLI);
+    for (int i = 0; i < 14; ++i) a.Op(NOP);
+}
+
+// Line 33, starting in cycle 10 or 11; from here to the RTI every cycle is counted.
+void EmitStabilisation(Assembler6502& a) {
+    a.Label("SecondInterrupt");
+    a.Op(TXS);                      // drop this interrupt's return frame
+    a.Op(LDX, Imm(0x08));
+    a.Label("Delay");
+    a.Op(DEX);
+    a.Op(BNE, Rel("Delay"));
+    a.Op(BIT, Zp(0xEA));
+    a.Op(NOP);
+    a.Op(LDA, Imm(FirstIrqLine + 1));
+    a.Op(CMP, Abs(RasterLine));     // reads in cycle 63 of line 33 or cycle 1 of line 34
+    a.Op(BEQ, Rel("TopOfFrame"));   // 3 cycles if still line 33, 2 if not: both reach cycle 4
+}
+
+void EmitTopOfFrame(Assembler6502& a) {
+    a.Label("TopOfFrame");          // cycle 4 of line 34
+    a.Op(LDA, Imm(MaskRowY(0)));
+    a.Op(STA, Abs(Sprite0Y));
+    a.Op(LDA, Imm(ScreenSelect(FirstPictureLine)));
+    a.Op(STA, Abs(VicMemory));
+    a.Op(LDA, Imm(BitmapMode + 3));
+    a.Op(STA, Abs(VicControl));     // line 51 is the first bad line, an ordinary one
+    a.Op(LDX, Imm(FirstPictureLine - 1));
+    a.Label("WaitLine50");
+    a.Op(CPX, Abs(RasterLine));
+    a.Op(BNE, Rel("WaitLine50"));
+    // On into line 51's bad line, which holds the CPU from cycle 12 to the end of the mask's DMA:
+    // 61 cycles, so that the first unit starts in cycle 60 (one cycle less or more shows in
+    // the colours of picture line 1, as the shots of bench/fullscreen_shot.sh do).
+    for (int i = 0; i < 29; ++i) a.Op(NOP);
+    a.Op(BIT, Zp(0xEA));
+}
+
+// Raster lines 52..247, one unit of 18 cycles each, from cycle 60 of the line before to cycle 14:
+// the screen for the line, then YSCROLL = line & 7 written in cycle 14, which makes the line a
+// bad line from cycle 15 without restarting its character line (the VIC-II's colour reads then
+// miss columns 0..2, which the mask covers).
+void EmitLineUnits(Assembler6502& a) {
+    a.Label("LineUnits");
+    for (int line = FirstPictureLine + 1; line <= LastBadLine; ++line) {
+        a.Op(LDA, Imm(ScreenSelect(line)));
+        a.Op(STA, Abs(VicMemory));
+        const int row = (line - FirstPictureLine) / 42;
+        if (line == FirstPictureLine + 42 * row + 9 && row < 4) {
+            a.Op(LDX, Imm(MaskRowY(row + 1)));
+            a.Op(STX, Abs(Sprite0Y));
+        } else {
+            a.Op(NOP);
+            a.Op(NOP);
+            a.Op(NOP);
+        }
+        a.Op(LDA, Imm(ForcedBadLine(line)));
+        a.Op(STA, Abs(VicControl));
+    }
+}
+
+void EmitBottomOfFrame(Assembler6502& a) {
+    a.Label("BottomOfFrame");
+    a.Op(LDX, Imm(252));
+    a.Label("WaitLine252");
+    a.Op(CPX, Abs(RasterLine));
+    a.Op(BNE, Rel("WaitLine252"));
+    a.Op(LDA, ImmLow("FirstInterrupt"));
+    a.Op(STA, Abs(IrqVector));
+    a.Op(LDA, ImmHigh("FirstInterrupt"));
+    a.Op(STA, Abs(IrqVector + 1));
+    a.Op(LDA, Imm(FirstIrqLine));
+    a.Op(STA, Abs(RasterLine));
+    a.Op(ASL, Abs(VicIrqStatus));
+    a.Op(LDA, Abs("SavedA"));
+    a.Op(LDX, Abs("SavedX"));
+    a.Op(LDY, Abs("SavedY"));
+    a.Op(RTI);                      // through the first interrupt's frame, back to Idle
+}
+
+// clang-format on
+
+std::array<std::uint8_t, FullScreenTemplateSize> BuildFullScreenTemplate() {
+    Assembler6502 a(0x0800);
+    EmitBasicStart(a);
+    EmitStart(a);
+    EmitFirstInterrupt(a);
+    EmitStabilisation(a);
+    EmitTopOfFrame(a);
+    EmitLineUnits(a);
+    EmitBottomOfFrame(a);
+    const std::vector<std::uint8_t> code = a.Finish();
+    if (code.size() > 0x3800) throw std::logic_error("full-screen program runs into the video bank");
+    std::array<std::uint8_t, FullScreenTemplateSize> image{};
+    image[0] = 0x00;
+    image[1] = 0x08;
+    std::copy(code.begin(), code.end(), image.begin() + 2);
+    return image;
+}
+
+} // namespace
+
+const std::array<std::uint8_t, FullScreenTemplateSize>& FullScreenTemplate() {
+    static const std::array<std::uint8_t, FullScreenTemplateSize> image = BuildFullScreenTemplate();
+    return image;
+}
+
+} // namespace vexlo

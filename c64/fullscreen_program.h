@@ -1,0 +1,22 @@
+#pragma once
+// The display program of full-screen pictures: hires FLI over the whole 320 x 200 screen.
+//
+//   $0800-$3FFF   BASIC line 10 SYS 2062 and the display program; zeros after it
+//   $4000 + k*$400  screen k (k = 0..7) for picture lines y with y & 7 = k; $3F8: sprite pointer
+//   $6000-$7F3F   hires bitmap, 25 character rows x 320 bytes
+//   $7FC0-$7FFF   sprite block 255, solid: the black mask over the 24 columns FLI cannot colour
+
+#include <array>
+#include <cstdint>
+
+namespace vexlo {
+
+constexpr int FullScreenTemplateSize = 0x3802; // load address + $0800-$3FFF
+constexpr int FullScreenMaskBlock = 255;
+constexpr int FullScreenMaskWidth = 24;     // pixels at the left of every line, always black
+constexpr int FullScreenLastColourLine = 196; // lines below show its colour bytes again
+
+// Built once on first use: the load address and the bytes $0800-$3FFF.
+const std::array<std::uint8_t, FullScreenTemplateSize>& FullScreenTemplate();
+
+} // namespace vexlo
