@@ -238,7 +238,9 @@ std::array<std::uint8_t, FullScreenTemplateSize> BuildFullScreenTemplate() {
     EmitLineUnits(a);
     EmitBottomOfFrame(a);
     const std::vector<std::uint8_t> code = a.Finish();
-    if (code.size() > 0x3800) throw std::logic_error("full-screen program runs into the video bank");
+    if (a.LabelAddress("TopOfFrame") != FullScreenTopOfFrame || a.LabelAddress("LineUnits") != FullScreenLineUnits ||
+        a.LabelAddress("BottomOfFrame") != FullScreenBottomOfFrame || a.Here() != FullScreenProgramEnd)
+        throw std::logic_error("full-screen program parts moved");
     std::array<std::uint8_t, FullScreenTemplateSize> image{};
     image[0] = 0x00;
     image[1] = 0x08;

@@ -16,6 +16,12 @@ constexpr int FullScreenMaskBlock = 255;
 constexpr int FullScreenMaskWidth = 24;     // pixels at the left of every line, always black
 constexpr int FullScreenLastColourLine = 196; // lines below show its colour bytes again
 
+// Where the parts of the program lie: the timing tests step through them from these addresses.
+constexpr int FullScreenTopOfFrame = 0x08CA;   // cycle 4 of raster line 34, after the stabilisation
+constexpr int FullScreenLineUnits = 0x08FF;    // 196 units for raster lines 52..247
+constexpr int FullScreenBottomOfFrame = 0x12FB;
+constexpr int FullScreenProgramEnd = 0x131E;   // first address after it
+
 // Built once on first use: the load address and the bytes $0800-$3FFF.
 const std::array<std::uint8_t, FullScreenTemplateSize>& FullScreenTemplate();
 
