@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Shows full-screen pictures on the emulated PAL C64 (../shared/tools/c64-shot, when it is there)
+# and checks every pixel of the 320 x 200 display window against what our model of the VIC-II
+# says the .prg shows: random video banks, each shot on several frames.
+#   bench/fullscreen_shot.sh [BUILD]      BUILD: a build folder with bench/vexlo_c64_shot_check
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+shot=${C64_SHOT:-$root/../shared/tools/c64-shot}
+if [ ! -x "$shot" ]; then
+    echo "c64-shot not found ($shot): nothing checked"
+    exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+check=$build/bench/vexlo_c64_shot_check
+cd "$work"
+status=0
+for seed in 1 2 3; do
+    "$check" random "random-$seed.prg" "$seed"
+    for seconds in 4 5.37; do
+        "$shot" "random-$seed.prg" shot.png "$seconds" >/dev/null
+        QT_QPA_PLATFORM=offscreen "$check" compare "random-$seed.prg" shot.png || status=1
+    done
+done
+exit $status

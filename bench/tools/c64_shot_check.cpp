@@ -1,0 +1,98 @@
+// Checks a screenshot of the emulated C64 (../shared/tools/c64-shot) against the picture our model
+// of the VIC-II says a full-screen .prg shows, pixel for pixel over the 320 x 200 display window.
+//   vexlo_c64_shot_check random OUT.prg [SEED]   a full-screen .prg with a random video bank
+//   vexlo_c64_shot_check compare FILE.prg SHOT.png
+// Exit 0 when every pixel matches, 1 when some differ (listed by line and character column).
+
+#include "c64/fullscreen_program.h"
+#include "c64/memory_map.h"
+#include "c64/shown_picture.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vexlo;
+
+// The emulator's colours (pepto), as its README gives them.
+constexpr std::array<unsigned, 16> ShotColours{0x000000, 0xFFFFFF, 0x68372B, 0x70A4B2, 0x6F3D86, 0x588D43,
+                                               0x352879, 0xB8C76F, 0x6F4F25, 0x433900, 0x9A6759, 0x444444,
+                                               0x6C6C6C, 0x9AD284, 0x6C5EB5, 0x959595};
+constexpr int ShotLeft = 32, ShotTop = 35;
+constexpr int FullScreenPrgSize = 2 + 0x7800;
+
+int WriteRandomPrg(const char* path, unsigned seed) {
+    C64Memory memory{};
+    std::copy(FullScreenTemplate().begin() + 2, FullScreenTemplate().end(), memory.begin() + 0x0800);
+    std::mt19937 random(seed);
+    for (int address = ScreenStart(0); address < BitmapStart + 8000; ++address)
+        memory[address] = static_cast<std::uint8_t>(random());
+    for (int screen = 0; screen < 8; ++screen)
+        memory[ScreenStart(screen) + SpritePointerOffset] = FullScreenMaskBlock;
+    std::fill_n(memory.begin() + VicBankStart + 64 * FullScreenMaskBlock, 64, 0xFF);
+    std::ofstream out(path, std::ios::binary);
+    out.put(0x00).put(0x08);
+    out.write(reinterpret_cast<const char*>(memory.data() + 0x0800), 0x7800);
+    return out ? 0 : 2;
+}
+
+int Compare(const char* prgPath, const char* shotPath) {
+    std::ifstream in(prgPath, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.size() != FullScreenPrgSize ||
+        !std::equal(FullScreenTemplate().begin(), FullScreenTemplate().end(), bytes.begin(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
+        std::fprintf(stderr, "%s: not a full-screen .prg of ours\n", prgPath);
+        return 2;
+    }
+    C64Memory memory{};
+    std::copy(bytes.begin() + 2, bytes.end(), memory.begin() + 0x0800);
+    const QImage shot = QImage(QString::fromLocal8Bit(shotPath)).convertToFormat(QImage::Format_RGB32);
+    if (shot.width() < ShotLeft + 320 || shot.height() < ShotTop + 200) {
+        std::fprintf(stderr, "%s: not a screenshot of the whole screen\n", shotPath);
+        return 2;
+    }
+    int differing = 0;
+    std::array<int, 200> byLine{};
+    std::array<int, 40> byColumn{};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const unsigned shown = shot.pixel(ShotLeft + x, ShotTop + y) & 0xFFFFFF;
+            if (shown == ShotColours[ShownFullScreenColourCode(memory, x, y)]) continue;
+            ++differing;
+            ++byLine[y];
+            ++byColumn[x >> 3];
+        }
+    std::printf("%s: %d of 64000 pixels differ\n", prgPath, differing);
+    if (differing == 0) return 0;
+    std::printf("lines:");
+    for (int y = 0; y < 200; ++y)
+        if (byLine[y]) std::printf(" %d", y);
+    std::printf("\ncolumns:");
+    for (int column = 0; column < 40; ++column)
+        if (byColumn[column]) std::printf(" %d", column);
+    std::printf("\n");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "random" && (argc == 3 || argc == 4))
+        return WriteRandomPrg(argv[2], argc == 4 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1);
+    if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: vexlo_c64_shot_check random OUT.prg [SEED] | compare FILE.prg SHOT.png\n");
+    return 2;
+}
