@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows full-screen pictures on the emulated PAL C64 (../shared/tools/c64-shot, when it is there)
 # and checks every pixel of the 320 x 200 display window against what our model of the VIC-II
-# says the .prg shows: random video banks, each shot on several frames.
+# says the .prg shows: random video banks, each shot on several frames, plain and packed.
 #   bench/fullscreen_shot.sh [BUILD]      BUILD: a build folder with bench/vexlo_c64_shot_check
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,9 +18,13 @@ cd "$work"
 status=0
 for seed in 1 2 3; do
     "$check" random "random-$seed.prg" "$seed"
+    "$check" pack "random-$seed.prg" "packed-$seed.prg"
     for seconds in 4 5.37; do
-        "$shot" "random-$seed.prg" shot.png "$seconds" >/dev/null
-        QT_QPA_PLATFORM=offscreen "$check" compare "random-$seed.prg" shot.png || status=1
+        for file in "random-$seed.prg" "packed-$seed.prg"; do
+            "$shot" "$file" shot.png "$seconds" >/dev/null
+            echo -n "$file: "
+            QT_QPA_PLATFORM=offscreen "$check" compare "random-$seed.prg" shot.png || status=1
+        done
     done
 done
 exit $status

@@ -1,11 +1,13 @@
 // Checks a screenshot of the emulated C64 (../shared/tools/c64-shot) against the picture our model
 // of the VIC-II says a full-screen .prg shows, pixel for pixel over the 320 x 200 display window.
 //   vexlo_c64_shot_check random OUT.prg [SEED]   a full-screen .prg with a random video bank
-//   vexlo_c64_shot_check compare FILE.prg SHOT.png
+//   vexlo_c64_shot_check pack FILE.prg OUT.prg     the packed .prg of a plain one
+//   vexlo_c64_shot_check compare FILE.prg SHOT.png (FILE the plain .prg, of a packed one too)
 // Exit 0 when every pixel matches, 1 when some differ (listed by line and character column).
 
 #include "c64/fullscreen_program.h"
 #include "c64/memory_map.h"
+#include "c64/packed_program.h"
 #include "c64/shown_picture.h"
 
 #include <QImage>
@@ -47,9 +49,24 @@ int WriteRandomPrg(const char* path, unsigned seed) {
     return out ? 0 : 2;
 }
 
+std::vector<char> ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int WritePackedPrg(const char* plainPath, const char* path) {
+    const std::vector<char> bytes = ReadFile(plainPath);
+    if (bytes.size() != FullScreenPrgSize) return 2;
+    PrgFile plain{};
+    std::copy(bytes.begin(), bytes.end(), plain.begin());
+    const std::vector<std::uint8_t> packed = MakePackedPrg(plain);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+    return out ? 0 : 2;
+}
+
 int Compare(const char* prgPath, const char* shotPath) {
-    std::ifstream in(prgPath, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<char> bytes = ReadFile(prgPath);
     if (bytes.size() != FullScreenPrgSize ||
         !std::equal(FullScreenTemplate().begin(), FullScreenTemplate().end(), bytes.begin(),
                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
@@ -74,7 +91,7 @@ int Compare(const char* prgPath, const char* shotPath) {
             ++byLine[y];
             ++byColumn[x >> 3];
         }
-    std::printf("%s: %d of 64000 pixels differ\n", prgPath, differing);
+    std::printf("%d of 64000 pixels differ\n", differing);
     if (differing == 0) return 0;
     std::printf("lines:");
     for (int y = 0; y < 200; ++y)
@@ -92,7 +109,9 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "random" && (argc == 3 || argc == 4))
         return WriteRandomPrg(argv[2], argc == 4 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1);
+    if (command == "pack" && argc == 4) return WritePackedPrg(argv[2], argv[3]);
     if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: vexlo_c64_shot_check random OUT.prg [SEED] | compare FILE.prg SHOT.png\n");
+    std::fprintf(stderr, "usage: vexlo_c64_shot_check random OUT.prg [SEED] | pack FILE.prg OUT.prg | "
+                         "compare FILE.prg SHOT.png\n");
     return 2;
 }
