@@ -5,6 +5,7 @@
 //   $4000 + k*$400  screen k (k = 0..7) for picture lines y with y & 7 = k; $3F8: sprite pointer
 //   $6000-$7F3F   hires bitmap, 25 character rows x 320 bytes
 //   $7FC0-$7FFF   sprite block 255, solid: the black mask over the 24 columns FLI cannot colour
+//   (c64/memory_map.h has the addresses)
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,6 @@
 namespace vexlo {
 
 constexpr int FullScreenTemplateSize = 0x3802; // load address + $0800-$3FFF
-constexpr int FullScreenMaskBlock = 255;
 constexpr int FullScreenMaskWidth = 24;     // pixels at the left of every line, always black
 constexpr int FullScreenLastColourLine = 196; // lines below show its colour bytes again
 

@@ -26,8 +26,8 @@ int ShownColourCode(const C64Memory& memory, int overlayColour, int x, int y) {
 int ShownFullScreenColourCode(const C64Memory& memory, int x, int y) {
     if (x < FullScreenMaskWidth) return 0;
     const int colourLine = std::min(y, FullScreenLastColourLine);
-    const int colours = memory[ScreenStart(colourLine & 7) + (y >> 3) * 40 + (x >> 3)];
-    const int bitmap = memory[BitmapStart + (y >> 3) * 320 + (x & ~7) + (y & 7)];
+    const int colours = memory[FullScreenScreenByteAddress(x, colourLine)]; // the same row as y
+    const int bitmap = memory[FullScreenBitmapByteAddress(x, y)];
     return bitmap & (0x80 >> (x & 7)) ? colours >> 4 : colours & 15;
 }
 

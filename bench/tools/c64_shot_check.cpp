@@ -7,6 +7,7 @@
 
 #include "c64/fullscreen_program.h"
 #include "c64/memory_map.h"
+#include "c64/output_files.h"
 #include "c64/packed_program.h"
 #include "c64/shown_picture.h"
 
@@ -36,16 +37,14 @@ constexpr int FullScreenPrgSize = 2 + 0x7800;
 
 int WriteRandomPrg(const char* path, unsigned seed) {
     C64Memory memory{};
-    std::copy(FullScreenTemplate().begin() + 2, FullScreenTemplate().end(), memory.begin() + 0x0800);
     std::mt19937 random(seed);
     for (int address = ScreenStart(0); address < BitmapStart + 8000; ++address)
         memory[address] = static_cast<std::uint8_t>(random());
-    for (int screen = 0; screen < 8; ++screen)
-        memory[ScreenStart(screen) + SpritePointerOffset] = FullScreenMaskBlock;
-    std::fill_n(memory.begin() + VicBankStart + 64 * FullScreenMaskBlock, 64, 0xFF);
+    SetFullScreenMask(memory);
+    PrgFile prg{};
+    BuildFullScreenPrgFile(memory, prg);
     std::ofstream out(path, std::ios::binary);
-    out.put(0x00).put(0x08);
-    out.write(reinterpret_cast<const char*>(memory.data() + 0x0800), 0x7800);
+    out.write(reinterpret_cast<const char*>(prg.data()), PrgFileSize);
     return out ? 0 : 2;
 }
 
