@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace vexlo {
 namespace {
@@ -57,9 +59,16 @@ constexpr int ForcedBadLine(int line) {
     return BitmapMode + (line & 7);
 }
 
+// Every label of the program begins with Prefix, so that it can be assembled beside another one.
+struct LabelNames {
+    std::string_view Prefix;
+
+    std::string operator()(std::string_view name) const { return std::string(Prefix) + std::string(name); }
+};
+
 // clang-format off
 
-void EmitBasicStart(Assembler6502& a) {
+void EmitBasicStart(Assembler6502& a, const LabelNames& n) {
     a.Bytes({0x00});             // $0800: the zero byte before a BASIC program
     a.Bytes({0x0C, 0x08});       // link to the next line, $080C
     a.Bytes({0x0A, 0x00});       // line 10
@@ -67,21 +76,21 @@ void EmitBasicStart(Assembler6502& a) {
     a.Text("2062");              // = $080E, the JMP below
     a.Bytes({0x00, 0x00});       // end of line
     a.Bytes({0x00, 0x00});       // end of program
-    a.Op(JMP, Abs("Start"));     // $080E
+    a.Op(JMP, Abs(n("Start")));     // $080E
     a.Text("vexlo");
-    a.Bytes({0x00});
-    a.Label("ReturnAtOnce");     // NMI (RESTORE) and RESET end here
-    a.Op(RTI);
-    a.Label("SavedA");
-    a.Bytes({0x00});
-    a.Label("SavedX");
-    a.Bytes({0x00});
-    a.Label("SavedY");
     a.Bytes({0x00});
 }
 
-void EmitStart(Assembler6502& a) {
-    a.Label("Start");
+void EmitStart(Assembler6502& a, const LabelNames& n, std::string_view idle) {
+    a.Label(n("ReturnAtOnce"));       // NMI (RESTORE) and RESET end here
+    a.Op(RTI);
+    a.Label(n("SavedA"));             // registers during the raster interrupt
+    a.Bytes({0x00});
+    a.Label(n("SavedX"));
+    a.Bytes({0x00});
+    a.Label(n("SavedY"));
+    a.Bytes({0x00});
+    a.Label(n("Start"));
     a.Op(SEI);
     a.Op(LDA, Imm(0x05));
     a.Op(STA, Zp(ProcessorPort));  // I/O at $D000, RAM elsewhere: the vectors are ours
@@ -101,15 +110,15 @@ void EmitStart(Assembler6502& a) {
     a.Op(STA, Abs(VicControl2));
     a.Op(LDA, Imm(0x02));
     a.Op(STA, Abs(Cia2PortA));     // VIC-II bank $4000-$7FFF
-    a.Op(LDA, ImmLow("ReturnAtOnce"));
+    a.Op(LDA, ImmLow(n("ReturnAtOnce")));
     a.Op(STA, Abs(NmiVector));
     a.Op(STA, Abs(ResetVector));
-    a.Op(LDA, ImmHigh("ReturnAtOnce"));
+    a.Op(LDA, ImmHigh(n("ReturnAtOnce")));
     a.Op(STA, Abs(NmiVector + 1));
     a.Op(STA, Abs(ResetVector + 1));
-    a.Op(LDA, ImmLow("FirstInterrupt"));
+    a.Op(LDA, ImmLow(n("FirstInterrupt")));
     a.Op(STA, Abs(IrqVector));
-    a.Op(LDA, ImmHigh("FirstInterrupt"));
+    a.Op(LDA, ImmHigh(n("FirstInterrupt")));
     a.Op(STA, Abs(IrqVector + 1));
     a.Op(LDA, Imm(0x7F));
     a.Op(STA, Abs(Cia1IrqControl)); // no CIA interrupts: the raster is the only source
@@ -127,20 +136,24 @@ void EmitStart(Assembler6502& a) {
     a.Op(LDA, Abs(Cia1IrqControl));
     a.Op(LDA, Abs(Cia2IrqControl));
     a.Op(CLI);
-    a.Label("Idle");                // 3 cycles per pass, so the interrupt jitters by 0..2
-    a.Op(JMP, Abs("Idle"));
+    const std::string ownIdle = n("Idle");
+    if (idle.empty()) {
+        a.Label(ownIdle);           // 3 cycles per pass, so the interrupt jitters by 0..2
+        idle = ownIdle;
+    }
+    a.Op(JMP, Abs(idle));
 }
 
 // Line 32, starting in cycle 10..12: arm the second interrupt and wait for it on NOPs, which
 // leaves only 1 cycle of jitter.
-void EmitFirstInterrupt(Assembler6502& a) {
-    a.Label("FirstInterrupt");
-    a.Op(STA, Abs("SavedA"));
-    a.Op(STX, Abs("SavedX"));
-    a.Op(STY, Abs("SavedY"));
-    a.Op(LDA, ImmLow("SecondInterrupt"));
+void EmitFirstInterrupt(Assembler6502& a, const LabelNames& n) {
+    a.Label(n("FirstInterrupt"));
+    a.Op(STA, Abs(n("SavedA")));
+    a.Op(STX, Abs(n("SavedX")));
+    a.Op(STY, Abs(n("SavedY")));
+    a.Op(LDA, ImmLow(n("SecondInterrupt")));
     a.Op(STA, Abs(IrqVector));
-    a.Op(LDA, ImmHigh("SecondInterrupt"));
+    a.Op(LDA, ImmHigh(n("SecondInterrupt")));
     a.Op(STA, Abs(IrqVector + 1));
     a.Op(LDA, Imm(FirstIrqLine + 1));
     a.Op(STA, Abs(RasterLine));
@@ -151,22 +164,22 @@ void EmitFirstInterrupt(Assembler6502& a) {
 }
 
 // Line 33, starting in cycle 10 or 11; from here to the RTI every cycle is counted.
-void EmitStabilisation(Assembler6502& a) {
-    a.Label("SecondInterrupt");
+void EmitStabilisation(Assembler6502& a, const LabelNames& n) {
+    a.Label(n("SecondInterrupt"));
     a.Op(TXS);                      // drop this interrupt's return frame
     a.Op(LDX, Imm(0x08));
-    a.Label("Delay");
+    a.Label(n("Delay"));
     a.Op(DEX);
-    a.Op(BNE, Rel("Delay"));
+    a.Op(BNE, Rel(n("Delay")));
     a.Op(BIT, Zp(0xEA));
     a.Op(NOP);
     a.Op(LDA, Imm(FirstIrqLine + 1));
     a.Op(CMP, Abs(RasterLine));     // reads in cycle 63 of line 33 or cycle 1 of line 34
-    a.Op(BEQ, Rel("TopOfFrame"));   // 3 cycles if still line 33, 2 if not: both reach cycle 4
+    a.Op(BEQ, Rel(n("TopOfFrame")));   // 3 cycles if still line 33, 2 if not: both reach cycle 4
 }
 
-void EmitTopOfFrame(Assembler6502& a) {
-    a.Label("TopOfFrame");          // cycle 4 of line 34
+void EmitTopOfFrame(Assembler6502& a, const LabelNames& n) {
+    a.Label(n("TopOfFrame"));          // cycle 4 of line 34
     a.Op(LDA, Imm(MaskRowY(0)));
     a.Op(STA, Abs(Sprite0Y));
     a.Op(LDA, Imm(ScreenSelect(FirstPictureLine)));
@@ -174,9 +187,9 @@ void EmitTopOfFrame(Assembler6502& a) {
     a.Op(LDA, Imm(BitmapMode + 3));
     a.Op(STA, Abs(VicControl));     // line 51 is the first bad line, an ordinary one
     a.Op(LDX, Imm(FirstPictureLine - 1));
-    a.Label("WaitLine50");
+    a.Label(n("WaitLine50"));
     a.Op(CPX, Abs(RasterLine));
-    a.Op(BNE, Rel("WaitLine50"));
+    a.Op(BNE, Rel(n("WaitLine50")));
     // On into line 51's bad line, which holds the CPU from cycle 12 to the end of the mask's DMA:
     // 61 cycles, so that the first unit starts in cycle 60 (one cycle less or more shows in
     // the colours of picture line 1, as the shots of bench/fullscreen_shot.sh do).
@@ -188,8 +201,8 @@ void EmitTopOfFrame(Assembler6502& a) {
 // the screen for the line, then YSCROLL = line & 7 written in cycle 14, which makes the line a
 // bad line from cycle 15 without restarting its character line (the VIC-II's colour reads then
 // miss columns 0..2, which the mask covers).
-void EmitLineUnits(Assembler6502& a) {
-    a.Label("LineUnits");
+void EmitLineUnits(Assembler6502& a, const LabelNames& n) {
+    a.Label(n("LineUnits"));
     for (int line = FirstPictureLine + 1; line <= LastBadLine; ++line) {
         a.Op(LDA, Imm(ScreenSelect(line)));
         a.Op(STA, Abs(VicMemory));
@@ -207,36 +220,41 @@ void EmitLineUnits(Assembler6502& a) {
     }
 }
 
-void EmitBottomOfFrame(Assembler6502& a) {
-    a.Label("BottomOfFrame");
-    a.Op(LDX, Imm(252));
-    a.Label("WaitLine252");
-    a.Op(CPX, Abs(RasterLine));
-    a.Op(BNE, Rel("WaitLine252"));
-    a.Op(LDA, ImmLow("FirstInterrupt"));
+void EmitBottomOfFrame(Assembler6502& a, const LabelNames& n) {
+    a.Label(n("BottomOfFrame"));       // cycle 60 of line 247: lines 248..250 need nothing more
+    a.Op(LDA, ImmLow(n("FirstInterrupt")));
     a.Op(STA, Abs(IrqVector));
-    a.Op(LDA, ImmHigh("FirstInterrupt"));
+    a.Op(LDA, ImmHigh(n("FirstInterrupt")));
     a.Op(STA, Abs(IrqVector + 1));
     a.Op(LDA, Imm(FirstIrqLine));
     a.Op(STA, Abs(RasterLine));
     a.Op(ASL, Abs(VicIrqStatus));
-    a.Op(LDA, Abs("SavedA"));
-    a.Op(LDX, Abs("SavedX"));
-    a.Op(LDY, Abs("SavedY"));
+    a.Op(LDA, Abs(n("SavedA")));
+    a.Op(LDX, Abs(n("SavedX")));
+    a.Op(LDY, Abs(n("SavedY")));
     a.Op(RTI);                      // through the first interrupt's frame, back to Idle
 }
 
 // clang-format on
 
+} // namespace
+
+void EmitFullScreenDisplay(Assembler6502& a, std::string_view prefix, std::string_view idle) {
+    const LabelNames n{prefix};
+    EmitStart(a, n, idle);
+    EmitFirstInterrupt(a, n);
+    EmitStabilisation(a, n);
+    EmitTopOfFrame(a, n);
+    EmitLineUnits(a, n);
+    EmitBottomOfFrame(a, n);
+}
+
+namespace {
+
 std::array<std::uint8_t, FullScreenTemplateSize> BuildFullScreenTemplate() {
     Assembler6502 a(0x0800);
-    EmitBasicStart(a);
-    EmitStart(a);
-    EmitFirstInterrupt(a);
-    EmitStabilisation(a);
-    EmitTopOfFrame(a);
-    EmitLineUnits(a);
-    EmitBottomOfFrame(a);
+    EmitBasicStart(a, LabelNames{});
+    EmitFullScreenDisplay(a, "", "");
     const std::vector<std::uint8_t> code = a.Finish();
     if (a.LabelAddress("TopOfFrame") != FullScreenTopOfFrame || a.LabelAddress("LineUnits") != FullScreenLineUnits ||
         a.LabelAddress("BottomOfFrame") != FullScreenBottomOfFrame || a.Here() != FullScreenProgramEnd)

@@ -9,8 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace vexlo {
+
+class Assembler6502;
 
 constexpr int FullScreenTemplateSize = 0x3802; // load address + $0800-$3FFF
 constexpr int FullScreenMaskWidth = 24;     // pixels at the left of every line, always black
@@ -20,7 +23,13 @@ constexpr int FullScreenLastColourLine = 196; // lines below show its colour byt
 constexpr int FullScreenTopOfFrame = 0x08CA;   // cycle 4 of raster line 34, after the stabilisation
 constexpr int FullScreenLineUnits = 0x08FF;    // 196 units for raster lines 52..247
 constexpr int FullScreenBottomOfFrame = 0x12FB;
-constexpr int FullScreenProgramEnd = 0x131E;   // first address after it
+constexpr int FullScreenProgramEnd = 0x1317;   // first address after it
+
+// The program from its data bytes and start-up to its interrupt routines, where a stands, for
+// programs that show full-screen pictures too (the slideshow): every label it defines begins with
+// prefix; its start-up, label prefix + "Start", ends in a JMP to the label idle (with idle empty,
+// a loop of its own). With prefix and idle empty after the BASIC line, it is the .prg's program.
+void EmitFullScreenDisplay(Assembler6502& a, std::string_view prefix, std::string_view idle);
 
 // Built once on first use: the load address and the bytes $0800-$3FFF.
 const std::array<std::uint8_t, FullScreenTemplateSize>& FullScreenTemplate();
