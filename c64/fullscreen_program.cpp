@@ -254,9 +254,11 @@ namespace {
 std::array<std::uint8_t, FullScreenTemplateSize> BuildFullScreenTemplate() {
     Assembler6502 a(0x0800);
     EmitBasicStart(a, LabelNames{});
+    if (a.Here() != FullScreenDisplayStart) throw std::logic_error("full-screen BASIC line has grown");
     EmitFullScreenDisplay(a, "", "");
     const std::vector<std::uint8_t> code = a.Finish();
-    if (a.LabelAddress("TopOfFrame") != FullScreenTopOfFrame || a.LabelAddress("LineUnits") != FullScreenLineUnits ||
+    if (a.LabelAddress("Start") != FullScreenDisplayStart + FullScreenStartOffset ||
+        a.LabelAddress("TopOfFrame") != FullScreenTopOfFrame || a.LabelAddress("LineUnits") != FullScreenLineUnits ||
         a.LabelAddress("BottomOfFrame") != FullScreenBottomOfFrame || a.Here() != FullScreenProgramEnd)
         throw std::logic_error("full-screen program parts moved");
     std::array<std::uint8_t, FullScreenTemplateSize> image{};

@@ -20,6 +20,8 @@ constexpr int FullScreenMaskWidth = 24;     // pixels at the left of every line,
 constexpr int FullScreenLastColourLine = 196; // lines below show its colour bytes again
 
 // Where the parts of the program lie: the timing tests step through them from these addresses.
+constexpr int FullScreenDisplayStart = 0x0817; // what EmitFullScreenDisplay emits, after the BASIC line
+constexpr int FullScreenStartOffset = 4;      // the start-up, after RTI and the saved registers
 constexpr int FullScreenTopOfFrame = 0x08CA;   // cycle 4 of raster line 34, after the stabilisation
 constexpr int FullScreenLineUnits = 0x08FF;    // 196 units for raster lines 52..247
 constexpr int FullScreenBottomOfFrame = 0x12FB;
