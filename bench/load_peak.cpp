@@ -1,5 +1,4 @@
 // Peak memory of decoding one picture, over what the process held before: vexlo_load_peak FILE
-#include "io/imaging/qt_imaging.h"
 #include "io/picture_loader.h"
 
 #include <sys/resource.h>
@@ -30,7 +29,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vexlo_load_peak FILE\n");
         return 2;
     }
-    vexlo::InstallImaging(vexlo::QtImaging());
     auto type = vexlo::SniffPictureFile(argv[1], vexlo::PictureTypeTest::Content);
     const long before = CurrentResidentKiB();
     auto picture = type ? vexlo::DecodePictureFile(argv[1], *type) : vexlo::Result<vexlo::DecodedPicture>::Failure(type.error());

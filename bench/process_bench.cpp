@@ -86,6 +86,28 @@ BENCHMARK_CAPTURE(FullProcessIn, fitted_colodore, DitherMode::Fitted, PaletteCho
 BENCHMARK_CAPTURE(FullProcessIn, fitted_classic, DitherMode::Fitted, PaletteChoice::Classic)
     ->Unit(benchmark::kMillisecond);
 
+// The fitted dither with the state's second thread, as the window and vexlo run a single picture:
+// wall-clock time, as the CPU time of the calling thread leaves the other one out.
+void FullProcessTwoThreads(benchmark::State& run, PaletteChoice palette) {
+    auto state = PhotoCrop();
+    state->Worker.Start();
+    ConversionOptions options;
+    options.DitherMode = DitherMode::Fitted;
+    options.Palette = palette;
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    for (auto _ : run) {
+        RunProcess(*state, options, quiet, noDisplay);
+        benchmark::DoNotOptimize(state->RawBuffer[0]);
+    }
+}
+BENCHMARK_CAPTURE(FullProcessTwoThreads, fitted_colodore, PaletteChoice::Colodore)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FullProcessTwoThreads, fitted_classic, PaletteChoice::Classic)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The crop after the colour stages, ready for the hires FLI conversion alone.
 std::unique_ptr<ConverterState> ColourReducedCrop() {
     auto state = PhotoCrop();
@@ -168,7 +190,7 @@ void FitCover(benchmark::State& run) {
     const char* path = BenchJpeg(run, "bench/fit.sh");
     if (path == nullptr) return;
     for (auto _ : run) {
-        Result<FittedPicture> fitted = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
+        Result<ScaledCanvas> fitted = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
         if (!fitted) {
             run.SkipWithError(fitted.error().c_str());
             return;
@@ -237,7 +259,7 @@ void PictureSizeChange(benchmark::State& run, bool first) {
         }
         PictureFitter& fitter = first ? *fresh : *opened;
         const int percent = ++change % 2 == 0 ? 30 : 70;
-        Result<FittedPicture> fitted = fitter.Fit(percent);
+        Result<ScaledCanvas> fitted = fitter.Fit(percent);
         if (!fitted) {
             run.SkipWithError(fitted.error().c_str());
             return;

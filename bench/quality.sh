@@ -72,10 +72,13 @@ while read -r set name file crop; do
     for mode in $modes; do
         for palette in $palettes; do
             prg=$work/$name-$mode-$palette.prg
-            "$vexlo" convert "$corpus/$file" --crop "$crop" --dither "$mode" --palette "$palette" -o "$prg" -q
+            # At the actual size, as compare takes the crop, and with no tone changes.
+            "$vexlo" convert "$corpus/$file" --preset original --crop "$crop" --dither "$mode" \
+                --palette "$palette" -o "$prg" -q
             line="$set	$name	$mode	$palette"
             for sigma in 1 0.5 2; do
-                score=$("$vexlo" compare "$corpus/$file" "$prg" --crop "$crop" --palette colodore --sigma "$sigma")
+                score=$("$vexlo" compare "$corpus/$file" "$prg" --crop "$crop" --palette colodore --sigma "$sigma" \
+                        --json | python3 -c 'import json, sys; print("%.4f" % json.load(sys.stdin)["mean_delta_e"])')
                 line="$line	$score"
             done
             echo "$line" >>"$scores"

@@ -15,9 +15,11 @@ for crop in "photos/astronaut_portrait_512x512.jpg 184,172" "photos/mate_dune_la
             "bmp/good/photo_24bit_bottomup_chelsea.bmp 150,60"; do
     read -r file position <<<"$crop"
     name=$(basename "$file" | cut -d_ -f1)
-    "$build/vexlo" convert "$corpus/$file" --crop "$position" --dither custom -o "$work/$name-custom.prg" -q
-    "$build/vexlo" convert "$corpus/$file" --crop "$position" --dither fitted --palette colodore \
-        -o "$work/$name-fitted.prg" -q
+    # The crops at the actual size, with no tone changes.
+    "$build/vexlo" convert "$corpus/$file" --preset original --crop "$position" --dither custom \
+        --palette classic -o "$work/$name-custom.prg" -q
+    "$build/vexlo" convert "$corpus/$file" --preset original --crop "$position" --dither fitted \
+        --palette colodore -o "$work/$name-fitted.prg" -q
     [ ${#rows[@]} -eq 0 ] || rows+=(--)
     rows+=("$corpus/$file" "$position" "$work/$name-custom.prg" "$work/$name-fitted.prg")
 done

@@ -1,5 +1,6 @@
 // Speed of the page in headless Chromium (run through bench/web.sh, which makes the big photo):
-//   - Process of a crop in WebAssembly, per dither mode (the page's own conversions);
+//   - Process of a crop in WebAssembly, per dither mode (the page's own conversions, in its worker; key
+//     presses that come during one are taken together, so there are fewer runs than presses);
 //   - from a tone slider's input event to the repainted pictures (and the conversion's part), and how
 //     many of those inputs took a frame (16 ms) or more to their next paint (the browser's Event Timing);
 //   - opening a photo: from choosing the file to the converted crop painted.
@@ -41,7 +42,12 @@ try {
         new PerformanceObserver(list => list.getEntries().forEach(e => window.measures[e.name]?.push([e.duration, e.detail])))
             .observe({ type: 'measure' });
     })()`);
-    const measured = name => page.evaluate(`window.measures['${name}'].map(([duration]) => duration)`);
+    // The worker converts beside the page: the measures are read once it has done all it was asked.
+    const settled = () => page.waitForFunction(`!document.documentElement.dataset.converting`, null, { timeout: 60000 });
+    const measured = async name => {
+        await settled();
+        return page.evaluate(`window.measures['${name}'].map(([duration]) => duration)`);
+    };
     const forget = () => page.evaluate(`Object.values(window.measures).forEach(list => list.length = 0)`);
 
     const open = async file => {
@@ -60,6 +66,7 @@ try {
         await page.evaluate(`document.querySelector('input[name=dither][value=${dither}]').click()`);
         await page.evaluate(`document.querySelector('input[name=green]').focus()`);
         for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight'); // warm
+        await settled();
         await forget();
         for (let i = 0; i < 100; ++i) await page.keyboard.press(i % 2 ? 'PageDown' : 'PageUp');
         console.log(`  ${dither.padEnd(9)} ${summary(await measured('vexlo-convert'))}`);
@@ -69,6 +76,7 @@ try {
     // Slider to repaint: key presses on the red slider, each an input event that converts and paints.
     await page.evaluate(`document.querySelector('input[name=red]').focus()`);
     for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight'); // warm
+    await settled();
     await forget();
     await page.evaluate(`window.slowEvents.length = 0`);
     for (let i = 0; i < 150; ++i) await page.keyboard.press(i % 2 ? 'PageDown' : 'PageUp');

@@ -4,7 +4,6 @@
 // photo (window shown, Open, Best picture), each run in a new window.
 //   vexlo_window_process_bench [picture] [runs] [best]   (an empty picture argument: the default photo)
 
-#include "io/imaging/qt_imaging.h"
 #include "window/main_window.h"
 #include "window/window_dialogs.h"
 
@@ -39,7 +38,6 @@ class FixedAnswer final : public vexlo::WindowDialogs {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
     const QString picture =
         argc > 1 && argv[1][0] != '\0'

@@ -1,10 +1,12 @@
 #include "c64/disk_image.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace vexlo {
 namespace {
@@ -226,6 +228,53 @@ void BuildDiskImage(const DiskHeader& header, std::span<const DiskFile> files, D
         }
     }
     disk.WriteBam(header, FirstDirectorySector);
+}
+
+namespace {
+
+// Follows a chain of blocks from (track, sector): their bytes, or nothing for a broken chain.
+std::optional<std::vector<std::uint8_t>> ReadChain(std::span<const std::uint8_t> image, int track, int sector) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<bool> visited(static_cast<std::size_t>(FirstSectorOfTrack(DiskTracks + 1)), false);
+    while (true) {
+        if (track < 1 || track > DiskTracks || sector < 0 || sector >= SectorsOfTrack(track)) return std::nullopt;
+        const int block = FirstSectorOfTrack(track) + sector;
+        if (visited[static_cast<std::size_t>(block)]) return std::nullopt;
+        visited[static_cast<std::size_t>(block)] = true;
+        const std::span<const std::uint8_t> data = image.subspan(static_cast<std::size_t>(block) * 256, 256);
+        if (data[0] == 0) { // the last block: the index of its last byte
+            if (data[1] < 1) return std::nullopt;
+            bytes.insert(bytes.end(), data.begin() + 2, data.begin() + data[1] + 1);
+            return bytes;
+        }
+        bytes.insert(bytes.end(), data.begin() + 2, data.end());
+        track = data[0];
+        sector = data[1];
+    }
+}
+
+} // namespace
+
+std::vector<std::vector<std::uint8_t>> ProgramsOnDisk(std::span<const std::uint8_t> image) {
+    std::vector<std::vector<std::uint8_t>> programs;
+    if (image.size() != static_cast<std::size_t>(DiskImageSize)) return programs;
+    std::array<bool, SectorsOfTrack(DirectoryTrack)> read{};
+    int track = DirectoryTrack, sector = FirstDirectorySector;
+    while (track == DirectoryTrack && sector < SectorsOfTrack(track)) {
+        if (read[static_cast<std::size_t>(sector)]) break; // a directory that loops
+        read[static_cast<std::size_t>(sector)] = true;
+        const std::span<const std::uint8_t> data =
+            image.subspan(static_cast<std::size_t>(FirstSectorOfTrack(track) + sector) * 256, 256);
+        for (int entry = 0; entry < EntriesPerSector; ++entry) {
+            const std::span<const std::uint8_t> fields = data.subspan(static_cast<std::size_t>(entry * EntrySize));
+            if (fields[EntryType] != ClosedPrg) continue;
+            if (std::optional<std::vector<std::uint8_t>> bytes = ReadChain(image, fields[EntryTrack], fields[EntrySector]))
+                programs.push_back(std::move(*bytes));
+        }
+        track = data[0];
+        sector = data[1];
+    }
+    return programs;
 }
 
 } // namespace vexlo

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vexlo {
 
@@ -55,5 +56,10 @@ DiskFit FitOnDisk(std::span<const std::size_t> fileSizes);
 // must be unique (MakeNamesUnique) and the files fit (FitOnDisk); if not, it throws
 // std::invalid_argument before writing anything.
 void BuildDiskImage(const DiskHeader& header, std::span<const DiskFile> files, DiskImage& image);
+
+// The PRG files of an image, in directory order, read as a drive reads them: each file's blocks
+// along their links. A link out of the disk or back into the file ends the reading of that file
+// (it is left out); bytes that are no disk image give none.
+std::vector<std::vector<std::uint8_t>> ProgramsOnDisk(std::span<const std::uint8_t> image);
 
 } // namespace vexlo

@@ -1,6 +1,8 @@
 #include "c64/fullscreen_program.h"
 
 #include "c64/assembler6502.h"
+#include "c64/display_program.h"
+#include "c64/io_registers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,35 +14,12 @@ namespace {
 
 using enum Mnemonic;
 
-constexpr int ProcessorPort = 0x01;
-constexpr int NmiVector = 0xFFFA;
-constexpr int ResetVector = 0xFFFC;
-constexpr int IrqVector = 0xFFFE;
+using namespace io_registers;
 
-constexpr int Sprite0X = 0xD000;
-constexpr int Sprite0Y = 0xD001;
-constexpr int SpriteXHighBits = 0xD010;
-constexpr int VicControl = 0xD011;
-constexpr int RasterLine = 0xD012;
-constexpr int SpriteEnable = 0xD015;
-constexpr int VicControl2 = 0xD016;
-constexpr int SpriteTallBits = 0xD017;
-constexpr int VicMemory = 0xD018;
-constexpr int VicIrqStatus = 0xD019;
-constexpr int VicIrqEnable = 0xD01A;
-constexpr int SpriteBehindBits = 0xD01B;
-constexpr int SpriteMulticolourBits = 0xD01C;
-constexpr int SpriteWideBits = 0xD01D;
-constexpr int BorderColour = 0xD020;
-constexpr int Sprite0Colour = 0xD027;
-constexpr int Cia1IrqControl = 0xDC0D;
-constexpr int Cia2PortA = 0xDD00;
-constexpr int Cia2IrqControl = 0xDD0D;
-
-constexpr int FirstIrqLine = 32;
-constexpr int BitmapMode = 0x38;     // BMM, DEN, RSEL: hires bitmap, display on, 25 rows
-constexpr int HiresColumns40 = 0x08; // CSEL
-constexpr int BitmapAt6000 = 0x08;
+constexpr int FirstIrqLine = DisplayFirstIrqLine;
+constexpr int BitmapMode = Bmm | Den | Rsel; // hires bitmap, display on, 25 rows
+constexpr int BitmapAt6000 = Cb13;
+constexpr int RamAndIo = Charen | Loram;    // I/O at $D000, RAM elsewhere: the vectors are ours
 constexpr int FirstPictureLine = 51;
 constexpr int LastBadLine = 247; // the VIC-II starts no bad line below raster line $F7
 constexpr int MaskX = 24;        // sprite X of the screen's left edge
@@ -53,7 +32,7 @@ constexpr int MaskRowY(int row) {
 
 // Raster line L shows picture line L - 51 from screen (L - 51) & 7.
 constexpr int ScreenSelect(int line) {
-    return BitmapAt6000 + 16 * ((line - FirstPictureLine) & 7);
+    return BitmapAt6000 + (((line - FirstPictureLine) & 7) << VicScreenShift);
 }
 constexpr int ForcedBadLine(int line) {
     return BitmapMode + (line & 7);
@@ -68,19 +47,6 @@ struct LabelNames {
 
 // clang-format off
 
-void EmitBasicStart(Assembler6502& a, const LabelNames& n) {
-    a.Bytes({0x00});             // $0800: the zero byte before a BASIC program
-    a.Bytes({0x0C, 0x08});       // link to the next line, $080C
-    a.Bytes({0x0A, 0x00});       // line 10
-    a.Bytes({0x9E});             // SYS
-    a.Text("2062");              // = $080E, the JMP below
-    a.Bytes({0x00, 0x00});       // end of line
-    a.Bytes({0x00, 0x00});       // end of program
-    a.Op(JMP, Abs(n("Start")));     // $080E
-    a.Text("vexlo");
-    a.Bytes({0x00});
-}
-
 void EmitStart(Assembler6502& a, const LabelNames& n, std::string_view idle) {
     a.Label(n("ReturnAtOnce"));       // NMI (RESTORE) and RESET end here
     a.Op(RTI);
@@ -92,50 +58,27 @@ void EmitStart(Assembler6502& a, const LabelNames& n, std::string_view idle) {
     a.Bytes({0x00});
     a.Label(n("Start"));
     a.Op(SEI);
-    a.Op(LDA, Imm(0x05));
-    a.Op(STA, Zp(ProcessorPort));  // I/O at $D000, RAM elsewhere: the vectors are ours
+    a.Op(LDA, Imm(RamAndIo));
+    a.Op(STA, Zp(ProcessorPort));  // the vectors are ours
     a.Op(LDA, Imm(0x00));
     a.Op(STA, Abs(BorderColour));
-    a.Op(STA, Abs(Sprite0Colour));
+    a.Op(STA, Abs(SpriteColour(0)));
     a.Op(STA, Abs(SpriteXHighBits));
-    a.Op(STA, Abs(SpriteBehindBits));  // the mask in front of the bitmap
-    a.Op(STA, Abs(SpriteMulticolourBits));
-    a.Op(STA, Abs(SpriteWideBits));
+    a.Op(STA, Abs(SpritePriority));  // the mask in front of the bitmap
+    a.Op(STA, Abs(SpriteMulticolour));
+    a.Op(STA, Abs(SpriteXExpand));
     a.Op(LDA, Imm(0x01));
     a.Op(STA, Abs(SpriteEnable));
-    a.Op(STA, Abs(SpriteTallBits));
+    a.Op(STA, Abs(SpriteYExpand));
     a.Op(LDA, Imm(MaskX));
-    a.Op(STA, Abs(Sprite0X));
-    a.Op(LDA, Imm(HiresColumns40));
+    a.Op(STA, Abs(SpriteXRegister(0)));
+    a.Op(LDA, Imm(Csel));
     a.Op(STA, Abs(VicControl2));
-    a.Op(LDA, Imm(0x02));
+    a.Op(LDA, Imm(VicBank4000));
     a.Op(STA, Abs(Cia2PortA));     // VIC-II bank $4000-$7FFF
-    a.Op(LDA, ImmLow(n("ReturnAtOnce")));
-    a.Op(STA, Abs(NmiVector));
-    a.Op(STA, Abs(ResetVector));
-    a.Op(LDA, ImmHigh(n("ReturnAtOnce")));
-    a.Op(STA, Abs(NmiVector + 1));
-    a.Op(STA, Abs(ResetVector + 1));
-    a.Op(LDA, ImmLow(n("FirstInterrupt")));
-    a.Op(STA, Abs(IrqVector));
-    a.Op(LDA, ImmHigh(n("FirstInterrupt")));
-    a.Op(STA, Abs(IrqVector + 1));
-    a.Op(LDA, Imm(0x7F));
-    a.Op(STA, Abs(Cia1IrqControl)); // no CIA interrupts: the raster is the only source
-    a.Op(STA, Abs(Cia2IrqControl));
-    a.Op(LDA, Abs(VicIrqEnable));
-    a.Op(ORA, Imm(0x01));
-    a.Op(STA, Abs(VicIrqEnable));   // raster interrupt on
     a.Op(LDA, Imm(BitmapMode + 3));
-    a.Op(STA, Abs(VicControl));     // raster compare bit 8 clear
-    a.Op(LDA, Imm(FirstIrqLine));
-    a.Op(STA, Abs(RasterLine));
-    a.Op(LDX, Imm(0xFF));
-    a.Op(TXS);
-    a.Op(ASL, Abs(VicIrqStatus));   // acknowledge anything pending
-    a.Op(LDA, Abs(Cia1IrqControl));
-    a.Op(LDA, Abs(Cia2IrqControl));
-    a.Op(CLI);
+    a.Op(STA, Abs(VicControl));
+    EmitInterruptSetup(a, n.Prefix);
     const std::string ownIdle = n("Idle");
     if (idle.empty()) {
         a.Label(ownIdle);           // 3 cycles per pass, so the interrupt jitters by 0..2
@@ -144,44 +87,10 @@ void EmitStart(Assembler6502& a, const LabelNames& n, std::string_view idle) {
     a.Op(JMP, Abs(idle));
 }
 
-// Line 32, starting in cycle 10..12: arm the second interrupt and wait for it on NOPs, which
-// leaves only 1 cycle of jitter.
-void EmitFirstInterrupt(Assembler6502& a, const LabelNames& n) {
-    a.Label(n("FirstInterrupt"));
-    a.Op(STA, Abs(n("SavedA")));
-    a.Op(STX, Abs(n("SavedX")));
-    a.Op(STY, Abs(n("SavedY")));
-    a.Op(LDA, ImmLow(n("SecondInterrupt")));
-    a.Op(STA, Abs(IrqVector));
-    a.Op(LDA, ImmHigh(n("SecondInterrupt")));
-    a.Op(STA, Abs(IrqVector + 1));
-    a.Op(LDA, Imm(FirstIrqLine + 1));
-    a.Op(STA, Abs(RasterLine));
-    a.Op(INC, Abs(VicIrqStatus));
-    a.Op(TSX);                      // this frame is the one the final RTI returns through
-    a.Op(CLI);
-    for (int i = 0; i < 14; ++i) a.Op(NOP);
-}
-
-// Line 33, starting in cycle 10 or 11; from here to the RTI every cycle is counted.
-void EmitStabilisation(Assembler6502& a, const LabelNames& n) {
-    a.Label(n("SecondInterrupt"));
-    a.Op(TXS);                      // drop this interrupt's return frame
-    a.Op(LDX, Imm(0x08));
-    a.Label(n("Delay"));
-    a.Op(DEX);
-    a.Op(BNE, Rel(n("Delay")));
-    a.Op(BIT, Zp(0xEA));
-    a.Op(NOP);
-    a.Op(LDA, Imm(FirstIrqLine + 1));
-    a.Op(CMP, Abs(RasterLine));     // reads in cycle 63 of line 33 or cycle 1 of line 34
-    a.Op(BEQ, Rel(n("TopOfFrame")));   // 3 cycles if still line 33, 2 if not: both reach cycle 4
-}
-
 void EmitTopOfFrame(Assembler6502& a, const LabelNames& n) {
     a.Label(n("TopOfFrame"));          // cycle 4 of line 34
     a.Op(LDA, Imm(MaskRowY(0)));
-    a.Op(STA, Abs(Sprite0Y));
+    a.Op(STA, Abs(SpriteYRegister(0)));
     a.Op(LDA, Imm(ScreenSelect(FirstPictureLine)));
     a.Op(STA, Abs(VicMemory));
     a.Op(LDA, Imm(BitmapMode + 3));
@@ -209,7 +118,7 @@ void EmitLineUnits(Assembler6502& a, const LabelNames& n) {
         const int row = (line - FirstPictureLine) / 42;
         if (line == FirstPictureLine + 42 * row + 9 && row < 4) {
             a.Op(LDX, Imm(MaskRowY(row + 1)));
-            a.Op(STX, Abs(Sprite0Y));
+            a.Op(STX, Abs(SpriteYRegister(0)));
         } else {
             a.Op(NOP);
             a.Op(NOP);
@@ -242,8 +151,7 @@ void EmitBottomOfFrame(Assembler6502& a, const LabelNames& n) {
 void EmitFullScreenDisplay(Assembler6502& a, std::string_view prefix, std::string_view idle) {
     const LabelNames n{prefix};
     EmitStart(a, n, idle);
-    EmitFirstInterrupt(a, n);
-    EmitStabilisation(a, n);
+    EmitStableRasterEntry(a, prefix);
     EmitTopOfFrame(a, n);
     EmitLineUnits(a, n);
     EmitBottomOfFrame(a, n);
@@ -253,7 +161,7 @@ namespace {
 
 std::array<std::uint8_t, FullScreenTemplateSize> BuildFullScreenTemplate() {
     Assembler6502 a(0x0800);
-    EmitBasicStart(a, LabelNames{});
+    EmitBasicLine(a, "Start");
     if (a.Here() != FullScreenDisplayStart) throw std::logic_error("full-screen BASIC line has grown");
     EmitFullScreenDisplay(a, "", "");
     const std::vector<std::uint8_t> code = a.Finish();

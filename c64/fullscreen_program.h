@@ -22,10 +22,10 @@ constexpr int FullScreenLastColourLine = 196; // lines below show its colour byt
 // Where the parts of the program lie: the timing tests step through them from these addresses.
 constexpr int FullScreenDisplayStart = 0x0817; // what EmitFullScreenDisplay emits, after the BASIC line
 constexpr int FullScreenStartOffset = 4;      // the start-up, after RTI and the saved registers
-constexpr int FullScreenTopOfFrame = 0x08CA;   // cycle 4 of raster line 34, after the stabilisation
-constexpr int FullScreenLineUnits = 0x08FF;    // 196 units for raster lines 52..247
-constexpr int FullScreenBottomOfFrame = 0x12FB;
-constexpr int FullScreenProgramEnd = 0x1317;   // first address after it
+constexpr int FullScreenTopOfFrame = 0x08D2;   // cycle 4 of raster line 34, after the stabilisation
+constexpr int FullScreenLineUnits = 0x0907;    // 196 units for raster lines 52..247
+constexpr int FullScreenBottomOfFrame = 0x1303;
+constexpr int FullScreenProgramEnd = 0x131F;   // first address after it
 
 // The program from its data bytes and start-up to its interrupt routines, where a stands, for
 // programs that show full-screen pictures too (the slideshow): every label it defines begins with

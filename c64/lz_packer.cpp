@@ -198,7 +198,89 @@ class StreamWriter {
     std::uint8_t mask_ = 0;
 };
 
+// The stream read as the unpacker reads it; a read past its end sets Failed and gives zeros.
+class StreamReader {
+  public:
+    explicit StreamReader(std::span<const std::uint8_t> stream) : stream_(stream) {}
+
+    bool Failed = false;
+
+    std::uint8_t Byte() {
+        if (next_ >= stream_.size()) {
+            Failed = true;
+            return 0;
+        }
+        return stream_[next_++];
+    }
+
+    bool Bit() {
+        if (mask_ == 0) {
+            bitByte_ = Byte();
+            mask_ = 0x80;
+        }
+        const bool bit = (bitByte_ & mask_) != 0;
+        mask_ >>= 1;
+        return bit;
+    }
+
+    // A gamma number, or 0 when it grows beyond `limit`.
+    int Gamma(int limit) {
+        int n = 1;
+        while (Bit()) {
+            n = n * 2 + (Bit() ? 1 : 0);
+            if (n > limit || Failed) return 0;
+        }
+        return n;
+    }
+
+  private:
+    std::span<const std::uint8_t> stream_;
+    std::size_t next_ = 0;
+    std::uint8_t bitByte_ = 0;
+    std::uint8_t mask_ = 0;
+};
+
 } // namespace
+
+bool UnpackLz(std::span<const std::uint8_t> stream, std::span<std::uint8_t> output) {
+    StreamReader reader(stream);
+    const int size = static_cast<int>(output.size());
+    int written = 0;
+    int lastOffset = 1;
+    const auto literalRun = [&] {
+        const int count = reader.Gamma(size - written);
+        if (count == 0) return false;
+        for (int i = 0; i < count; ++i) output[static_cast<std::size_t>(written++)] = reader.Byte();
+        return !reader.Failed;
+    };
+    const auto match = [&](int offset, int length) {
+        if (length < 1 || offset > written || length > size - written || reader.Failed) return false;
+        for (int i = 0; i < length; ++i, ++written)
+            output[static_cast<std::size_t>(written)] = output[static_cast<std::size_t>(written - offset)];
+        lastOffset = offset;
+        return true;
+    };
+    if (size == 0 || !literalRun()) return false;
+    bool afterLiteral = true;
+    while (written < size) {
+        bool fine = false;
+        if (reader.Bit()) {
+            const int high = reader.Gamma(LzMaxOffset / 256);
+            const int low = reader.Byte() ^ 0xFF;
+            const int length = reader.Gamma(size) + 1;
+            fine = high > 0 && length > 1 && match(((high - 1) << 8 | low) + 1, length);
+            afterLiteral = false;
+        } else if (afterLiteral) {
+            fine = match(lastOffset, reader.Gamma(size));
+            afterLiteral = false;
+        } else {
+            fine = literalRun();
+            afterLiteral = true;
+        }
+        if (!fine) return false;
+    }
+    return true;
+}
 
 void PackLz(std::span<const std::uint8_t> input, LzWorkspace& work, LzStream& stream) {
     const int size = static_cast<int>(input.size());

@@ -56,4 +56,8 @@ struct LzWorkspace {
 // Packs input (1..LzMaxInputSize bytes) into stream. Throws std::invalid_argument for another size.
 void PackLz(std::span<const std::uint8_t> input, LzWorkspace& work, LzStream& stream);
 
+// Unpacks a stream into all of output, as the 6502 unpacker does; false when the stream is not one
+// that fills exactly output (cut short, a match before the start or past the end, a number too large).
+bool UnpackLz(std::span<const std::uint8_t> stream, std::span<std::uint8_t> output);
+
 } // namespace vexlo

@@ -4,6 +4,7 @@
 #include "c64/lz_unpacker.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -137,6 +138,30 @@ void BuildPackedPrg(const PrgFile& plain, PackedPrgWorkspace& work, PackedPrg& p
     unpacker[parts.StreamStartLow] = static_cast<std::uint8_t>(streamStart & 0xFF);
     unpacker[parts.StreamStartHigh] = static_cast<std::uint8_t>(streamStart >> 8);
     packed.Size = fileSize;
+}
+
+std::optional<PrgFile> UnpackedPrgFile(std::span<const std::uint8_t> packed) {
+    const PackedPrgTemplate& parts = Template();
+    const std::size_t head = parts.Head.size(), unpacker = parts.Unpacker.size();
+    if (packed.size() <= head + unpacker || packed.size() > static_cast<std::size_t>(PackedPrgCapacity))
+        return std::nullopt;
+    // The template's bytes, but for those patched for each file.
+    const auto matches = [](std::span<const std::uint8_t> bytes, const std::vector<std::uint8_t>& expected,
+                            std::initializer_list<int> patched) {
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (bytes[i] != expected[i] && std::find(patched.begin(), patched.end(), static_cast<int>(i)) == patched.end())
+                return false;
+        return true;
+    };
+    if (!matches(packed.first(head), parts.Head, {parts.TopSourcePageLow, parts.TopSourcePageHigh, parts.PageCount}) ||
+        !matches(packed.last(unpacker), parts.Unpacker, {parts.StreamStartLow, parts.StreamStartHigh}))
+        return std::nullopt;
+    PrgFile plain{};
+    plain[0] = PrgLoadAddress & 0xFF;
+    plain[1] = PrgLoadAddress >> 8;
+    if (!UnpackLz(packed.subspan(head, packed.size() - head - unpacker), std::span(plain).subspan(2)))
+        return std::nullopt;
+    return plain;
 }
 
 std::vector<std::uint8_t> MakePackedPrg(const PrgFile& plain) {

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -50,5 +51,9 @@ struct PackedPrgWorkspace {
 // Rewrites packed from the plain program. Every plain program fits, even one of noise.
 void BuildPackedPrg(const PrgFile& plain, PackedPrgWorkspace& work, PackedPrg& packed);
 std::vector<std::uint8_t> MakePackedPrg(const PrgFile& plain);
+
+// The plain program a packed one unpacks to, read without running it; nothing when the bytes are
+// not a packed program of BuildPackedPrg's (its head and unpacker around a stream that unpacks).
+std::optional<PrgFile> UnpackedPrgFile(std::span<const std::uint8_t> packed);
 
 } // namespace vexlo

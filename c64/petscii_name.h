@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexlo {
 
@@ -36,6 +37,13 @@ PetsciiNameResult PetsciiNameFromText(std::string_view text);
 // The name for a file named fileName: its extension, from the last "." on, is dropped, and an
 // empty name becomes "PICTURE".
 PetsciiNameResult PetsciiNameFromFileName(std::string_view fileName);
+
+// The names for the files of one disk, in order: each one's PetsciiNameFromFileName, except where
+// names longer than 16 characters would be cut to the same 16. Those keep their first word and the
+// end that tells them apart, dropping the middle they share, or as much of it as the room needs,
+// by whole words: IMG_20240512_143011 and IMG_20240512_143059 become IMG-143011 and IMG-143059,
+// not IMG-20240512-143 twice. Names still alike are left to MakeNamesUnique.
+std::vector<PetsciiNameResult> PetsciiNamesFromFileNames(std::span<const std::string> fileNames);
 
 // The name as UTF-8 text for messages: "PHOTO-1", "£5".
 std::string PetsciiNameText(const PetsciiName& name);

@@ -3,6 +3,7 @@
 #include "c64/assembler6502.h"
 #include "c64/display_program.h"
 #include "c64/fullscreen_program.h"
+#include "c64/io_registers.h"
 #include "c64/lz_unpacker.h"
 #include "c64/memory_map.h"
 
@@ -15,28 +16,16 @@ namespace {
 
 using enum Mnemonic;
 
-// Processor port: |..|CASSETTE|CHAREN|HIRAM|LORAM|
-constexpr int ProcessorPort = 0x01;
-constexpr int AllRoms = 0x37;  // BASIC, KERNAL and I/O, as the KERNAL wants it
-constexpr int RamAndIo = 0x05; // as the display program has it: the packed file under BASIC readable
+using namespace io_registers;
 
-// VIC-II registers.
-constexpr int VicControl = 0xD011; // |RST8|ECM|BMM|DEN|RSEL|YSCROLL|
-constexpr int ScreenOff = 0x0B;    // DEN clear: the whole screen in the border colour
-constexpr int RasterLine = 0xD012;
-constexpr int SpriteEnable = 0xD015;
-constexpr int SpriteTallBits = 0xD017;
-constexpr int VicIrqStatus = 0xD019;
-constexpr int VicIrqEnable = 0xD01A;
-constexpr int BorderColour = 0xD020;
-
-// CIA 1: the keyboard matrix, columns out on port A, rows in on port B (0 = key down).
-constexpr int KeyboardColumns = 0xDC00;
-constexpr int KeyboardRows = 0xDC01;
-constexpr int KeyboardColumnsDirection = 0xDC02;
-constexpr int KeyboardRowsDirection = 0xDC03;
-constexpr int Cia1IrqControl = 0xDC0D;
-constexpr int KernalTimerIrq = 0x81; // timer A, the KERNAL's keyboard and clock interrupt
+// BASIC, KERNAL and I/O with the cassette lines (0x30) as the KERNAL sets them.
+constexpr int AllRoms = 0x30 | Charen | Hiram | Loram;
+// As the display program has it: the packed file under BASIC readable.
+constexpr int RamAndIo = Charen | Loram;
+// DEN clear: the whole screen in the border colour.
+constexpr int ScreenOff = Rsel | 3;
+// Timer A: the KERNAL's keyboard and clock interrupt.
+constexpr int KernalTimerIrq = CiaSetMask | CiaTimerA;
 
 constexpr int FirstDevice = 8; // $BA below this is the tape or the screen: then drive 8
 
@@ -126,7 +115,7 @@ void EmitLoader(Assembler6502& a, int pictures, bool withFullScreen) {
         a.Op(LDA, Abs(SlideshowPictureAddress + 1));
         a.Op(BMI, Rel("ShowFullScreen"));  // the mark
         a.Op(LDA, Imm(0));
-        a.Op(STA, Abs(SpriteTallBits));   // the full-screen mask's stretch off again
+        a.Op(STA, Abs(SpriteYExpand));    // the full-screen mask's stretch off again
     }
     a.Op(JMP, Abs("Start"));              // the display program's start-up, $081E
     if (withFullScreen) {
@@ -237,6 +226,15 @@ std::vector<std::uint8_t> MakeSlideshowPicture(const PrgFile& plain, PackedPrgWo
     file[3] = fullScreen ? SlideshowFullScreenMark : plain[TemplateFrameColourOffset];
     std::copy_n(work.Stream.Bytes.begin(), work.Stream.Size, file.begin() + 4);
     return file;
+}
+
+std::optional<LoadedPrg> LoadSlideshowPicture(std::span<const std::uint8_t> file) {
+    if (file.size() < 5 || file[0] != (SlideshowPictureAddress & 0xFF) || file[1] != SlideshowPictureAddress >> 8)
+        return std::nullopt;
+    std::optional<LoadedPrg> loaded{std::in_place};
+    if (!UnpackLz(file.subspan(4), std::span(loaded->Memory).subspan(VicBankStart, VicBankSize))) return std::nullopt;
+    loaded->OverlayColour = file[2] & 15;
+    return loaded;
 }
 
 std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pictures, int seconds,

@@ -46,8 +46,10 @@
 #include "c64/disk_image.h"
 #include "c64/packed_program.h"
 #include "c64/petscii_name.h"
+#include "c64/shown_picture.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -74,6 +76,10 @@ constexpr int KernalDevice = 0xBA;
 // display programs). work is the packer's memory (about 1 MB).
 std::vector<std::uint8_t> MakeSlideshowPicture(const PrgFile& plain, PackedPrgWorkspace& work);
 
+// What a picture file shows, read back: its video bank unpacked and its overlay colour; nothing
+// when the bytes are not such a file (load address $8000, a stream that fills the bank exactly).
+std::optional<LoadedPrg> LoadSlideshowPicture(std::span<const std::uint8_t> file);
+
 // The slideshow program for picture files of these names, in this order, shown for seconds each;
 // withFullScreen: some of them are full-screen pictures. Throws std::invalid_argument for no
 // pictures, more than SlideshowMaxPictures, an empty name or seconds outside
@@ -83,5 +89,6 @@ std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pict
 
 // Whether a plain .prg is a full-screen picture's.
 bool IsFullScreenPrg(const PrgFile& plain);
+
 
 } // namespace vexlo

@@ -4,17 +4,24 @@
 #include "cli/job_plan.h"
 #include "cli/messages.h"
 #include "cli/option_names.h"
+#include "c64/disk_image.h"
+#include "c64/packed_program.h"
 #include "c64/shown_picture.h"
+#include "c64/slideshow_program.h"
 #include "io/picture_loader.h"
 #include "quality/picture_quality.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace vexlo::cli {
@@ -26,14 +33,22 @@ constexpr char CompareFooter[] = R"(Both pictures go to linear light, are blurre
 compared pixel by pixel in CIELAB (D65) by CIEDE2000; the mean is printed. Lower
 is closer; below about 1 the eye sees no difference.
 
-RESULT may also be a .prg file of vexlo convert: its picture is read back from the
-video bank as the C64 shows it, in the colours of --palette (default colodore, a
-careful measurement of a real PAL C64).
+RESULT may also be a .prg file of vexlo convert, plain or packed (--pack), or a .d64
+disk image of vexlo (its first picture): the picture is read back from the video
+bank as the C64 shows it, in the colours of --palette (default colodore, a careful
+measurement of a real PAL C64).
+
+A PNG and a .prg of one conversion can score differently: the PNG holds the colours
+of the palette it was converted in, while a .prg holds only C64 colour codes and is
+shown here in the palette of --palette. Give the conversion's palette to compare
+them alike.
 
 Examples:
   vexlo convert photo.jpg --fit actual --crop 100,120 --png-final final.png -o photo.prg
   vexlo compare photo.jpg final.png --crop 100,120
   vexlo compare photo.jpg photo.prg --crop 100,120 --palette pepto
+  vexlo convert photo.jpg --pack --d64 photos.d64
+  vexlo compare photo.jpg photos.d64 --crop center
   vexlo convert photo.jpg --png-crop crop.png --png-final final.png
   vexlo compare crop.png final.png --sigma 2 --json
 
@@ -61,28 +76,52 @@ Result<LoadedPicture> LoadPicture(const std::string& path) {
     return LoadedPicture{picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}, false};
 }
 
-// The picture a .prg file shows, when the file is one of ours.
-std::optional<LoadedPicture> ShownPrgPicture(const std::string& path, PaletteChoice palette) {
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) != static_cast<std::uintmax_t>(PrgFileSize) || error)
-        return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-    const std::optional<LoadedPrg> prg = LoadPrgFile(bytes);
-    if (!prg) return std::nullopt;
+LoadedPicture ShownPicture(const LoadedPrg& prg, PaletteChoice palette) {
     LoadedPicture picture{PictureColumns, PictureRows, std::vector<std::uint32_t>(PicturePixels), true};
     const PaletteColours& colours = ColoursOf(palette);
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x)
-            picture.Pixels[PlaneIndex(x, y)] = colours[ShownColourCode(prg->Memory, prg->OverlayColour, x, y)];
+            picture.Pixels[PlaneIndex(x, y)] = colours[ShownColourCode(prg.Memory, prg.OverlayColour, x, y)];
     return picture;
 }
 
+// What a program file of ours puts into memory: a plain .prg, or a packed one unpacked.
+std::optional<LoadedPrg> LoadProgram(std::span<const std::uint8_t> bytes) {
+    if (std::optional<LoadedPrg> plain = LoadPrgFile(bytes)) return plain;
+    if (const std::optional<PrgFile> unpacked = UnpackedPrgFile(bytes)) return LoadPrgFile(*unpacked);
+    return std::nullopt;
+}
+
+// The picture a .prg file or a .d64 disk image of ours shows (on a disk: its first picture, a
+// program or a slideshow's picture file); nothing when the file is none of these.
+Result<std::optional<LoadedPicture>> ShownProgramPicture(const std::string& path, PaletteChoice palette) {
+    using Outcome = Result<std::optional<LoadedPicture>>;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const bool disk = size == static_cast<std::uintmax_t>(DiskImageSize);
+    if (error || (!disk && size > static_cast<std::uintmax_t>(std::max(PrgFileSize, PackedPrgCapacity))))
+        return std::optional<LoadedPicture>();
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (!disk) {
+        const std::optional<LoadedPrg> prg = LoadProgram(bytes);
+        return prg ? std::optional(ShownPicture(*prg, palette)) : std::nullopt;
+    }
+    for (const std::vector<std::uint8_t>& program : ProgramsOnDisk(bytes)) {
+        std::optional<LoadedPrg> prg = LoadProgram(program);
+        if (!prg) prg = LoadSlideshowPicture(program); // a slideshow's picture file
+        if (prg) return std::optional(ShownPicture(*prg, palette));
+    }
+    return Outcome::Failure(path + ": no picture program of vexlo on this disk image");
+}
+
 Result<LoadedPicture> LoadResult(const CompareSettings& settings) {
-    if (std::optional<LoadedPicture> shown = ShownPrgPicture(settings.Result, settings.Palette)) return *shown;
+    Result<std::optional<LoadedPicture>> shown = ShownProgramPicture(settings.Result, settings.Palette);
+    if (!shown) return Result<LoadedPicture>::Failure(shown.error());
+    if (*shown) return std::move(**shown);
     if (settings.PaletteOption->count() > 0)
         return Result<LoadedPicture>::Failure(settings.Result +
-                                              ": --palette colours a .prg file, and this is none of ours");
+                                              ": --palette colours a .prg or .d64 file, and this is none of ours");
     return LoadPicture(settings.Result);
 }
 
@@ -122,6 +161,13 @@ Result<LoadedPicture> SourceWindow(const CompareSettings& settings, LoadedPictur
     return window;
 }
 
+// The sigma as given, without trailing zeros: 1, 0.5, 2.25.
+std::string SigmaText(double sigma) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", sigma);
+    return text;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(Messages(), "vexlo: %s\n", message.c_str());
     return ExitFailed;
@@ -138,7 +184,8 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
     command->add_option("SOURCE", settings.Source, "The original picture (JPEG, BMP or PNG)")
         ->required()
         ->type_name("");
-    command->add_option("RESULT", settings.Result, "The converted picture, e.g. a --png-final output")
+    command->add_option("RESULT", settings.Result,
+                        "The converted picture: a --png-final output, a .prg (plain or packed) or a .d64 of vexlo")
         ->required()
         ->type_name("");
     command->allow_extras(); // unknown options are told by CheckOptionUse
@@ -156,7 +203,7 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
                    return error == std::errc() && end == text.data() + text.size() && value >= 0 &&
                           value <= MaximumSigma;
                });
-    settings.PaletteOption = reader.AddName(*command, "--palette", "Colours a .prg RESULT is shown in (default colodore)",
+    settings.PaletteOption = reader.AddName(*command, "--palette", "Colours a .prg or .d64 RESULT is shown in (default colodore)",
                                             settings.Palette, PaletteNames);
     reader.AddFlag(*command, "--json", "One JSON object: the mean at sigma and at 0, the mean lightness shift, the sizes",
                    settings.Json);
@@ -188,7 +235,10 @@ int RunCompareCommand(CompareSettings& settings) {
         };
         std::printf("%s\n", object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else {
-        std::printf("%.4f\n", comparison.MeanDeltaE);
+        // The figure with what it measures: "mean CIEDE2000 3.41 (sigma 1, shown in colodore)".
+        std::string settingsText = "sigma " + SigmaText(settings.Sigma);
+        if (result->FromPrg) settingsText += ", shown in " + std::string(NameOf(PaletteNames, settings.Palette));
+        std::printf("mean CIEDE2000 %.2f (%s)\n", comparison.MeanDeltaE, settingsText.c_str());
     }
     return ExitDone;
 }

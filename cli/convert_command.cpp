@@ -131,9 +131,9 @@ void ReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk
     }
     if (style.Json || style.Quiet) return;
     const std::size_t failed = pictures - static_cast<std::size_t>(saved->Programs);
-    console.PrintResult(disk.Path + ": " + std::to_string(saved->Programs) + " programs" +
-                        (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
-                        ", " + std::to_string(saved->BlocksFree) + " blocks free");
+    std::string line = disk.Path + ": " + Counted(static_cast<std::size_t>(saved->Programs), "program", "programs");
+    if (failed > 0) line += " (" + Counted(failed, "failed input", "failed inputs") + " left out)";
+    console.PrintResult(line + ", " + Counted(static_cast<std::size_t>(saved->BlocksFree), "block", "blocks") + " free");
 }
 
 // Converts and saves every job, prints the reports in input order, and with a disk saves it last.
@@ -184,6 +184,12 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
                 PrintDiskReport(console, style, jobs[i], std::move(*waiting[i]), plan.Disk->NameWarnings[i],
                                 saved.ok());
         if (!interrupted) ReportDisk(console, style, *plan.Disk, jobs.size(), saved);
+        if (saved && !style.Json && !style.Quiet) {
+            std::vector<bool> onDisk;
+            for (const std::vector<std::uint8_t>& program : programs) onDisk.push_back(!program.empty());
+            if (const std::string renamed = RenamedSummary(*plan.Disk, onDisk); !renamed.empty())
+                console.PrintMessage("vexlo: " + renamed);
+        }
         succeeded = succeeded && saved.ok();
     }
     if (InterruptionRequested()) {
@@ -257,10 +263,34 @@ JobRequest ConversionRequestOf(const ConvertSettings& settings) {
     request.FitPercent = settings.FitOption->count() > 0 ? PictureSizeOfFit(*ParseFit(settings.Fit)) // checked
                                                           : settings.ChosenPreset->PictureSize;
     request.Options = settings.Options;
-    if (settings.RgbDistance) request.Options.YuvDistance = false;
     request.ReducedDecode = !settings.FullDecode;
     return request;
 }
+
+namespace {
+
+// The option's help text with its defaults: the default preset's value, and the original preset's
+// where it differs.
+std::string ConversionOptionHelp(const ConversionOption& option) {
+    const int value = option.Read(DefaultPreset.Options), original = option.Read(OriginalPreset.Options);
+    const auto word = [&option](int of) {
+        return option.Kind == OptionKind::Choice ? std::string(option.ChoiceName(of)) : std::to_string(of);
+    };
+    const std::string originalText =
+        original == value ? "" : "; " + word(original) + " with --preset " + std::string(OriginalPreset.Name);
+    const std::string note = option.HelpNote.empty() ? "" : "; " + std::string(option.HelpNote);
+    switch (option.Kind) {
+    case OptionKind::Choice:
+        return std::string(option.Help) + " (default " + word(value) + originalText + note + ")";
+    case OptionKind::Number:
+        return std::string(option.Help) + ", default " + word(value) + originalText + note;
+    case OptionKind::Flag:
+        break;
+    }
+    return std::string(option.Help);
+}
+
+} // namespace
 
 void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
     OptionReader& reader = settings.Reader;
@@ -314,43 +344,9 @@ void AddConversionOptions(CLI::App* command, ConvertSettings& settings) {
                  settings.FullDecode)
         ->group(window);
 
-    const std::string conversion = "Conversion";
-    reader
-        .AddName(*command, "--dither",
-                 "Dither mode (default " + std::string(NameOf(DitherNames, DefaultPreset.Options.DitherMode)) +
-                     "; " + std::string(NameOf(DitherNames, OriginalPreset.Options.DitherMode)) +
-                     " with --preset original)",
-                 settings.Options.DitherMode, DitherNames)
-        ->group(conversion);
-    reader
-        .AddName(*command, "--palette",
-                 "C64 colours to work in and show (default " +
-                     std::string(NameOf(PaletteNames, DefaultPreset.Options.Palette)) + "; " +
-                     std::string(NameOf(PaletteNames, OriginalPreset.Options.Palette)) +
-                     " with --preset original; the files hold colour codes)",
-                 settings.Options.Palette, PaletteNames)
-        ->group(conversion);
-    reader
-        .AddFlag(*command, "--rgb-distance", "Compare colours by RGB instead of YUV distance",
-                 settings.RgbDistance)
-        ->group(conversion);
-    reader
-        .AddFlag(*command, "--skip-yuv-reduction",
-                 "Skip the YUV colour reduction when mapping to C64 colours",
-                 settings.Options.SkipYuvColourReduction)
-        ->group(conversion);
-    reader
-        .AddFlag(*command, "--preview-only", "Stop after the C64 colour picture (write it with --png-c64)",
-                 settings.Options.PreviewOnly)
-        ->group(conversion);
-    const std::pair<const char*, int*> tones[] = {
-        {"--red", &settings.Options.RedOffset},     {"--green", &settings.Options.GreenOffset},
-        {"--blue", &settings.Options.BlueOffset},   {"--brightness", &settings.Options.Brightness},
-        {"--contrast", &settings.Options.Contrast},
-    };
-    for (const auto& [name, value] : tones)
-        reader.AddNumber(*command, name, "Tone setting, default 0", *value, ToneMinimum, ToneMaximum)
-            ->group(conversion);
+    for (const ConversionOption& option : ConversionOptionTable)
+        reader.AddConversionOption(*command, option, ConversionOptionHelp(option), settings.Options)
+            ->group("Conversion");
 }
 
 CLI::App* AddConvertCommand(CLI::App& app, ConvertSettings& settings) {

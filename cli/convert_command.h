@@ -27,7 +27,6 @@ struct ConvertSettings {
     std::string Fit;
     CLI::Option* FitOption = nullptr;
     ConversionOptions Options = DefaultPreset.Options;
-    bool RgbDistance = false;
     std::array<CLI::Option*, OutputKinds.size()> OutputOptions{}; // made from OutputKinds, in its order
     std::string OutDir;
     int Jobs = 1;

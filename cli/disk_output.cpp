@@ -1,6 +1,7 @@
 #include "cli/disk_output.h"
 
 #include "c64/output_files.h"
+#include "cli/messages.h"
 #include "io/conversion_job.h"
 #include "io/save_file.h"
 
@@ -20,7 +21,7 @@ std::string NameChanges(const PetsciiNameResult& result, bool madeUnique) {
         changes += (changes.empty() ? "" : ", ") + std::string(change);
     };
     if (result.Transliterated) add("characters that PETSCII lacks replaced");
-    if (result.Shortened) add("cut to 16 characters");
+    if (result.Shortened) add("shortened to 16 characters");
     if (madeUnique) add("numbered: another program has the name");
     return changes;
 }
@@ -64,11 +65,10 @@ Result<DiskPlan> PlanDisk(const DiskRequest& request, const std::vector<std::str
         plan.HeaderWarnings.push_back(request.Path + ": the disk is named " + Quoted(diskName.Name) + " (" +
                                       changes + ")");
 
-    std::vector<PetsciiNameResult> named;
-    for (const std::string& input : inputs) {
-        named.push_back(PetsciiNameFromFileName(fs::path(input).filename().string()));
-        plan.Names.push_back(named.back().Name);
-    }
+    std::vector<std::string> fileNames;
+    for (const std::string& input : inputs) fileNames.push_back(fs::path(input).filename().string());
+    const std::vector<PetsciiNameResult> named = PetsciiNamesFromFileNames(fileNames);
+    for (const PetsciiNameResult& each : named) plan.Names.push_back(each.Name);
     MakeNamesUnique(plan.Names);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string changes = NameChanges(named[i], plan.Names[i] != named[i].Name);
@@ -77,6 +77,17 @@ Result<DiskPlan> PlanDisk(const DiskRequest& request, const std::vector<std::str
                                                           Quoted(plan.Names[i]) + " (" + changes + ")");
     }
     return plan;
+}
+
+std::string RenamedSummary(const DiskPlan& plan, const std::vector<bool>& onDisk) {
+    std::size_t renamed = 0;
+    std::string list;
+    for (std::size_t i = 0; i < plan.NameWarnings.size() && i < onDisk.size(); ++i) {
+        if (!onDisk[i] || plan.NameWarnings[i].empty()) continue;
+        ++renamed;
+        list += (list.empty() ? "" : "; ") + plan.NameWarnings[i];
+    }
+    return renamed == 0 ? std::string() : plan.Path + ": " + Counted(renamed, "name", "names") + " changed: " + list;
 }
 
 Result<void> CheckDiskRoom(const DiskPlan& plan) {

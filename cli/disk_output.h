@@ -36,6 +36,10 @@ struct DiskPlan {
 // PETSCII characters.
 Result<DiskPlan> PlanDisk(const DiskRequest& request, const std::vector<std::string>& inputs, bool pack);
 
+// One line of the names changed on the way to the disk, of the inputs on it (onDisk per input), or
+// empty: "show.d64: 2 names changed: a_b.jpg: on the disk as "A-B" (...); ...".
+std::string RenamedSummary(const DiskPlan& plan, const std::vector<bool>& onDisk);
+
 // Fails, before any work, when the plain programs of all inputs cannot fit on one disk (or there
 // are more inputs than a directory holds, packed or not). Packed sizes are checked by SaveDisk.
 Result<void> CheckDiskRoom(const DiskPlan& plan);

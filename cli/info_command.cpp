@@ -20,9 +20,9 @@ constexpr char InfoFooter[] = R"(Examples:
   vexlo info photo.jpg
   vexlo info shots/* --json
 
-The window's test looks at bytes 0 and 6 first ('J' at 6: JPEG, else 'B' at 0: BMP) and
-recognises the files these pass over by their signatures, as vexlo does: JPEG, BMP and PNG.
-Every JPEG with an Exif orientation is turned upright by it, a JFIF file ('J' at 6) too.
+For each file: what the window does when it is opened there, what vexlo reads it as, its size
+upright, and the crop positions (--crop X,Y) at its actual size. The window and vexlo open the
+same JPEG, BMP and PNG pictures and turn every JPEG with an Exif orientation upright.
 Exit codes: 0 every file decodes, 1 a file cannot be read or decoded, 2 usage error.)";
 
 constexpr char CommandName[] = "vexlo info";
@@ -84,11 +84,22 @@ FileInfo Inspect(const std::string& path) {
     return info;
 }
 
+// What the window does with the file on Open.
 std::string WindowText(const FileInfo& info) {
-    if (*info.WindowType == PictureType::None) return "none (the window loads nothing and says so)";
-    std::string text = TypeName(*info.WindowType);
-    if (info.WindowByContent) text += ", by content (bytes 0 and 6 pass it over)";
-    return text;
+    if (*info.WindowType == PictureType::None)
+        return "does not open it (its status line says it is no JPEG, BMP or PNG picture)";
+    const std::string type = TypeName(*info.WindowType);
+    if (info.Width > 0) return "opens it as a " + type + " picture";
+    return "tries it as a " + type + " picture and shows an error box";
+}
+
+// What vexlo convert does with it.
+std::string ContentText(const FileInfo& info) {
+    if (!info.ContentType || *info.ContentType == PictureType::None)
+        return "cannot read it (it is no JPEG, BMP or PNG picture)";
+    const std::string type = TypeName(*info.ContentType);
+    if (info.Width > 0) return "reads it as a " + type + " picture";
+    return "takes it for a " + type + " picture and fails (the error below)";
 }
 
 std::string OrientationText(const JpegOrientation& orientation) {
@@ -104,9 +115,8 @@ std::string TextReport(const std::string& path, const FileInfo& info) {
     const auto line = [&text](const char* label, const std::string& value) {
         text += "  " + std::string(label) + value + "\n";
     };
-    if (info.WindowType) line("window test:  ", WindowText(info));
-    if (info.WindowType)
-        line("content test: ", info.ContentType ? TypeName(*info.ContentType) : "unsupported");
+    if (info.WindowType) line("window:       ", WindowText(info));
+    if (info.WindowType) line("vexlo:        ", ContentText(info));
     if (info.Width > 0) {
         line("size:         ", std::to_string(info.Width) + " x " + std::to_string(info.Height) + " pixels");
         if (info.ContentType == PictureType::Jpeg) line("orientation:  ", OrientationText(info.Orientation));
@@ -153,7 +163,7 @@ std::string JsonReport(const std::string& path, const FileInfo& info) {
 CLI::App* AddInfoCommand(CLI::App& app, InfoSettings& settings) {
     CLI::App* command = app.add_subcommand(
         "info",
-        "Show how picture files are seen: type by the window's test and by content, size, Exif orientation, "
+        "Show how picture files are seen: what the window and vexlo do with each, size, Exif orientation, "
         "crop range.");
     settings.Command = command;
     command->footer(InfoFooter);

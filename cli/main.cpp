@@ -6,7 +6,6 @@
 #include "cli/info_command.h"
 #include "cli/messages.h"
 #include "cli/option_values.h"
-#include "cli/picture_module.h"
 #include "cli/slideshow_command.h"
 #include "io/save_file.h"
 
@@ -112,7 +111,6 @@ int RunCommand(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    vexlo::InstallImaging(vexlo::cli::ImagingModule()); // loads nothing until a picture needs Qt
     vexlo::FailWritesOverFileSizeLimit();
     vexlo::cli::QuietenLibraries();
     return WithStandardOutputChecked(RunCommand(argc, argv));

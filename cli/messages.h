@@ -6,7 +6,10 @@
 // Messages(), the stream stderr was. Writers of their own (the sanitizers, the second Ctrl-C's
 // line) use the file descriptor and are not affected.
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace vexlo::cli {
 
@@ -14,5 +17,12 @@ std::FILE* Messages();
 
 // Once, at the start, before any thread.
 void QuietenLibraries();
+
+// "1 program", "2 programs": the count and the word that goes with it.
+inline std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+    std::string text = std::to_string(count) + ' ';
+    text += count == 1 ? one : many;
+    return text;
+}
 
 } // namespace vexlo::cli

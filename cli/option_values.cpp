@@ -103,12 +103,17 @@ CLI::Option* OptionReader::Add(CLI::App& command, const std::string& names, cons
 
 CLI::Option* OptionReader::AddNumber(CLI::App& command, const std::string& names, const std::string& help,
                                      int& target, int minimum, int maximum) {
+    return AddInRange(command, names, help, minimum, maximum, [&target](int value) { target = value; });
+}
+
+CLI::Option* OptionReader::AddInRange(CLI::App& command, const std::string& names, const std::string& help,
+                                      int minimum, int maximum, std::function<void(int)> set) {
     return Add(command, names, help, std::to_string(minimum) + ".." + std::to_string(maximum),
                "a number from " + std::to_string(minimum) + " to " + std::to_string(maximum),
-               [&target, minimum, maximum](const std::string& text) {
+               [set = std::move(set), minimum, maximum](const std::string& text) {
                    int value = 0;
                    if (!ReadNumber(text, value) || value < minimum || value > maximum) return false;
-                   target = value;
+                   set(value);
                    return true;
                });
 }
@@ -129,6 +134,42 @@ CLI::Option* OptionReader::AddFlag(CLI::App& command, const std::string& names, 
                              return true;
                          }});
     return option;
+}
+
+CLI::Option* OptionReader::AddConversionOption(CLI::App& command, const ConversionOption& option,
+                                               const std::string& help, ConversionOptions& target) {
+    const std::string flag(option.Flag);
+    switch (option.Kind) {
+    case OptionKind::Choice: {
+        std::vector<std::string_view> words;
+        std::string valueName;
+        for (const OptionChoice& choice : option.Choices) {
+            words.push_back(choice.Name);
+            valueName += (valueName.empty() ? "" : "|") + std::string(choice.Name);
+        }
+        return Add(command, flag, help, valueName, "one of " + NameList(words),
+                   [&option, &target](const std::string& text) {
+                       for (const OptionChoice& choice : option.Choices)
+                           if (SameNameInAnyCase(text, choice.Name)) {
+                               option.Write(target, choice.Value);
+                               return true;
+                           }
+                       return false;
+                   });
+    }
+    case OptionKind::Flag: {
+        CLI::Option* added = command.add_flag(flag, help);
+        readings_.push_back({added, {}, [&option, &target](const std::string&) {
+                                 option.Write(target, 1);
+                                 return true;
+                             }});
+        return added;
+    }
+    case OptionKind::Number:
+        break;
+    }
+    return AddInRange(command, flag, help, option.Minimum, option.Maximum,
+                      [&option, &target](int value) { option.Write(target, value); });
 }
 
 void OptionReader::Remove(CLI::App& command, const std::string& name) {

@@ -4,6 +4,7 @@
 // unknown words are kept, so that each mistake is told in our words, in one line: the option, the
 // value given and what is allowed.
 
+#include "core/option_table.h"
 #include "core/result.h"
 
 #include <CLI/CLI.hpp>
@@ -55,6 +56,10 @@ class OptionReader {
                          const std::pair<std::string_view, Value> (&table)[Count]);
     // An option without a value: true when given.
     CLI::Option* AddFlag(CLI::App& command, const std::string& names, const std::string& help, bool& target);
+    // A row of the option table under its flag, written into `target`: a choice by its words in any
+    // case, a flag as 1 when given, a number within its range.
+    CLI::Option* AddConversionOption(CLI::App& command, const ConversionOption& option,
+                                     const std::string& help, ConversionOptions& target);
 
     // Takes an option off the command again, with its reading.
     void Remove(CLI::App& command, const std::string& name);
@@ -64,6 +69,9 @@ class OptionReader {
     Result<void> Read(const CLI::App& command) const;
 
   private:
+    CLI::Option* AddInRange(CLI::App& command, const std::string& names, const std::string& help, int minimum,
+                            int maximum, std::function<void(int)> set);
+
     struct Reading {
         CLI::Option* Option;
         std::string Wanted; // empty for a flag

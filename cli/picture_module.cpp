@@ -57,3 +57,12 @@ const ImagingFunctions& ImagingModule() {
 }
 
 } // namespace vexlo::cli
+
+namespace vexlo {
+
+// vexlo's table: loads nothing until a picture needs Qt.
+const ImagingFunctions& ProgramImaging() {
+    return cli::ImagingModule();
+}
+
+} // namespace vexlo

@@ -12,19 +12,30 @@ namespace {
 
 using nlohmann::json;
 
+// Every option of the table under its report key: a choice's word, a flag's member as true or
+// false, a number; null where it has no effect (the YUV options with the fitted dither).
 json OptionsJson(const ConversionOptions& options) {
-    return {
-        {"dither", NameOf(DitherNames, options.DitherMode)},
-        {"palette", NameOf(PaletteNames, options.Palette)},
-        {"yuv_distance", options.YuvDistance},
-        {"skip_yuv_reduction", options.SkipYuvColourReduction},
-        {"preview_only", options.PreviewOnly},
-        {"red", options.RedOffset},
-        {"green", options.GreenOffset},
-        {"blue", options.BlueOffset},
-        {"brightness", options.Brightness},
-        {"contrast", options.Contrast},
-    };
+    json object = json::object();
+    for (const ConversionOption& option : ConversionOptionTable) {
+        const std::string key(option.ReportKey);
+        const int value = option.Read(options);
+        if (!option.AppliesTo(options)) {
+            object[key] = nullptr;
+            continue;
+        }
+        switch (option.Kind) {
+        case OptionKind::Choice:
+            object[key] = option.ChoiceName(value);
+            break;
+        case OptionKind::Flag:
+            object[key] = (value != 0) != option.Negated;
+            break;
+        case OptionKind::Number:
+            object[key] = value;
+            break;
+        }
+    }
+    return object;
 }
 
 // Microsecond resolution is plenty and keeps the numbers short.
@@ -64,7 +75,8 @@ void PrintDiskReport(Console& console, const ReportStyle& style, const Conversio
                      ConversionReport report, const std::string& nameWarning, bool diskSaved) {
     if (!report.DiskProgram.empty()) { // the picture was converted for the disk
         if (diskSaved) {
-            if (!nameWarning.empty()) report.Warnings.push_back(nameWarning);
+            // The text form says every changed name in one line after the disk's (RenamedSummary).
+            if (!nameWarning.empty() && style.Json) report.Warnings.push_back(nameWarning);
         } else {
             report.Errors.push_back(report.Input + ": not saved: the disk " + style.DiskPath + " was not written");
             report.DiskProgram.clear();
@@ -112,6 +124,8 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
     if (report.Converted) object["crop"] = {{"x", report.CropLeft}, {"y", report.CropTop}};
     if (report.OverlayColour) object["overlay_colour"] = *report.OverlayColour;
     if (report.TotalError) object["total_error"] = *report.TotalError;
+    if (job.Options.DitherMode == DitherMode::Fitted)
+        object["perceptual_error"] = report.FittedError ? json(*report.FittedError) : json(nullptr);
     if (job.DiskName && !report.DiskProgram.empty()) object["disk_name"] = PetsciiNameText(*job.DiskName);
     json files = json::array();
     for (const OutputFile& file : report.Written)

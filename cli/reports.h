@@ -30,7 +30,9 @@ void PrintDiskReport(Console& console, const ReportStyle& style, const Conversio
 // One compact JSON object: input, ok, errors, warnings, picture, fit, crop, options, png_scale,
 // pack, overlay_colour, total_error, disk_name (the program's name on the --d64 disk, when it is
 // there), files,
-// milliseconds and timing (load, process, write). Unknown values are null.
+// milliseconds and timing (load, process, write). Unknown values are null. A fitted conversion has
+// perceptual_error (fitted::FinishedError) in place of total_error, which stays null, and null for
+// the two YUV options, which do nothing there.
 std::string ReportJson(const ConversionJob& job, const ConversionReport& report);
 
 } // namespace vexlo::cli

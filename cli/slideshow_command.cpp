@@ -105,12 +105,14 @@ Result<DiskSummary> BuildAndSaveDisk(const DiskPlan& disk,
     std::vector<std::size_t> sizes;
     for (const auto& file : files)
         if (!file.empty()) sizes.push_back(file.size());
-    if (const DiskFit fit = FitOnDisk(sizes); !fit.AllFit)
+    if (const DiskFit fit = FitOnDisk(sizes); !fit.AllFit) {
+        const auto fitting = static_cast<std::size_t>(std::max(0, fit.FilesThatFit - 1));
         return Outcome::Failure(disk.Path + ": not written: the slideshow of " +
-                                std::to_string(shown.size()) + " pictures does not fit on one disk (" +
+                                Counted(shown.size(), "picture", "pictures") + " does not fit on one disk (" +
                                 std::to_string(fit.BlocksNeeded) + " blocks of " +
                                 std::to_string(DiskBlocksForFiles) + "): the first " +
-                                std::to_string(std::max(0, fit.FilesThatFit - 1)) + " pictures fit");
+                                Counted(fitting, "picture fits", "pictures fit"));
+    }
     return SaveDisk(disk, files);
 }
 
@@ -228,10 +230,15 @@ int RunSlideshowCommand(SlideshowSettings& settings) {
     if (!conversion.Json && !conversion.Quiet) {
         const int pictures = saved->Programs - 1;
         const std::size_t failed = plan->Jobs.size() - static_cast<std::size_t>(pictures);
-        console.PrintResult(disk->Path + ": slideshow of " + std::to_string(pictures) + " pictures" +
-                            (failed > 0 ? " (" + std::to_string(failed) + " failed inputs left out)" : "") +
-                            ", " + std::to_string(settings.Seconds) + " seconds each, " +
-                            std::to_string(saved->BlocksFree) + " blocks free");
+        std::string line =
+            disk->Path + ": slideshow of " + Counted(static_cast<std::size_t>(pictures), "picture", "pictures");
+        if (failed > 0) line += " (" + Counted(failed, "failed input", "failed inputs") + " left out)";
+        line += ", " + Counted(static_cast<std::size_t>(settings.Seconds), "second", "seconds") + " each, ";
+        console.PrintResult(line + Counted(static_cast<std::size_t>(saved->BlocksFree), "block", "blocks") + " free");
+        std::vector<bool> onDisk{true}; // the slideshow, then the pictures converted
+        for (const std::vector<std::uint8_t>& program : converted.Programs) onDisk.push_back(!program.empty());
+        if (const std::string renamed = RenamedSummary(*disk, onDisk); !renamed.empty())
+            console.PrintMessage("vexlo: " + renamed);
     }
     if (InterruptionRequested()) { // during the disk's saving, which went on to its end
         console.PrintMessage("vexlo: " + InterruptedMessage(converted.Reported, pictureCount));

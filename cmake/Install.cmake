@@ -58,12 +58,13 @@ if(TARGET vexlo-converter)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
-# The completion and the manual page say what `vexlo --help` says.
+# The completion and the manual page say what `vexlo --help` says, with every option of the option
+# table (tests/tools/option_words.cpp).
 if(VEXLO_BUILD_TESTS)
     add_test(NAME vexlo_bash_completion
              COMMAND bash ${VEXLO_PACKAGING_DIR}/test_completion.sh $<TARGET_FILE:vexlo>
-                     ${VEXLO_PACKAGING_DIR}/vexlo.bash-completion)
+                     $<TARGET_FILE:vexlo_option_words> ${VEXLO_PACKAGING_DIR}/vexlo.bash-completion)
     add_test(NAME vexlo_manual_page
              COMMAND bash ${VEXLO_PACKAGING_DIR}/test_manual.sh $<TARGET_FILE:vexlo>
-                     ${PROJECT_SOURCE_DIR}/docs/vexlo.1)
+                     $<TARGET_FILE:vexlo_option_words> ${PROJECT_SOURCE_DIR}/docs/vexlo.1)
 endif()

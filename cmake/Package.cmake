@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # vexlo-converter_1.0.0_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The font the window asks for first that Debian has (window/window_font.cpp): its captions are
+# laid out for it, and without it the window falls back to DejaVu Sans.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
 # The summary above is the first line of the package's description, this its body.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vexlo Converter turns any photo into a real Commodore 64 picture: a hires FLI
 bitmap with two colours in every 8 x 1 cell under a sprite overlay in one

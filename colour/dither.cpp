@@ -1,33 +1,11 @@
 #include "colour/dither.h"
 
-#include "core/texts.h"
 #include "colour/palette.h"
 #include "colour/palette_search.h"
+#include "colour/status_texts.h"
 
 namespace vexlo {
 namespace {
-
-constexpr std::int32_t ClampChannel(std::int32_t value) {
-    if (value > 255) value = 255;
-    if (value < 0) value = 0;
-    return value;
-}
-
-void DiffuseChannel(Plane& plane, int i, int rightOffset, int chosen, int current) {
-    const int quarter = (current - chosen) / 4; // truncates toward zero: -3..3 spread nothing
-    plane[i] = chosen;
-    plane[i + rightOffset] = ClampChannel(plane[i + rightOffset] + 2 * quarter);
-    plane[i + PictureColumns] = ClampChannel(plane[i + PictureColumns] + quarter);
-    plane[i + PictureColumns - 1] = ClampChannel(plane[i + PictureColumns - 1] + quarter);
-}
-
-inline void DiffuseErrorAt(ChannelPlanes planes, int x, int y, RGB24 chosen, RGB24 current) {
-    // At x = 0 the below-left share lands on (143, y), still to come in this row.
-    const int i = PlaneIndex(x, y);
-    DiffuseChannel(planes.Red, i, 2, RedOf(chosen), RedOf(current));
-    DiffuseChannel(planes.Green, i, 1, GreenOf(chosen), GreenOf(current));
-    DiffuseChannel(planes.Blue, i, 1, BlueOf(chosen), BlueOf(current));
-}
 
 // Each pixel waits for the error of the one before it: the palette search is inlined into the row
 // so the chain from pixel to pixel stays short. The planes never overlap (__restrict): without that
@@ -41,7 +19,7 @@ DiffuseRow(Plane& __restrict red, Plane& __restrict green, Plane& __restrict blu
     const PaletteColours& colours = ColoursOf(palette);
     for (int x = 0; x < PictureColumns; ++x) {
         const RGB24 current = PlaneColour(red, green, blue, PlaneIndex(x, y));
-        DiffuseErrorAt(planes, x, y, colours[palette_search::FindNearestPaletteIndex(current, useYuv, lanes)],
+        DiffuseError(planes, x, y, colours[palette_search::FindNearestPaletteIndex(current, useYuv, lanes)],
                        current);
     }
 }
@@ -60,26 +38,13 @@ MapRow(const Plane& red, const Plane& green, const Plane& blue, Plane& c64Colour
     }
 }
 
-inline void OrderedDitherAt(ChannelPlanes planes, int x, int y, int strength) {
-    const std::int32_t darkening = BayerMatrix[x & 3][y & 3] * strength;
-    const int i = PlaneIndex(x, y);
-    for (Plane* plane : {&planes.Red, &planes.Green, &planes.Blue}) {
-        const std::int32_t value = (*plane)[i] - darkening;
-        (*plane)[i] = value < 0 ? 0 : value;
-    }
-}
-
 void OrderedDitherRow(Plane& __restrict red, Plane& __restrict green, Plane& __restrict blue, int y,
                       int strength) {
     const ChannelPlanes planes{red, green, blue};
-    for (int x = 0; x < PictureColumns; ++x) OrderedDitherAt(planes, x, y, strength);
+    for (int x = 0; x < PictureColumns; ++x) OrderedDitherPixel(planes, x, y, strength);
 }
 
 } // namespace
-
-void DiffuseError(ChannelPlanes planes, int x, int y, RGB24 chosen, RGB24 current) {
-    DiffuseErrorAt(planes, x, y, chosen, current);
-}
 
 void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palette, ProgressReporter& reporter) {
     reporter.SetStatusText(ErrorDiffusionStatusText);
@@ -88,10 +53,6 @@ void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palet
         DiffuseRow(planes.Red, planes.Green, planes.Blue, y, useYuv, palette);
     }
     reporter.SetProgress(0);
-}
-
-void OrderedDitherPixel(ChannelPlanes planes, int x, int y, int strength) {
-    OrderedDitherAt(planes, x, y, strength);
 }
 
 void OrderedDither(ChannelPlanes planes, int strength, ProgressReporter& reporter) {

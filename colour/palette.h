@@ -8,8 +8,10 @@
 
 namespace vexlo {
 
+constexpr int PaletteSize = 16; // the C64's colours, codes 0 to 15
+
 // Index = C64 colour code.
-inline constexpr std::array<RGB24, 16> C64Palette = {
+inline constexpr std::array<RGB24, PaletteSize> C64Palette = {
     0x000000, // black
     0xFFFFFF, // white
     0x7E352B, // red
@@ -61,18 +63,11 @@ constexpr std::uint32_t RgbColourDistance(RGB24 a, RGB24 b) {
                                       AbsDiff(BlueOf(a), BlueOf(b)));
 }
 
-constexpr std::array<Yuv, 16> MakePaletteYuv() {
-    std::array<Yuv, 16> table{};
-    for (int i = 0; i < 16; ++i) table[i] = RgbToYuv(C64Palette[i]);
+constexpr std::array<Yuv, PaletteSize> MakePaletteYuv() {
+    std::array<Yuv, PaletteSize> table{};
+    for (int i = 0; i < PaletteSize; ++i) table[i] = RgbToYuv(C64Palette[i]);
     return table;
 }
-inline constexpr std::array<Yuv, 16> C64PaletteYuv = MakePaletteYuv();
-
-// Index of the nearest palette entry, by YUV or RGB distance; on equal distances the lowest index wins.
-int NearestC64ColourIndex(RGB24 colour, bool useYuv);
-
-inline RGB24 NearestC64Colour(RGB24 colour, bool useYuv) {
-    return C64Palette[NearestC64ColourIndex(colour, useYuv)];
-}
+inline constexpr std::array<Yuv, PaletteSize> C64PaletteYuv = MakePaletteYuv();
 
 } // namespace vexlo

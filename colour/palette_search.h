@@ -14,11 +14,11 @@ namespace vexlo::palette_search {
 // Sixteen lanes, one per palette entry.
 using PaletteLanes = std::int32_t __attribute__((vector_size(64)));
 
-using PaletteColumn = std::array<std::int32_t, 16>;
+using PaletteColumn = std::array<std::int32_t, PaletteSize>;
 
 template <class Channel> constexpr PaletteColumn MakeColumn(Channel channel) {
     PaletteColumn column{};
-    for (int i = 0; i < 16; ++i) column[i] = channel(i);
+    for (int i = 0; i < PaletteSize; ++i) column[i] = channel(i);
     return column;
 }
 
@@ -32,7 +32,7 @@ struct PaletteColumns {
     alignas(64) PaletteColumn Blue;
 };
 
-constexpr PaletteColumns MakePaletteColumns(const std::array<RGB24, 16>& palette) {
+constexpr PaletteColumns MakePaletteColumns(const std::array<RGB24, PaletteSize>& palette) {
     return {MakeColumn([&](int i) { return RgbToYuv(palette[i]).Y; }),
             MakeColumn([&](int i) { return RgbToYuv(palette[i]).U; }),
             MakeColumn([&](int i) { return RgbToYuv(palette[i]).V; }),

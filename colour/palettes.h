@@ -13,7 +13,7 @@ namespace vexlo {
 
 enum class PaletteChoice : std::uint8_t { Classic, Colodore, Pepto };
 
-using PaletteColours = std::array<RGB24, 16>;
+using PaletteColours = std::array<RGB24, PaletteSize>;
 
 // Index = C64 colour code. Colodore is the most careful measurement of a PAL VIC-II's output.
 inline constexpr PaletteColours ColodorePalette = {
@@ -42,13 +42,13 @@ constexpr const PaletteColours& ColoursOf(PaletteChoice palette) {
 // The colour code of a colour of the palette; -1 for any other colour.
 constexpr int ColourCodeOf(RGB24 colour, PaletteChoice palette) {
     const PaletteColours& colours = ColoursOf(palette);
-    for (int code = 0; code < 16; ++code)
+    for (int code = 0; code < PaletteSize; ++code)
         if (colours[code] == colour) return code;
     return -1;
 }
 
-// NearestC64ColourIndex in any palette: the palette entry nearest to the colour by the YUV or the
-// RGB distance, the lowest index on equal distances.
+// The palette entry nearest to the colour by the YUV or the RGB distance, the lowest index on equal
+// distances.
 int NearestPaletteIndex(RGB24 colour, bool useYuv, PaletteChoice palette);
 
 } // namespace vexlo

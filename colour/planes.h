@@ -40,11 +40,6 @@ constexpr int RedOf(RGB24 colour) { return static_cast<int>((colour >> 16) & 0xF
 constexpr int GreenOf(RGB24 colour) { return static_cast<int>((colour >> 8) & 0xFF); }
 constexpr int BlueOf(RGB24 colour) { return static_cast<int>(colour & 0xFF); }
 
-// The platform canvas colour is 0x00BBGGRR: red and blue bytes swap places.
-constexpr std::uint32_t RgbToCanvasColour(RGB24 colour) {
-    return ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
-}
-
 // Colour of pixel i from the three channel planes, from the low 8 bits of each entry.
 inline RGB24 PlaneColour(const Plane& red, const Plane& green, const Plane& blue, int i) {
     return PackRgb(red[i], green[i], blue[i]);

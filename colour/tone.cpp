@@ -1,6 +1,6 @@
 #include "colour/tone.h"
 
-#include "core/texts.h"
+#include "colour/status_texts.h"
 
 namespace vexlo {
 

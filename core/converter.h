@@ -8,6 +8,7 @@
 #include "colour/planes.h"
 #include "colour/reporting.h"
 #include "hifli/hifli_scratch.h"
+#include "hifli/worker_thread.h"
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,12 @@ struct ConversionOptions {
 // The hires FLI conversion follows "YUV Distance" alone.
 constexpr bool UsesYuvForColourReduction(const ConversionOptions& options) {
     return options.YuvDistance && !options.SkipYuvColourReduction;
+}
+
+// Whether "YUV Distance" and "Skip YUV Color reduction" change anything: not for the fitted dither,
+// which measures in linear light and perceptual weights and reduces to no 16-colour picture first.
+constexpr bool YuvOptionsApply(DitherMode dither) {
+    return dither != DitherMode::Fitted;
 }
 
 // A decoded picture, one 0x00RRGGBB word per pixel, rows top to bottom.
@@ -86,6 +93,10 @@ struct ConverterState {
     std::uint32_t ConversionReady = 0;
 
     HiFliScratch HiFli{}; // per-run working storage of the conversion, kept to avoid allocation
+
+    // A second thread for the fitted dither, for a front end that converts one picture at a time
+    // with a core to spare (Worker.Start()); batches leave it off. The picture is the same either way.
+    SecondThread Worker;
 };
 
 // The Process command. Only called while ProcessEnabled is true.

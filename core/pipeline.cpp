@@ -1,5 +1,5 @@
 #include "core/converter.h"
-#include "core/texts.h"
+#include "core/status_texts.h"
 #include "colour/dither.h"
 #include "colour/tone.h"
 #include "hifli/fitted_dither.h"
@@ -42,7 +42,8 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         // overlay colour's trial picture as the other modes' trial passes do.
         fitted::FitPicture(state.RedPlane, state.GreenPlane, state.BluePlane, options.Palette, state.HiFli.Fitted,
                            reporter, display,
-                           options.PreviewOnly || !display.ShowsTrialPictures() ? nullptr : &state.FinalPlane);
+                           options.PreviewOnly || !display.ShowsTrialPictures() ? nullptr : &state.FinalPlane,
+                           state.Worker.Get());
         fitted::DrawPicture(state.HiFli.Fitted.Best, options.Palette, state.C64ColourPlane);
         break;
     }

@@ -2,8 +2,6 @@
 // What both fuzz targets share: a check that stops the run where a property fails, and a reader
 // of the few bytes at the end of an input that steer a run (so seed pictures serve unchanged).
 
-#include "io/imaging/qt_imaging.h"
-
 #include <QtGlobal>
 
 #include <cstddef>
@@ -25,12 +23,6 @@ inline void Require(bool holds, const char* what, const char* file = __builtin_F
 // Qt's image readers log every damaged file they meet, and a fuzzer feeds them little else.
 inline const bool QtMessagesSilenced = [] {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    return true;
-}();
-
-// Qt's picture functions, as the window uses them: installed before the first input.
-inline const bool QtImagingInstalled = [] {
-    InstallImaging(QtImaging());
     return true;
 }();
 

@@ -9,7 +9,7 @@
 #include "core/crop.h"
 #include "io/exif_orientation.h"
 #include "io/jpeg_region_decoder.h"
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 #include "io/picture_fitter.h"
 #include "io/picture_loader.h"
 #include "fuzz/fuzz_support.h"
@@ -43,10 +43,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 // The limit holds exactly: allowed iff 1 <= width, height and width * height * 4 <= 1 GiB.
 void CheckSizeLimit(std::int32_t width, std::int32_t height) {
-    const Result<void> size = CheckPictureSize(width, height);
+    const Result<void> size = CheckPictureLimit(width, height);
     const std::int64_t pixels = std::int64_t{width} * height; // |each| <= 2^31, so no overflow
     const bool fits = width > 0 && height > 0 && pixels <= PictureByteLimit / PictureBytesPerPixel;
-    Require(fits == size.ok(), "CheckPictureSize allows exactly the pictures within the limit");
+    Require(fits == size.ok(), "CheckPictureLimit allows exactly the pictures within the limit");
     if (!size && width > 0 && height > 0)
         Require(StartsWith(size.error(), "picture too large: "), "an oversized picture is named too large");
 }
@@ -85,7 +85,7 @@ void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
         return;
     }
     Picture& picture = decoded->Picture;
-    Require(CheckPictureSize(picture.Width, picture.Height, FuzzPictureByteLimit).ok(),
+    Require(CheckPictureLimit(picture.Width, picture.Height, FuzzPictureByteLimit).ok(),
             "a decoded picture is in the limit");
     Require(picture.Pixels.size() ==
                 static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height),
@@ -182,7 +182,7 @@ void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, 
     // hundreds of megabytes (which the window alone never makes).
     const FittedSize canvas = CanvasSize(FitSize(pictureWidth, pictureHeight, percent));
     if (std::int64_t{canvas.Width} * canvas.Height > (std::int64_t{4} << 20)) return;
-    const Result<FittedPicture> fit = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(percent);
+    const Result<ScaledCanvas> fit = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(percent);
     if (!RefusedForSize(fit)) {
         Require(SameOutcome(fit, whole), "a fit succeeds or fails as the whole decode does");
         Require(SameOutcome(window, fit), "a window succeeds or fails as the whole fit does");

@@ -9,7 +9,6 @@
 // fuzz/measure_size_limit.sh runs both, each open under /usr/bin/time -v.
 
 #include "core/converter.h"
-#include "io/imaging/qt_imaging.h"
 #include "io/picture_loader.h"
 #include "tests/support/crafted_files.h"
 
@@ -88,7 +87,6 @@ int Open(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    vexlo::InstallImaging(vexlo::QtImaging());
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "write" && argc == 5)
         return WriteDeclared(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),

@@ -15,9 +15,11 @@
 //      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour).
 //   3. Refinement rounds over that picture, against the crop itself: each cell may take another
 //      pair and other pixels, then neighbouring pixels may swap their colours, if that lowers the
-//      blurred perceptual error; a small penalty on each pixel's own error keeps far colours from
-//      being scattered into smooth areas. It fades where the blurred crop lies beyond the hull:
-//      there every colour is far, and the penalty would only cost closeness without calming.
+//      blurred perceptual error (row by row, in six bands of 28 rows from the lowest band up, each
+//      band from its top row down, so that two threads can each take a band); a small penalty on
+//      each pixel's own error keeps far colours from being scattered into smooth areas. It fades
+//      where the blurred crop lies beyond the hull: there every colour is far, and the penalty
+//      would only cost closeness without calming.
 //
 // Everything but the per-pixel weights and hull points (worked out once, in one fixed order, and
 // rounded) is integer arithmetic, so the result does not depend on the order of sums: the plain
@@ -34,6 +36,7 @@ namespace vexlo {
 
 class ProgressReporter;
 class PreviewDisplay;
+class WorkerThread;
 
 namespace fitted {
 
@@ -115,6 +118,34 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
                        std::array<ColourWeight, PicturePixels>& penalties,
                        std::array<LinearRgb, PicturePixels>& rows);
 
+// The palette's convex hull in linear light: every plane through three palette colours with no
+// palette colour outside it, its normal pointing out. Exact in integers; coplanar colours give
+// several overlapping triangles of the same face, which does no harm.
+struct GamutFace {
+    int Corner[3];
+    std::int64_t NR, NG, NB, Offset;
+    double Normal[3], Level; // the same, exact in doubles (below 2^40), for the floating point tests
+};
+constexpr int MostFaces = 16 * 15 * 14 / 6;
+struct Gamut {
+    int Faces;
+    std::array<GamutFace, MostFaces> Face;
+};
+void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut);
+
+// The two functions above in parts, rows first to end - 1 at a time, for two threads: each pixel's
+// result depends on its own blurred colour alone. Every row of `rows` is blurred (BlurAlongRows)
+// before any is read, and the target is mapped before it is blurred for the weights.
+void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture, std::array<LinearRgb, PicturePixels>& rows,
+                   int first, int end);
+void MapRowsIntoGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette,
+                      const std::array<LinearRgb, PicturePixels>& rows, std::array<LinearRgb, PicturePixels>& target,
+                      std::array<float, PicturePixels>& beyondHull, int first, int end);
+void MakeRowColourWeights(const std::array<LinearRgb, PicturePixels>& rows,
+                          const std::array<float, PicturePixels>& beyondHull,
+                          std::array<ColourWeight, PicturePixels>& weights,
+                          std::array<ColourWeight, PicturePixels>& penalties, int first, int end);
+
 // What the fitted dither chooses: the overlay colour, each cell's pair (First < Second, never the
 // overlay colour) and each pixel's colour code (First, Second or the overlay colour). Left
 // unwritten until filled, like the scratch that holds it.
@@ -130,10 +161,13 @@ struct WideRgb {
     std::int64_t R, G, B;
 };
 
-// A ColourWeight with 64-bit room, for sums of them.
-struct WideWeight {
-    std::int64_t RR, GG, BB, RG, RB, GB;
+// Weights times the scaled blurred error of a pixel, [R, G, B, 0], in doubles for the vector units:
+// whole numbers below 3 * ColourWeightLimit * 2^18 < 2^37, which the gradients weigh with the blur's
+// 2^16 in all, so every sum of them stays a whole number below 2^53 that doubles hold exactly.
+struct alignas(32) ErrorLanes {
+    double Lane[4];
 };
+static_assert(3.0 * ColourWeightLimit * (1 << 18) * (1 << 16) < 9007199254740992.0);
 
 // A change from one palette colour to another: the difference and its products, the second
 // degree terms of a quadratic form (RG, RB, GB already doubled).
@@ -155,6 +189,19 @@ struct ChangeLanes {
 constexpr int Couplings = 2 * BlurRadius + 1;
 constexpr int CouplingBelow = 2 * BlurRadius;
 
+// A picture's error blurred along the rows at every other column, [channel][row][column / 2].
+using HalfRows = std::array<std::array<std::array<std::int32_t, PictureColumns / 2>, PictureRows>, 3>;
+
+// Stages 1 and 2 on one thread: one overlay colour's picture, its diffused error (this row's and the
+// next), its error blurred along the rows, and the best picture the thread has found.
+struct OverlayTrials {
+    FittedPicture Picture;
+    std::array<std::array<LinearRgb, PictureColumns>, 2> DiffusedError;
+    HalfRows Rows;
+    FittedPicture Best;
+    std::int64_t BestError;
+};
+
 // Working storage of the fitted dither, kept in the converter state so a run allocates nothing.
 // Every run writes what it reads; it is never cleared and never copied, so a state that makes no
 // fitted run never touches these pages.
@@ -172,29 +219,38 @@ struct Scratch {
     std::array<ColourWeight, PicturePixels> Curvature; // the blurred squared weights around a pixel, plus its
                                                        // penalty weight
     std::array<std::array<ColourWeight, Couplings>, PicturePixels> Coupling; // see Couplings
-    std::array<std::array<std::array<WideWeight, 2 * BlurRadius + 1>, PictureColumns>, 2 * BlurRadius + 1>
-        CurvatureRows; // rows summed so far, [row][column][distance to the right]
+    std::array<std::array<std::array<std::array<double, PictureColumns>, 6>, Couplings>, 2 * BlurRadius + 1>
+        CurvatureRows; // rows summed so far, [row][distance to the right][weight entry][column]
     std::array<LinearRgb, PicturePixels> Blurred;    // the blurred error (first the half-blurred crop)
-    std::array<WideRgb, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
+    std::array<ErrorLanes, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
     std::array<LinearRgb, 16> Palette;
+    Gamut Hull;                                           // the palette's
     std::array<std::array<ColourChange, 16>, 16> Changes; // [from][to]
     std::array<ChangeLanes, 16> ChangesByLane;            // [from]
-    std::array<std::array<LinearRgb, PictureColumns>, 2> DiffusedError; // this row's and the next
+    std::array<OverlayTrials, 2> Trials;                  // stages 1 and 2 of each thread
     std::array<std::uint8_t, CellCount> Unsettled; // cells whose surroundings changed since they were refined
-    int Clock;                                        // changes made so far by the refinement
-    std::array<int, CellCount> ChangedAt;             // the Clock when a cell's surroundings last changed
-    std::array<std::array<int, 2>, PicturePixels> SwapTriedAt; // when a pixel's swaps with the pixel to its
-                                                               // right and below were last found no better
-    FittedPicture Trial; // stage 1 with one overlay colour
-    FittedPicture Best;  // the chosen one, refined: the result
+    std::array<int, CellCount> CellChanges;        // how often a cell's surroundings changed in the refinement
+    std::array<std::array<int, 2>, PicturePixels> SwapTriedAt; // the sum of the two cells' CellChanges when a
+                                                               // pixel's swaps with the pixel to its right and
+                                                               // below were last found no better
+    FittedPicture Best; // the chosen one, refined: the result
 };
 
 // Stages 1 to 3 on the channel planes (0..255, after the tone settings); the result is
 // scratch.Best. Reports a status text per overlay colour and per refinement, and the progress
 // before each row. With `trialPicture`, each overlay colour's stage 1 picture is drawn there and
-// shown with ShowFinalImage, as the trial passes of the other modes are.
+// shown with ShowFinalImage, as the trial passes of the other modes are. With a worker thread the
+// work is shared with it and the picture is the same; the reports and trial pictures are then
+// those of the work done on the calling thread.
 void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& scratch,
-                ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture);
+                ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture,
+                WorkerThread* worker = nullptr);
+
+// The measure the fitted dither lowers, for the finished picture (scratch.Best after FitPicture):
+// its error against the crop, blurred as the eye blurs it and weighted per pixel, summed over every
+// pixel (the refinement's own per-pixel penalty left out). In the fitted dither's own units; lower
+// is closer. Uses the scratch's blur rows, so only after the run.
+std::int64_t FinishedError(Scratch& scratch);
 
 // The picture's colours, each pixel's colour of the palette.
 void DrawPicture(const FittedPicture& picture, PaletteChoice palette, Plane& plane);

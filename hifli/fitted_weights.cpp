@@ -128,21 +128,9 @@ ColourWeight WeightAt(double red, double green, double blue) {
     return {entry(0, 0), entry(1, 1), entry(2, 2), entry(0, 1), entry(0, 2), entry(1, 2)};
 }
 
+} // namespace
 
 // ---- Gamut mapping ----
-
-// The palette's convex hull in linear light: every plane through three palette colours with no
-// palette colour outside it, its normal pointing out. Exact in integers; coplanar colours give
-// several overlapping triangles of the same face, which does no harm.
-struct GamutFace {
-    int Corner[3];
-    std::int64_t NR, NG, NB, Offset;
-};
-constexpr int MostFaces = 16 * 15 * 14 / 6;
-struct Gamut {
-    int Faces;
-    std::array<GamutFace, MostFaces> Face;
-};
 
 void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut) {
     gamut.Faces = 0;
@@ -152,7 +140,7 @@ void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut) {
                 const LinearRgb &a = palette[i], &b = palette[j], &c = palette[k];
                 const std::int64_t ur = b.R - a.R, ug = b.G - a.G, ub = b.B - a.B;
                 const std::int64_t vr = c.R - a.R, vg = c.G - a.G, vb = c.B - a.B;
-                GamutFace face = {{i, j, k}, ug * vb - ub * vg, ub * vr - ur * vb, ur * vg - ug * vr, 0};
+                GamutFace face = {{i, j, k}, ug * vb - ub * vg, ub * vr - ur * vb, ur * vg - ug * vr, 0, {}, 0};
                 if (face.NR == 0 && face.NG == 0 && face.NB == 0) continue; // on one line
                 face.Offset = face.NR * a.R + face.NG * a.G + face.NB * a.B;
                 bool above = false, below = false;
@@ -162,10 +150,16 @@ void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut) {
                     below = below || side < 0;
                 }
                 if (above && below) continue;
-                if (above) face = {{i, j, k}, -face.NR, -face.NG, -face.NB, -face.Offset};
+                if (above) face = {{i, j, k}, -face.NR, -face.NG, -face.NB, -face.Offset, {}, 0};
+                face.Normal[0] = static_cast<double>(face.NR);
+                face.Normal[1] = static_cast<double>(face.NG);
+                face.Normal[2] = static_cast<double>(face.NB);
+                face.Level = static_cast<double>(face.Offset);
                 gamut.Face[gamut.Faces++] = face;
             }
 }
+
+namespace {
 
 struct Vector3 {
     double X, Y, Z;
@@ -238,7 +232,7 @@ Vector3 NearestOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c) {
 }
 
 inline bool Outside(const GamutFace& face, Vector3 p) {
-    return face.NR * p.X + face.NG * p.Y + face.NB * p.Z > face.Offset;
+    return face.Normal[0] * p.X + face.Normal[1] * p.Y + face.Normal[2] * p.Z > face.Level;
 }
 
 // Gauss-Newton has settled when a step moves the colour by less than a quarter of a linear unit.
@@ -338,11 +332,10 @@ const std::array<std::int16_t, 256> LinearOfSrgb = {
 const AxisBlur<PictureColumns> ColumnBlur = MakeAxisBlur<PictureColumns>();
 const AxisBlur<PictureRows> RowBlur = MakeAxisBlur<PictureRows>();
 
-namespace {
-
 // The blur's first pass: every row blurred along itself, 256 times the blurred value.
-void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture, std::array<LinearRgb, PicturePixels>& rows) {
-    for (int y = 0; y < PictureRows; ++y)
+void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture, std::array<LinearRgb, PicturePixels>& rows,
+                   int first, int end) {
+    for (int y = first; y < end; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             LinearRgb sum{};
             for (int d = -BlurRadius; d <= BlurRadius; ++d) {
@@ -356,6 +349,8 @@ void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture, std::arr
             rows[PlaneIndex(x, y)] = sum;
         }
 }
+
+namespace {
 
 struct BlurredSum {
     std::int64_t R = 0, G = 0, B = 0; // 65536 times the blurred colour
@@ -377,15 +372,12 @@ BlurredSum BlurAlongColumn(const std::array<LinearRgb, PicturePixels>& rows, int
 
 } // namespace
 
-void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
-                       const std::array<float, PicturePixels>& beyondHull,
-                       std::array<ColourWeight, PicturePixels>& weights,
-                       std::array<ColourWeight, PicturePixels>& penalties,
-                       std::array<LinearRgb, PicturePixels>& rows) {
-    // The source blurred like the error: rows first, then columns, exact in integers.
-    BlurAlongRows(target, rows);
+void MakeRowColourWeights(const std::array<LinearRgb, PicturePixels>& rows,
+                          const std::array<float, PicturePixels>& beyondHull,
+                          std::array<ColourWeight, PicturePixels>& weights,
+                          std::array<ColourWeight, PicturePixels>& penalties, int first, int end) {
     constexpr double unit = 1.0 / (LinearScale * 65536.0);
-    for (int y = 0; y < PictureRows; ++y)
+    for (int y = first; y < end; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             const BlurredSum sum = BlurAlongColumn(rows, x, y);
             const int p = PlaneIndex(x, y);
@@ -401,17 +393,20 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
         }
 }
 
-} // namespace vexlo::fitted
+void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
+                       const std::array<float, PicturePixels>& beyondHull,
+                       std::array<ColourWeight, PicturePixels>& weights,
+                       std::array<ColourWeight, PicturePixels>& penalties,
+                       std::array<LinearRgb, PicturePixels>& rows) {
+    BlurAlongRows(target, rows, 0, PictureRows);
+    MakeRowColourWeights(rows, beyondHull, weights, penalties, 0, PictureRows);
+}
 
-namespace vexlo::fitted {
-void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb, PicturePixels>& target,
-                  std::array<float, PicturePixels>& beyondHull, std::array<LinearRgb, PicturePixels>& rows) {
-    Gamut gamut;
-    MakeGamut(palette, gamut);
-    // The blurred crop, as the eye sees it: rows first, then columns, exact in integers.
-    BlurAlongRows(target, rows);
+void MapRowsIntoGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette,
+                      const std::array<LinearRgb, PicturePixels>& rows, std::array<LinearRgb, PicturePixels>& target,
+                      std::array<float, PicturePixels>& beyondHull, int first, int end) {
     // Each pixel moves as its blurred colour has to move into the hull, so the texture stays.
-    for (int y = 0; y < PictureRows; ++y)
+    for (int y = first; y < end; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             const BlurredSum sum = BlurAlongColumn(rows, x, y);
             const Vector3 blurred = {double((sum.R + 32768) >> 16), double((sum.G + 32768) >> 16),
@@ -429,6 +424,14 @@ void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb
             };
             pixel = {moved(pixel.R, shift.X), moved(pixel.G, shift.Y), moved(pixel.B, shift.Z)};
         }
+}
+
+void MapIntoGamut(const std::array<LinearRgb, 16>& palette, std::array<LinearRgb, PicturePixels>& target,
+                  std::array<float, PicturePixels>& beyondHull, std::array<LinearRgb, PicturePixels>& rows) {
+    Gamut gamut;
+    MakeGamut(palette, gamut);
+    BlurAlongRows(target, rows, 0, PictureRows);
+    MapRowsIntoGamut(gamut, palette, rows, target, beyondHull, 0, PictureRows);
 }
 
 } // namespace vexlo::fitted

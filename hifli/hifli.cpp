@@ -1,9 +1,9 @@
 #include "hifli/hifli.h"
 
-#include "core/texts.h"
 #include "colour/palette.h"
 #include "colour/palettes.h"
 #include "hifli/fitted_dither.h"
+#include "hifli/status_texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,31 +13,34 @@
 namespace vexlo {
 namespace {
 
-constexpr std::array<ColourPair, 120> MakeColourPairs() {
-    std::array<ColourPair, 120> pairs{};
+constexpr std::array<ColourPair, PairCount> MakeColourPairs() {
+    std::array<ColourPair, PairCount> pairs{};
     int j = 0;
-    for (int a = 0; a < 16; ++a)
-        for (int b = a + 1; b < 16; ++b) pairs[j++] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)};
+    for (int a = 0; a < PaletteSize; ++a)
+        for (int b = a + 1; b < PaletteSize; ++b)
+            pairs[j++] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)};
     return pairs;
 }
 
 // Every pixel of C64ColourPlane is a palette colour, so every distance the conversion needs is one of
 // 16 x 16 values, and the colour a pixel takes one of 16 x 120 x 16.
 struct DistanceTables {
-    std::array<std::array<std::uint32_t, 16>, 16> Distance;                    // [pixel][colour]
-    std::array<std::array<std::array<std::uint8_t, 16>, 120>, 16> Rendered;    // colour a pixel takes
+    // [pixel][colour]
+    std::array<std::array<std::uint32_t, PaletteSize>, PaletteSize> Distance;
+    // [pixel][pair][overlay]: the colour a pixel takes
+    std::array<std::array<std::array<std::uint8_t, PaletteSize>, PairCount>, PaletteSize> Rendered;
 };
 
 DistanceTables MakeDistanceTables(bool yuv, const PaletteColours& palette) {
     DistanceTables tables{};
-    for (int p = 0; p < 16; ++p)
-        for (int c = 0; c < 16; ++c)
+    for (int p = 0; p < PaletteSize; ++p)
+        for (int c = 0; c < PaletteSize; ++c)
             tables.Distance[p][c] =
                 yuv ? YuvColourDistance(palette[p], palette[c]) : RgbColourDistance(palette[p], palette[c]);
     const auto pairs = MakeColourPairs();
-    for (int p = 0; p < 16; ++p)
-        for (int j = 0; j < 120; ++j)
-            for (int k = 0; k < 16; ++k) {
+    for (int p = 0; p < PaletteSize; ++p)
+        for (int j = 0; j < PairCount; ++j)
+            for (int k = 0; k < PaletteSize; ++k) {
                 const auto& distance = tables.Distance[p];
                 const int a = pairs[j].First, b = pairs[j].Second;
                 const PixelOutcome outcome = DecidePixel(distance[a], distance[b], distance[k]);
@@ -71,10 +74,6 @@ int PaletteIndexOf(RGB24 colour, PaletteChoice palette) {
     return code >= 0 ? code : NearestPaletteIndex(colour, false, palette);
 }
 
-std::uint32_t DistanceBetween(bool yuv, RGB24 a, RGB24 b) {
-    return yuv ? YuvColourDistance(a, b) : RgbColourDistance(a, b);
-}
-
 // The first pair that holds colour c.
 constexpr std::uint8_t FirstPairWith(int c) { return static_cast<std::uint8_t>(c == 0 ? 0 : ColourPairIndex(0, c)); }
 
@@ -82,7 +81,7 @@ constexpr std::uint8_t FirstPairWith(int c) { return static_cast<std::uint8_t>(c
 // the first pair with error 0 follows from which colours the overlay already covers.
 void FitFewColours(const std::uint8_t* colours, int distinct, CellFit& fit) {
     fit.Error.fill(0);
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < PaletteSize; ++k) {
         if (distinct == 1) {
             fit.Pair[k] = k == colours[0] ? 0 : FirstPairWith(colours[0]);
         } else {
@@ -102,15 +101,16 @@ using OverlayLanes = std::uint32_t __attribute__((vector_size(32)));
 // candidates are independent sums. A colour that n pixels share adds n x min(dA, dB, dO), computed as
 // min(n dA, n dB, n dO) from the counted distances, which stay in registers.
 template <int Distinct>
-__attribute__((always_inline)) inline void FitColours(const std::uint32_t (&counted)[8][16], CellFit& fit) {
-    for (int half = 0; half < 16; half += 8) {
+__attribute__((always_inline)) inline void FitColours(const std::uint32_t (&counted)[8][PaletteSize],
+                                                      CellFit& fit) {
+    for (int half = 0; half < PaletteSize; half += 8) {
         OverlayLanes overlayTerm[Distinct];
         for (int j = 0; j < Distinct; ++j) std::memcpy(&overlayTerm[j], &counted[j][half], sizeof overlayTerm[j]);
         OverlayLanes best = OverlayLanes{} - 1u;
         OverlayLanes bestIndex = OverlayLanes{};
         std::uint32_t pair = 0;
-        for (int a = 0; a < 16; ++a)
-            for (int b = a + 1; b < 16; ++b, ++pair) {
+        for (int a = 0; a < PaletteSize; ++a)
+            for (int b = a + 1; b < PaletteSize; ++b, ++pair) {
                 OverlayLanes error{};
                 for (int j = 0; j < Distinct; ++j) {
                     const OverlayLanes pairTerm = OverlayLanes{} + std::min(counted[j][a], counted[j][b]);
@@ -130,9 +130,9 @@ __attribute__((always_inline)) inline void FitColours(const std::uint32_t (&coun
 __attribute__((target_clones("avx2", "default"))) void
 FitManyColours(const DistanceTables& tables, const std::uint8_t* colours, const std::uint32_t* counts, int distinct,
                CellFit& fit) {
-    std::uint32_t counted[8][16];
+    std::uint32_t counted[8][PaletteSize];
     for (int j = 0; j < distinct; ++j)
-        for (int c = 0; c < 16; ++c) counted[j][c] = counts[j] * tables.Distance[colours[j]][c];
+        for (int c = 0; c < PaletteSize; ++c) counted[j][c] = counts[j] * tables.Distance[colours[j]][c];
     switch (distinct) {
     case 3: return FitColours<3>(counted, fit);
     case 4: return FitColours<4>(counted, fit);
@@ -163,10 +163,10 @@ void FitCell(const DistanceTables& tables, const std::uint8_t* pixels, CellFit& 
 // A cell's fit depends only on which colours it holds and how often, not on their order: the key
 // is its eight palette indexes in ascending order.
 std::uint32_t CellKey(const std::uint8_t* pixels) {
-    std::uint8_t counts[16] = {};
+    std::uint8_t counts[PaletteSize] = {};
     for (int i = 0; i < 8; ++i) ++counts[pixels[i]];
     std::uint32_t key = 0;
-    for (int c = 0; c < 16; ++c)
+    for (int c = 0; c < PaletteSize; ++c)
         for (int n = 0; n < counts[c]; ++n) key = (key << 4) | static_cast<std::uint32_t>(c);
     return key;
 }
@@ -258,7 +258,7 @@ void ReportPassStart(ProgressReporter& reporter, std::string_view prefix, int co
 
 } // namespace
 
-const std::array<ColourPair, 120> ColourPairs = MakeColourPairs();
+const std::array<ColourPair, PairCount> ColourPairs = MakeColourPairs();
 
 std::uint32_t PaletteDistance(bool yuv, int p, int c, PaletteChoice palette) {
     return TablesFor(yuv, palette).Distance[p][c];
@@ -283,13 +283,6 @@ void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int
         pixelColours[i] =
             static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(c64Colours[PlaneIndex(x + i, y)]), palette));
     RenderCellWith(pixelColours, picture, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
-}
-
-std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, bool yuv) {
-    std::uint32_t total = 0;
-    for (int i = 0; i < PicturePixels; ++i)
-        total += DistanceBetween(yuv, static_cast<RGB24>(c64Colours[i]), static_cast<RGB24>(finalPicture[i]));
-    return total;
 }
 
 int RenderFittedHiFli(const fitted::FittedPicture& fitted, PaletteChoice palette, HiFliPicture picture,
@@ -326,7 +319,7 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
     // The 16 trial passes. The first one fits every cell for all 16 overlay colours at once; the later
     // ones only render their choices, so the status, progress and previews follow the usual order.
     const bool drawTrials = display.ShowsTrialPictures();
-    for (int overlay = 0; overlay < 16; ++overlay) {
+    for (int overlay = 0; overlay < PaletteSize; ++overlay) {
         reporter.SetProgress(0);
         ReportPassStart(reporter, OverlayCheckStatusPrefix, overlay);
         if (drawTrials) picture.Final.fill(0);
@@ -337,7 +330,7 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
                 if (overlay == 0) {
                     const CellFit& fit =
                         FitCellCached(scratch, tables, &scratch.PixelColour[PlaneIndex(column * 8, y)]);
-                    for (int k = 0; k < 16; ++k) {
+                    for (int k = 0; k < PaletteSize; ++k) {
                         scratch.BestPair[k][cell] = fit.Pair[k];
                         scratch.PassTotal[k] += fit.Error[k];
                     }
@@ -355,7 +348,7 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
     picture.Final.fill(0);
 
     int chosen = 0;
-    for (int overlay = 1; overlay < 16; ++overlay)
+    for (int overlay = 1; overlay < PaletteSize; ++overlay)
         if (scratch.PassTotal[overlay] < scratch.PassTotal[chosen]) chosen = overlay;
 
     ReportPassStart(reporter, RenderingStatusPrefix, chosen);

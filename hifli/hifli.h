@@ -20,7 +20,7 @@ struct ColourPair {
 };
 
 // All 120 pairs a < b in lexicographic order; ties between pairs keep the earlier one.
-extern const std::array<ColourPair, 120> ColourPairs;
+extern const std::array<ColourPair, PairCount> ColourPairs;
 
 constexpr int ColourPairIndex(int a, int b) { return a * (31 - a) / 2 + (b - a - 1); }
 
@@ -54,9 +54,6 @@ std::uint32_t CellError(const Plane& c64Colours, int a, int b, int overlay, int 
 void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int overlay, int x, int y,
                 bool yuv, PaletteChoice palette = PaletteChoice::Classic);
 
-// Sum over the picture of the distance between the C64 colour picture and the final one.
-std::uint32_t ImageError(const Plane& c64Colours, const Plane& finalPicture, bool yuv);
-
 // Fits the C64 colour picture (colours of the palette only) and draws it in that palette into
 // cleared planes and a cleared memory image with its sprite pointers set. Returns the chosen overlay
 // colour.
@@ -69,8 +66,9 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
 int RenderFittedHiFli(const fitted::FittedPicture& fitted, PaletteChoice palette, HiFliPicture picture,
                       HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display);
 
-// ImageError of the picture the last ConvertHiFli made with this overlay colour, its choice, without
-// going over it again: every pixel took the nearest of its cell's three colours, so it is the pass's total.
+// The sum over the picture of the distance between the C64 colour picture and the final one that
+// the last ConvertHiFli made with this overlay colour, its choice, without going over it again:
+// every pixel took the nearest of its cell's three colours, so it is the pass's total.
 std::uint32_t ConvertedImageError(const HiFliScratch& scratch, int overlay);
 
 } // namespace vexlo

@@ -1,6 +1,7 @@
 #pragma once
 // Working storage of one hires FLI conversion, part of the converter state so a run allocates nothing.
 
+#include "colour/palette.h"
 #include "colour/planes.h"
 #include "hifli/fitted_dither.h"
 
@@ -9,8 +10,7 @@
 
 namespace vexlo {
 
-constexpr int PaletteSize = 16;
-constexpr int PairCount = 120;
+constexpr int PairCount = PaletteSize * (PaletteSize - 1) / 2; // pairs of two different colours
 
 // The fit of one cell for every overlay colour.
 struct CellFit {

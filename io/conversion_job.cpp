@@ -1,6 +1,7 @@
 #include "io/conversion_job.h"
 
 #include "core/crop.h"
+#include "hifli/fitted_dither.h"
 #include "hifli/hifli.h"
 #include "io/jpeg_region_decoder.h"
 #include "io/picture_loader.h"
@@ -118,8 +119,10 @@ PendingOutput BuildOutput(ConverterState& state, const ConversionJob& job, Outpu
                 Result<std::vector<std::uint8_t>>::Failure(output.Path +
                                                            ": nothing to write after a preview-only run"),
                 job.ReplacePictures};
-    return {output, OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace),
-            job.ReplacePictures};
+    Result<std::vector<std::uint8_t>> bytes =
+        OutputBytes(state, output.Kind, {job.PngScale, job.PackPrg}, workspace);
+    if (!bytes) bytes = Result<std::vector<std::uint8_t>>::Failure(output.Path + ": " + bytes.error());
+    return {output, std::move(bytes), job.ReplacePictures};
 }
 
 // Fails when an output must not be saved where it is asked for.
@@ -162,7 +165,11 @@ ConversionReport ConvertJobWith(const std::function<ConverterState&()>& freshSta
     report.Converted = true;
     if (!job.Options.PreviewOnly) {
         report.OverlayColour = state.TemplateOverlayColour;
-        report.TotalError = ConvertedImageError(state.HiFli, state.TemplateOverlayColour);
+        // The fitted dither fills no cell error list: it reports the error it lowers instead.
+        if (job.Options.DitherMode == DitherMode::Fitted)
+            report.FittedError = fitted::FinishedError(state.HiFli.Fitted);
+        else
+            report.TotalError = ConvertedImageError(state.HiFli, state.TemplateOverlayColour);
     }
     const Clock::time_point afterProcess = Clock::now();
     report.ProcessMilliseconds = MillisecondsBetween(afterLoad, afterProcess);
@@ -175,8 +182,11 @@ ConversionReport ConvertJobWith(const std::function<ConverterState&()>& freshSta
         });
         if (program != outputs.end())
             report.DiskProgram = *program->Bytes; // the .prg file's, built once
+        else if (Result<std::vector<std::uint8_t>> bytes =
+                     OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace))
+            report.DiskProgram = std::move(*bytes);
         else
-            report.DiskProgram = OutputBytes(state, OutputKind::Prg, {job.PngScale, job.PackPrg}, workspace);
+            report.Errors.push_back(job.Input + ": " + bytes.error());
     }
     const Clock::time_point end = Clock::now();
     report.WriteMilliseconds = MillisecondsBetween(afterProcess, end);
@@ -199,9 +209,14 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
 ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter, PreviewDisplay& display,
                                       OutputWorkspace& workspace, std::vector<PendingOutput>& outputs) {
     // Making a state faults in and clears over a megabyte: another core does it while this one
-    // decodes. Where no thread can be started, it is made here when needed.
+    // decodes. Where no thread can be started, it is made here when needed. A fitted conversion
+    // shares its work with a second thread: one picture has the second core to itself.
     std::future<std::unique_ptr<ConverterState>> making =
-        std::async(std::launch::async | std::launch::deferred, [] { return std::make_unique<ConverterState>(); });
+        std::async(std::launch::async | std::launch::deferred, [fitted = job.Options.DitherMode == DitherMode::Fitted] {
+            auto state = std::make_unique<ConverterState>();
+            if (fitted) state->Worker.Start();
+            return state;
+        });
     std::unique_ptr<ConverterState> state;
     const auto fresh = [&]() -> ConverterState& {
         state = making.get();

@@ -3,7 +3,7 @@
 // as the sensor read them and writes down in the Exif block how to turn them for viewing.
 
 #include "core/converter.h"
-#include "io/jpeg_region_decoder.h"
+#include "scaling/picture_region.h"
 
 #include <cstdint>
 #include <span>

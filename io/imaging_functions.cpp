@@ -1,7 +1,5 @@
 #include "io/imaging_functions.h"
 
-#include <stdexcept>
-
 namespace vexlo {
 
 namespace {
@@ -15,8 +13,7 @@ void InstallImaging(const ImagingFunctions& functions) {
 }
 
 const ImagingFunctions& Imaging() {
-    if (installed == nullptr) throw std::logic_error("no picture functions installed for BMP and PNG");
-    return *installed;
+    return installed != nullptr ? *installed : ProgramImaging();
 }
 
 } // namespace vexlo

@@ -1,12 +1,13 @@
 #pragma once
 // The picture work that needs Qt (BMP and PNG reading) as a table of functions, so that this
-// library links no Qt. Each program installs a table at its start: the window, the tests and the
-// tools the one of QtImaging (library vexlo_imaging); the command line one that loads the module
-// libvexlo-imaging.so the first time a BMP or PNG picture asks for it, because loading Qt's
-// libraries takes longer than a whole conversion. PNG writing needs no Qt (io/plane_png.h).
+// library links no Qt. Each program links one table as ProgramImaging: the window, the tests and
+// the tools the one of QtImaging (library vexlo_imaging); the command line one that loads the
+// module libvexlo-imaging.so the first time a BMP or PNG picture asks for it, because loading Qt's
+// libraries takes longer than a whole conversion. A program without a table does not link. PNG
+// writing needs no Qt (outputs/plane_png.h).
 
 #include "core/result.h"
-#include "io/picture_loader.h"
+#include "io/decoded_picture.h"
 
 #include <cstdint>
 #include <span>
@@ -21,10 +22,15 @@ struct ImagingFunctions {
                                           const std::string& name, std::int64_t byteLimit);
 };
 
-// Once, at the start of the program, before any picture work and any thread.
+// The program's table, defined by the library or program that brings it (qt_imaging.cpp,
+// cli/picture_module.cpp), not by this one.
+const ImagingFunctions& ProgramImaging();
+
+// Puts another table in the place of the program's (a test's recording one); no picture work or
+// other thread may run meanwhile.
 void InstallImaging(const ImagingFunctions& functions);
 
-// The installed table. Throws std::logic_error when the program has installed none.
+// The installed table, else the program's.
 const ImagingFunctions& Imaging();
 
 } // namespace vexlo

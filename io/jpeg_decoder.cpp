@@ -110,7 +110,7 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
         }))
         return failure();
 
-    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height, byteLimit); !size)
+    if (const Result<void> size = CheckPictureLimit(info.image_width, info.image_height, byteLimit); !size)
         return Outcome::Failure(name + ": " + size.error());
     ScaledJpeg scaled;
     const JpegOrientation orientation = jpeg.Orientation();

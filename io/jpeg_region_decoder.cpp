@@ -95,7 +95,7 @@ Result<OpenedJpeg> OpenJpeg(jpeg::JpegDecompression& jpeg, const std::string& pa
             jpeg_read_header(&info, TRUE);
         }))
         return Result<OpenedJpeg>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
-    if (const Result<void> size = CheckPictureSize(info.image_width, info.image_height); !size)
+    if (const Result<void> size = CheckPictureLimit(info.image_width, info.image_height); !size)
         return Result<OpenedJpeg>::Failure(path + ": " + size.error());
     return opened;
 }

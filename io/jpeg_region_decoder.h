@@ -6,20 +6,13 @@
 
 #include "core/result.h"
 #include "io/picture_loader.h"
+#include "scaling/picture_region.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace vexlo {
-
-// A rectangle of picture pixels.
-struct PictureRegion {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-};
 
 struct JpegRegion {
     int PictureWidth = 0; // the whole picture, as the header declares it

@@ -2,7 +2,8 @@
 
 #include "io/exif_orientation.h"
 #include "io/imaging_functions.h"
-#include "io/picture_size.h"
+#include "io/jpeg_region_decoder.h"
+#include "scaling/size_limit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -133,12 +134,12 @@ Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent, bool 
     return &decodes_.back();
 }
 
-Result<FittedPicture> PictureFitter::Fit(int percent) {
-    using Outcome = Result<FittedPicture>;
+Result<ScaledCanvas> PictureFitter::Fit(int percent) {
+    using Outcome = Result<ScaledCanvas>;
     Result<const Decode*> decode = DecodeFor(percent, true);
     if (!decode) return Outcome::Failure(decode.error());
 
-    FittedPicture fitted;
+    ScaledCanvas fitted;
     fitted.PictureWidth = pictureWidth_;
     fitted.PictureHeight = pictureHeight_;
     fitted.Scaled = FitSize(pictureWidth_, pictureHeight_, percent);

@@ -8,7 +8,7 @@
 // only the scaling.
 
 #include "core/result.h"
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 
 namespace vexlo {
 
-struct FittedPicture {
+struct ScaledCanvas {
     vexlo::Picture Picture; // the canvas the crop window goes on: CanvasSize(Scaled)
     FittedSize Scaled;      // the scaled picture, centred on the canvas
     int PictureWidth = 0;   // the picture's own size
@@ -72,7 +72,7 @@ public:
 
     // The picture at `percent` (0..100) on its canvas. Errors start with the file's name; a scaled
     // picture over the size limit fails before anything is decoded, when the size is known.
-    Result<FittedPicture> Fit(int percent);
+    Result<ScaledCanvas> Fit(int percent);
 
     // The crop window's pixels of Fit(percent), the same pixels, scaled from the decode for the
     // window alone: time and memory follow the decode and the window, not the scaled picture, which

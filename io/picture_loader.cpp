@@ -1,7 +1,6 @@
 #include "io/picture_loader.h"
 
 #include "core/crop.h"
-#include "core/texts.h"
 #include "io/imaging_functions.h"
 
 #include <algorithm>

@@ -4,7 +4,9 @@
 
 #include "core/converter.h"
 #include "core/result.h"
-#include "io/picture_size.h"
+#include "io/decoded_picture.h"
+#include "scaling/picture_region.h" // FullJpegScale
+#include "scaling/size_limit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +15,6 @@
 #include <string>
 
 namespace vexlo {
-
-enum class PictureType { None, Jpeg, Bmp, Png };
 
 // How a file's type is decided; the file name never plays a part.
 enum class PictureTypeTest {
@@ -43,19 +43,6 @@ inline constexpr char SupportedFormats[] = "JPEG, BMP and PNG";
 // no known type ("unsupported picture format (JPEG, BMP and PNG are supported)").
 Result<PictureType> SniffPictureFile(const std::string& path, PictureTypeTest test);
 
-// A JPEG's Exif Orientation tag and what the decoder did with it. Every JPEG that has one is turned
-// upright by it, JFIF or not; one without it (or with tag 1) keeps its pixels exactly as stored.
-struct JpegOrientation {
-    int ExifTag = 0;      // 1..8, 0 when the file has none (or an invalid one)
-    bool Applied = false; // the tag was followed (nothing to turn for tag 1)
-};
-
-struct DecodedPicture {
-    vexlo::Picture Picture;
-    std::string Warning; // recoverable damage the decoder got past (e.g. a truncated JPEG); else empty
-    JpegOrientation Orientation; // JPEG only
-};
-
 // Whole-file decoders into 32 bits per pixel. Every error message starts with `path` as given.
 // BMP and PNG go to Qt's image reader through the installed ImagingFunctions.
 Result<DecodedPicture> DecodeJpegFile(const std::string& path);
@@ -73,13 +60,6 @@ Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, P
 // reading the file. `chooseScale` gets the picture's size from the header and gives n, or a failure
 // that ends the decoding. At 8/8 the pixels are DecodeJpegFile's.
 using JpegScaleChooser = std::function<Result<int>(int pictureWidth, int pictureHeight)>;
-
-constexpr int FullJpegScale = 8; // in eighths
-
-// The length of a side decoded at n/8: rounded up.
-constexpr int JpegScaledSide(int side, int eighths) {
-    return static_cast<int>((static_cast<std::int64_t>(side) * eighths + FullJpegScale - 1) / FullJpegScale);
-}
 
 // At a reduced scale the pixels stay as stored and `TurnUpright` says how to turn them, which the
 // caller does after scaling them down: a side's last decoded pixel stands for the rest of the
@@ -101,6 +81,12 @@ Result<ScaledJpeg> DecodeScaledJpegFile(const std::string& path, const JpegScale
 Result<ScaledJpeg> DecodeScaledJpegBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                          const JpegScaleChooser& chooseScale,
                                          std::int64_t byteLimit = PictureByteLimit);
+
+// The status line after a successful Open, followed by the file's path.
+inline constexpr char LoadedStatus[] = "Loaded ";
+// The status line after an Open of a file that is no picture: prefix, the file's path, suffix.
+inline constexpr char NotAPictureStatusPrefix[] = "Not loaded: ";
+inline constexpr char NotAPictureStatusSuffix[] = " is not a JPEG, BMP or PNG picture";
 
 enum class LoadOutcome {
     Loaded,  // the picture is under the crop window

@@ -74,8 +74,9 @@ Result<SaveOutcome> SaveOutput(ConverterState& state, OutputKind kind, const std
     if (Result<void> target = CheckOutputTarget(path, pngOutput); !target)
         return Result<SaveOutcome>::Failure(target.error());
     OutputWorkspace workspace;
-    const std::vector<std::uint8_t> bytes = OutputBytes(state, kind, form, workspace);
-    if (Result<void> saved = SaveFile(path, bytes); !saved)
+    const Result<std::vector<std::uint8_t>> bytes = OutputBytes(state, kind, form, workspace);
+    if (!bytes) return Result<SaveOutcome>::Failure(path + ": " + bytes.error());
+    if (Result<void> saved = SaveFile(path, *bytes); !saved)
         return Result<SaveOutcome>::Failure(saved.error());
     return SaveOutcome::Saved;
 }

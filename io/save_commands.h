@@ -4,7 +4,7 @@
 
 #include "core/converter.h"
 #include "core/result.h"
-#include "io/outputs.h"
+#include "outputs/outputs.h"
 #include "io/picture_loader.h"
 
 #include <string>

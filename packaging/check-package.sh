@@ -60,6 +60,7 @@ for page in vexlo vexlo-converter; do
     zcat "$usr/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"$page $version\"" || fail "manual page $page is not of $version"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks Qt"
+dpkg-deb -f "$deb" Depends | grep -q fonts-liberation2 || fail "Depends lacks the window's font"
 
 size=$(stat -c %s "$deb")
 echo "$(basename "$deb"): $((size / 1024)) KiB, $(dpkg-deb -c "$deb" | grep -vc '/$') files," \

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The bash completion offers what vexlo's own help lists: the commands, every option of each
-# command, the values of --preset, --dither, --fit and --palette; and picture files for the inputs.
-#   packaging/test_completion.sh VEXLO [COMPLETION_FILE]
+# command, the values of --preset, --fit and each choice of the option table; and picture files
+# for the inputs. OPTION_WORDS prints that table (tests/tools/option_words.cpp).
+#   packaging/test_completion.sh VEXLO OPTION_WORDS [COMPLETION_FILE]
 set -uo pipefail
-vexlo=${1:?usage: packaging/test_completion.sh VEXLO [COMPLETION_FILE]}
+usage="usage: packaging/test_completion.sh VEXLO OPTION_WORDS [COMPLETION_FILE]"
+vexlo=${1:?$usage}
+table=$("${2:?$usage}") || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
-completion=${2:-$here/vexlo.bash-completion}
+completion=${3:-$here/vexlo.bash-completion}
 library=/usr/share/bash-completion/bash_completion
 if [ ! -f "$library" ]; then
     echo "the completion needs the bash-completion package ($library is missing)"
@@ -55,13 +58,19 @@ check "options of vexlo" "$(help_options)" "$(offered 'vexlo -')"
 for command in convert info slideshow compare; do
     check "options of vexlo $command" "$(help_options "$command")" "$(offered "vexlo $command photo.jpg -")"
 done
+choices=$(awk '$2 == "choice" {print $1}' <<<"$table")
 for command in convert slideshow; do
-    for option in --preset --dither --fit --palette; do
+    for option in --preset --fit $choices; do
         check "values of $option of $command" "$(help_values "$command" "$option")" \
             "$(offered "vexlo $command photo.jpg $option ")"
     done
 done
 check "a value after the option's =" "ordered1 ordered2 " "$(offered 'vexlo convert --dither=ord')"
+# The table's words, as the completion offers them.
+while read -r flag kind words; do
+    [ "$kind" = choice ] && check "values of $flag in the table" "$(echo "$words" | words_of)" \
+        "$(offered "vexlo convert photo.jpg $flag ")"
+done <<<"$table"
 
 # File names: pictures and folders for the inputs, .prg files after --prg, folders for --out-dir,
 # disk images after --d64.

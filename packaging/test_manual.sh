@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # `man vexlo` and `vexlo --help` agree: the manual names every option the help texts list and no
-# other, and the same values of --preset, --dither, --fit and --palette.
-#   packaging/test_manual.sh VEXLO [MANUAL_PAGE]
+# other, and the same values of --preset, --fit and each choice of the option table. OPTION_WORDS
+# prints that table (tests/tools/option_words.cpp).
+#   packaging/test_manual.sh VEXLO OPTION_WORDS [MANUAL_PAGE]
 set -uo pipefail
-vexlo=${1:?usage: packaging/test_manual.sh VEXLO [MANUAL_PAGE]}
+usage="usage: packaging/test_manual.sh VEXLO OPTION_WORDS [MANUAL_PAGE]"
+vexlo=${1:?$usage}
+table=$("${2:?$usage}") || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
-manual=${2:-$here/../docs/vexlo.1}
+manual=${3:-$here/../docs/vexlo.1}
 export LC_ALL=C
 
 passed=0
@@ -46,7 +49,13 @@ for option in $(help_options | tr ' ' '\n' | grep -E '^-[a-z]$' | grep -vx -- -h
         check "short option $option" "$option" ""
     fi
 done
-for option in --preset --dither --fit --palette; do
+# The table's options are vexlo convert's, each choice with the table's words.
+while read -r flag kind words; do
+    check "$flag of the option table in vexlo convert --help" "$flag" \
+        "$("$vexlo" convert --help | sed -n "s/^  \($flag\) .*/\1/p")"
+    [ "$kind" = choice ] && check "values of $flag in the table" "$(help_values "$flag")" "$(echo "$words" | words_of)"
+done <<<"$table"
+for option in --preset --fit $(awk '$2 == "choice" {print $1}' <<<"$table"); do
     check "values of $option" "$(help_values "$option")" "$(manual_values "$option")"
 done
 

@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg-turbo-progs fonts-dejavu-core hyperfine python3 bash-completion
+    # The font sets the window's layout is tested under (tests/CMakeLists.txt).
+    fonts-liberation2 fonts-urw-base35
     clang-14 libclang-rt-14-dev
     cc1541
 )

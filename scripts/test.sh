@@ -4,16 +4,17 @@
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 # The release run also builds the web page (build-web/) and runs its tests in Node and headless
 # Chromium (through playwright-core, which npm ci installs into node_modules/), comparing its files
-# with this build's vexlo.
+# with this build's vexlo. VEXLO_WERROR=ON in the environment makes warnings errors (CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build-test
-options=(-DCMAKE_BUILD_TYPE=Release)
+options=(-DCMAKE_BUILD_TYPE=Release -DVEXLO_WERROR="${VEXLO_WERROR:-OFF}")
 if [ "${1:-}" = "--sanitize" ]; then
     build=build-asan
-    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXLO_SANITIZE=ON -DVEXLO_BUILD_BENCH=OFF)
+    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXLO_SANITIZE=ON -DVEXLO_BUILD_BENCH=OFF
+             -DVEXLO_WERROR="${VEXLO_WERROR:-OFF}")
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi

@@ -1,5 +1,7 @@
 // The page: opens a photo, keeps the 144 x 168 crop window over it, converts on every change and
-// offers the files. The conversion is vexlo.mjs; the browser decodes the photo.
+// offers the files. The conversion is vexlo.mjs, in a worker (conversion_worker.mjs) so that the
+// page keeps taking input meanwhile; the page's own converter places and shows the crop and
+// encodes the PNG. The browser decodes the photo.
 
 import { createConverter, maximumCrop, PictureColumns, PictureRows } from './vexlo.mjs';
 import { receiveHandedFiles, receivePastedPictures } from './file_sources.mjs';
@@ -9,22 +11,16 @@ import { HeaderBytes, pictureSize } from './picture_size.mjs';
 const PictureByteLimit = 2 ** 30;
 // Picture size steps of the + and - keys and the wheel, in percent from whole to fill.
 const SizeStep = 10;
-// ms: a conversion that took longer makes the next one wait, so that inputs coalesce.
-const FrameTime = 16;
 
-// The desktop window's captions. An inverted flag is shown ticked while the option is off.
-const FlagControls = {
-    rgbDistance: { caption: 'YUV Distance', inverted: true, panel: 'distance-panel' },
-    skipYuvReduction: { caption: 'Skip YUV Color reduction', panel: 'distance-panel' },
-    previewOnly: { caption: 'Preview Only', panel: 'preview-panel' },
-};
-const ChoiceLegends = { dither: 'Dither', palette: 'Palette' };
-const ToneControls = {
-    red: { name: 'Red', marker: '#ff0000' },
-    green: { name: 'Green', marker: '#008000' },
-    blue: { name: 'Blue', marker: '#0000ff' },
-    brightness: { name: 'Brightness', letter: 'B' },
-    contrast: { name: 'Contrast', letter: 'C' },
+// Where the controls go and how the sliders are marked; the captions come with the options (an
+// inverted flag is shown ticked while the option is off).
+const FlagPanels = { rgbDistance: 'distance-panel', skipYuvReduction: 'distance-panel' };
+const ToneMarks = {
+    red: { marker: '#ff0000' },
+    green: { marker: '#008000' },
+    blue: { marker: '#0000ff' },
+    brightness: { letter: 'B' },
+    contrast: { letter: 'C' },
 };
 const C64ColourNames = ['black', 'white', 'red', 'cyan', 'purple', 'green', 'blue', 'yellow', 'orange', 'brown',
                         'light red', 'dark grey', 'grey', 'light green', 'light blue', 'light grey'];
@@ -39,15 +35,19 @@ const planeContexts = Object.fromEntries(['c64', 'hires', 'overlay', 'final'].ma
 
 const page = {
     converter: null,
-    photo: null,      // { name, width, height }: its pixels are in the converter
+    worker: null,     // converts, with a converter and a copy of the photo of its own
+    photo: null,      // { name, width, height }: its pixels are in the converter and the worker
     // The picture size (null: actual, else 0..100 from whole to fill), the canvas the crop lies on
     // at that size, the crop's offsets on it, and whether the crop lies where the page put it.
     view: null,       // { size, canvas: { width, height }, left, top, placed }
     options: {},
     result: null,
-    waiting: null,    // { event }: a conversion asked for and not run yet
-    conversionTime: 0, // ms, of the last conversion
-    conversions: 0,
+    waiting: null,    // { event, open }: a conversion asked for and not sent to the worker yet
+    running: null,    // { id, event, open, changes, start }: the one the worker is on
+    changes: 0,       // counts the changes of the settings asked to be converted
+    shownChanges: 0,  // the changes the pictures on the page show
+    saves: [],        // { changes, resolve }: saves waiting for the conversion of their settings
+    conversions: 0,   // sent to the worker
     opens: 0,         // counts opens: a photo that arrives after a later one was chosen is dropped
 };
 
@@ -81,7 +81,7 @@ function buildOptionControls(options) {
 function buildChoice(option) {
     const fieldset = document.createElement('fieldset');
     fieldset.className = 'panel sunken choices';
-    fieldset.innerHTML = `<legend>${ChoiceLegends[option.name] ?? option.name}</legend>`;
+    fieldset.innerHTML = `<legend>${page.converter.controls[option.name].caption}</legend>`;
     for (const choice of option.choices) {
         const label = document.createElement('label');
         const radio = Object.assign(document.createElement('input'), { type: 'radio', name: option.name, value: choice.name });
@@ -93,16 +93,17 @@ function buildChoice(option) {
 }
 
 function buildFlag(option) {
-    const control = FlagControls[option.name] ?? { caption: option.name, panel: 'preview-panel' };
+    const control = page.converter.controls[option.name];
     const label = document.createElement('label');
     const box = Object.assign(document.createElement('input'), { type: 'checkbox', name: option.name });
-    box.addEventListener('change', event => setOption(option.name, box.checked !== Boolean(control.inverted), event));
+    box.addEventListener('change', event => setOption(option.name, box.checked !== control.inverted, event));
     label.append(box, control.caption);
-    $(control.panel).append(label);
+    $(FlagPanels[option.name] ?? 'preview-panel').append(label);
 }
 
 function buildTone(option) {
-    const control = ToneControls[option.name] ?? { name: option.name, letter: option.name[0].toUpperCase() };
+    const caption = page.converter.controls[option.name].caption;
+    const control = ToneMarks[option.name] ?? { letter: caption[0] };
     const row = document.createElement('div');
     row.className = 'tone';
     const mark = document.createElement('span');
@@ -117,7 +118,7 @@ function buildTone(option) {
     const slider = Object.assign(document.createElement('input'), {
         type: 'range', name: option.name, min: option.minimum, max: option.maximum, step: 1,
     });
-    slider.setAttribute('aria-label', control.name);
+    slider.setAttribute('aria-label', caption);
     const shown = document.createElement('output');
     slider.addEventListener('input', event => {
         shown.textContent = slider.value;
@@ -135,17 +136,29 @@ function showOptions() {
             for (const radio of document.querySelectorAll(`input[name="${option.name}"]`)) radio.checked = radio.value === value;
         } else if (option.kind === 'flag') {
             const box = document.querySelector(`input[name="${option.name}"]`);
-            box.checked = value !== Boolean(FlagControls[option.name]?.inverted);
+            box.checked = value !== page.converter.controls[option.name].inverted;
         } else {
             const slider = document.querySelector(`input[name="${option.name}"]`);
             slider.value = value;
             slider.nextElementSibling.textContent = value;
         }
     }
+    showApplicableFlags();
+}
+
+function showApplicableFlags() {
+    const fitted = page.options.dither === 'fitted';
+    for (const [name, control] of Object.entries(page.converter.controls)) {
+        const box = document.querySelector(`input[name="${name}"]`);
+        if (!control.yuv || !box) continue;
+        box.disabled = fitted;
+        box.parentElement.title = fitted ? 'No effect with the Fitted dither, which measures colours its own way' : '';
+    }
 }
 
 function setOption(name, value, event) {
     page.options[name] = value;
+    if (name === 'dither') showApplicableFlags();
     convert(event);
 }
 
@@ -183,11 +196,11 @@ function drawCrop() {
     cropContext.putImageData(new ImageData(new Uint8ClampedArray(crop.buffer), PictureColumns, PictureRows), 0, 0);
 }
 
-function setView(view, event) {
+function setView(view, event, open = null) {
     page.view = view;
     showView();
     drawCrop();
-    convert(event);
+    convert(event, open);
 }
 
 function showView() {
@@ -227,6 +240,7 @@ function resize(size, event) {
         showView();
         return;
     }
+    page.worker.postMessage({ type: 'size', size });
     const crop = page.view.placed
         ? page.converter.view.startingCrop(width, height, size, page.converter.presets[0])
         : page.converter.view.cropAfterSizeChange(width, height, page.view.size, page.view, size);
@@ -253,45 +267,64 @@ function paint(context, rgba) {
     else clearCanvas(context);
 }
 
-// Asks for a conversion of the crop with the current options, once a photo is open. A conversion
-// that fits in a frame runs at once, in the input's own handler. After one that took longer (the
-// fitted dither takes a good part of a second), the next waits for a task of its own, as the
-// window's Live does: the inputs that arrive meanwhile (a slider being dragged) are taken together
-// and one conversion follows, with the settings as they are then, so the page never falls behind.
-// `event` is the input that asked for it: the time from the first waiting input to the repaint is
-// measured (performance entry "vexlo-update"). The page's root carries data-converting while a
-// conversion waits.
-function convert(event) {
+// Asks for a conversion of the crop with the current options, once a photo is open. The worker
+// converts one at a time; the inputs that arrive meanwhile (a slider being dragged) are taken
+// together, and one conversion follows with the settings as they are when the worker is free, so the
+// page never falls behind. Inputs of one task are taken together too: the conversion is sent once
+// the task's script has run. `event` is the input that asked for it: the time from the first
+// waiting input to the repaint is measured (performance entry "vexlo-update"). The page's root
+// carries data-converting while a conversion waits or runs.
+function convert(event, open = null) {
     if (!page.photo) return;
+    ++page.changes;
     if (page.waiting) {
         page.waiting.event ??= event;
+        page.waiting.open ??= open;
         return;
     }
-    page.waiting = { event };
-    if (page.conversionTime <= FrameTime) return convertWaiting();
+    page.waiting = { event, open };
     document.documentElement.dataset.converting = 'true';
-    setTimeout(convertWaiting);
+    if (!page.running) queueMicrotask(sendWaiting);
 }
 
-// Runs the waiting conversion now, if there is one; a save does, so that it saves what was asked for.
-function convertWaiting() {
-    if (!page.waiting) return;
-    const { event } = page.waiting;
+function sendWaiting() {
+    if (!page.waiting || page.running) return;
+    const { event, open } = page.waiting;
     page.waiting = null;
-    delete document.documentElement.dataset.converting;
-    if (!page.photo) return;
-    const start = performance.now();
-    const result = page.converter.convertPhoto(page.view.left, page.view.top, page.options);
-    const converted = performance.now();
-    page.conversionTime = converted - start;
-    for (const [name, context] of Object.entries(planeContexts)) paint(context, result[name]);
-    paint(cropContext, result.crop);
-    const painted = performance.now();
-    page.result = result;
+    const id = ++page.conversions;
+    page.running = { id, event, open, changes: page.changes, start: performance.now() };
+    page.worker.postMessage({ type: 'convert', id, left: page.view.left, top: page.view.top, options: { ...page.options } });
+}
 
-    if (++page.conversions % 1000 === 0) performance.clearMeasures(); // readers keep what they want with an observer
-    performance.measure('vexlo-convert', { start, end: converted });
+function received({ data: message }) {
+    if (message.id === undefined) { // the worker could not take the photo: the conversions say so too
+        showMessage(`The converter could not take the photo: ${message.message}.`);
+        return;
+    }
+    const job = page.running;
+    page.running = null;
+    if (message.type === 'converted') show(job, message.result, message.time);
+    else showMessage(`The conversion failed: ${message.message}.`);
+    page.shownChanges = job.changes;
+    page.result = message.type === 'converted' ? message.result : null;
+    for (const save of page.saves.filter(save => save.changes <= page.shownChanges)) save.resolve(page.result);
+    page.saves = page.saves.filter(save => save.changes > page.shownChanges);
+    if (page.waiting) sendWaiting();
+    else delete document.documentElement.dataset.converting;
+}
+
+function show(job, result, time) {
+    const { event, open, start } = job;
+    const current = !page.waiting;
+    for (const [name, context] of Object.entries(planeContexts)) paint(context, result[name]);
+    // The page draws the crop itself as it moves: an older conversion's would put it back.
+    if (current) paint(cropContext, result.crop);
+    const painted = performance.now();
+
+    if (job.id % 1000 === 0) performance.clearMeasures(); // readers keep what they want with an observer
+    performance.measure('vexlo-convert', { start, duration: time });
     if (event) performance.measure('vexlo-update', { start: event.timeStamp, end: painted, detail: event.type });
+    if (open) performance.measure('vexlo-open', { start: open.start, end: painted, detail: open.detail });
     const full = result.prg !== null;
     for (const id of ['save-prg', 'save-raw', 'save-png']) {
         $(id).disabled = !full;
@@ -300,8 +333,15 @@ function convertWaiting() {
     setStatus(full ? ProcessedText : PreviewOnlyText, {
         crop: cropText(),
         overlay: full ? `Overlay colour ${result.overlayColour} (${C64ColourNames[result.overlayColour]})` : '',
-        time: `${(converted - start).toFixed(1)} ms`,
+        time: `${time.toFixed(1)} ms`,
     });
+}
+
+// The result of the conversion of the settings as they are now (null when there is none): at once
+// when the pictures show them, else once the worker has converted them.
+function conversionOfSettingsShown() {
+    if (page.shownChanges === page.changes) return Promise.resolve(page.result);
+    return new Promise(resolve => page.saves.push({ changes: page.changes, resolve }));
 }
 
 // ---- Opening.
@@ -365,7 +405,11 @@ async function openFile(file) {
         // The converter scales the whole photo itself, as vexlo does.
         const drawing = new OffscreenCanvas(width, height).getContext('2d', { willReadFrequently: true });
         drawing.drawImage(bitmap, 0, 0);
-        page.converter.loadPhoto(drawing.getImageData(0, 0, width, height).data, width, height);
+        const pixels = drawing.getImageData(0, 0, width, height).data;
+        page.converter.loadPhoto(pixels, width, height);
+        // The worker gets the pixels (handed over, not copied) and scales them alike, meanwhile.
+        page.worker.postMessage({ type: 'load', rgba: pixels, width, height }, [pixels.buffer]);
+        page.worker.postMessage({ type: 'size', size: best.pictureSize });
         canvas = page.converter.sizePhoto(best.pictureSize);
     } catch (error) {
         page.photo = null; // the converter no longer holds the old photo
@@ -376,14 +420,15 @@ async function openFile(file) {
         bitmap.close();
     }
     page.photo = { name: file.name, width, height };
+    // Saves still waiting were of the photo before: they save nothing rather than this one.
+    for (const save of page.saves.splice(0)) save.resolve(null);
     $('zoom-panel').disabled = false;
     $('crop-help').textContent = `${file.name}: ${width} x ${height}`;
     // The photo opens as vexlo converts it by default: the best preset.
     const crop = page.converter.view.startingCrop(width, height, best.pictureSize, best);
     page.view = { size: best.pictureSize, canvas, left: 0, top: 0, placed: true };
-    setView(viewAt(crop.left, crop.top, true), null);
-    convertWaiting(); // an open is measured until its conversion is painted
-    performance.measure('vexlo-open', { start, end: performance.now(), detail: `${width} x ${height}` });
+    // An open is measured until its conversion is painted.
+    setView(viewAt(crop.left, crop.top, true), null, { start, detail: `${width} x ${height}` });
 }
 
 // ---- Saving.
@@ -400,14 +445,14 @@ function download(blob, name) {
     setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
 }
 
-// What the buttons save: the conversion of the settings as they are.
-function saveFile(kind) {
-    convertWaiting();
-    if (!page.result?.prg) return; // the waiting conversion was a Preview Only one
+// What the buttons save: the conversion of the settings as they are when the button is pressed.
+async function saveFile(kind) {
+    const name = baseName();
+    const result = await conversionOfSettingsShown();
+    if (!result?.prg) return; // a Preview Only conversion, or one that failed
     // The PNG comes from vexlo's own encoder in the module: the bytes of vexlo's --png-final file.
-    if (kind === 'png')
-        download(new Blob([page.converter.png(page.result.final)], { type: 'image/png' }), `${baseName()}-final.png`);
-    else download(new Blob([page.result[kind]], { type: 'application/octet-stream' }), `${baseName()}.${kind}`);
+    if (kind === 'png') download(new Blob([page.converter.png(result.final)], { type: 'image/png' }), `${name}-final.png`);
+    else download(new Blob([result[kind]], { type: 'application/octet-stream' }), `${name}.${kind}`);
 }
 
 // ---- Input.
@@ -498,7 +543,17 @@ function connect() {
 async function start() {
     for (const context of [cropContext, ...Object.values(planeContexts)]) clearCanvas(context);
     try {
-        page.converter = await createConverter();
+        page.worker = new Worker(new URL('conversion_worker.mjs', import.meta.url), { type: 'module' });
+        const workerReady = new Promise((resolve, reject) => {
+            page.worker.addEventListener('message', ({ data }) => {
+                if (data.type === 'ready') resolve();
+                else reject(new Error(data.message));
+            }, { once: true });
+            page.worker.addEventListener('error', event => reject(new Error(event.message ?? 'the worker did not start')),
+                                        { once: true });
+        });
+        [page.converter] = await Promise.all([createConverter(), workerReady]);
+        page.worker.addEventListener('message', received);
     } catch (error) {
         showMessage(`The converter could not start: ${error.message}. It needs a browser with WebAssembly SIMD.`);
         return;

@@ -13,7 +13,8 @@
 // 'fitted'), palette ('classic' | 'colodore' | 'pepto': the colours of the pictures and of the
 // conversion's colour decisions), rgbDistance, skipYuvReduction, previewOnly (true or false), red,
 // green, blue, brightness, contrast (-256..256). converter.options describes them all, from the
-// converter itself; converter.presets gives the starting points (best first, as vexlo starts).
+// converter itself, converter.controls their captions; converter.presets gives the starting points
+// (best first, as vexlo starts).
 //
 // A whole photo at a picture size, as `vexlo convert --fit` scales it:
 //   converter.loadPhoto(rgba, width, height);
@@ -111,11 +112,15 @@ export async function createConverter() {
     wasm._initialize?.();
 
     const fields = JSON.parse(readCString(wasm.memory, wasm.OptionDescription()));
-    const options = Object.freeze(fields.map(field => Object.freeze({
+    const options = Object.freeze(fields.map(({ caption, inverted, yuv, ...field }) => Object.freeze({
         ...field,
         default: fromValue(field, field.default),
         choices: field.choices && Object.freeze(field.choices.map(({ name, caption }) => Object.freeze({ name, caption }))),
     })));
+    // The desktop window's caption of each option's control; a flag's is ticked while the option is
+    // off where it is inverted; a YUV option (yuv) has no effect with the fitted dither.
+    const controls = Object.freeze(Object.fromEntries(fields.map(({ name, caption, inverted, yuv }) =>
+        [name, Object.freeze({ caption, inverted: Boolean(inverted), yuv: Boolean(yuv) })])));
     const known = new Set(['cropX', 'cropY', ...fields.map(field => field.name)]);
 
     function convert(rgba, width, height, given = {}) {
@@ -287,5 +292,7 @@ export async function createConverter() {
         return new Uint8Array(wasm.memory.buffer, wasm.CropRgbaPixels(), PictureColumns * PictureRows * 4).slice();
     }
 
-    return Object.freeze({ options, defaults, convert, png, presets, view, loadPhoto, sizePhoto, convertPhoto, cropOfPhoto });
+    return Object.freeze({
+        options, controls, defaults, convert, png, presets, view, loadPhoto, sizePhoto, convertPhoto, cropOfPhoto,
+    });
 }

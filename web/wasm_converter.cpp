@@ -5,18 +5,17 @@
 // The JavaScript side cuts the 144 x 168 window (or the whole picture, when it is smaller) out of
 // the photo and writes it as RGBA into RegionPixels(); this side puts it under the crop window of a
 // fresh converter state, as loading a picture does, and runs Process. The options travel as one
-// 32-bit value per row of OptionFields; OptionDescription() tells the JavaScript side the rows, so
-// an option added here is known there without a second list.
+// 32-bit value per row of the option table (core/option_table.h); OptionDescription() tells the
+// JavaScript side the rows, so an option added there is known here and there without a second list.
 
 #include "c64/output_files.h"
 #include "core/converter.h"
 #include "core/crop.h"
+#include "core/option_table.h"
 #include "core/picture_view.h"
 #include "core/presets.h"
-#include "core/texts.h"
-#include "io/choice_names.h" // the names only
-#include "io/picture_fit.h"  // the scaler of vexlo's --fit and the window's picture sizes
-#include "io/plane_png.h"    // vexlo's PNG encoder
+#include "outputs/plane_png.h"   // vexlo's PNG encoder
+#include "scaling/picture_fit.h" // the scaler of vexlo's --fit and the window's picture sizes
 
 #include <emscripten/emscripten.h>
 
@@ -26,99 +25,15 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace vexlo::web {
 namespace {
 
-// One value of a choice option: its name in the options object, its caption on the page.
-struct OptionChoice {
-    std::string_view Name;
-    std::string_view Caption;
-    int Value;
-};
-
-// The window's captions, in the order of DitherMode.
-constexpr const char* DitherCaptions[] = {CustomDitherCaption, OrderedDither1Caption, OrderedDither2Caption,
-                                          NoDitherCaption, FittedDitherCaption};
-
-// A choice option's values: vexlo's names (io/choice_names.h) with the window's caption of each
-// value, the captions indexed by the value.
-template <class Value, std::size_t Count, std::size_t CaptionCount>
-constexpr std::array<OptionChoice, Count> ChoicesOf(const std::pair<std::string_view, Value> (&names)[Count],
-                                                    const char* const (&captions)[CaptionCount]) {
-    static_assert(Count == CaptionCount, "a caption for each name");
-    std::array<OptionChoice, Count> choices{};
-    for (std::size_t i = 0; i < Count; ++i) {
-        const int value = static_cast<int>(names[i].second);
-        choices[i] = {names[i].first, captions[value], value};
-    }
-    return choices;
-}
-
-constexpr auto DitherChoices = ChoicesOf(DitherNames, DitherCaptions);
-constexpr auto PaletteChoices = ChoicesOf(PaletteNames, PaletteCaptions);
-
-enum class OptionKind { Choice, Flag, Number };
-
-// One field of the options object, named as `vexlo convert` names the option (camel case, without
-// the dashes). The default is what a ConversionOptions{} holds.
-struct OptionField {
-    std::string_view Name;
-    OptionKind Kind;
-    int Minimum, Maximum; // of a number
-    std::span<const OptionChoice> Choices;
-    int (*Read)(const ConversionOptions&);
-    void (*Write)(ConversionOptions&, int value);
-};
-
-template <auto Member> int ReadMember(const ConversionOptions& options) {
-    return static_cast<int>(options.*Member);
-}
-template <auto Member> void WriteMember(ConversionOptions& options, int value) {
-    options.*Member = static_cast<std::remove_cvref_t<decltype(options.*Member)>>(value);
-}
-template <auto Member> int ReadNegated(const ConversionOptions& options) {
-    return options.*Member ? 0 : 1;
-}
-template <auto Member> void WriteNegated(ConversionOptions& options, int value) {
-    options.*Member = value == 0;
-}
-
-template <auto Member>
-constexpr OptionField Choice(std::string_view name, std::span<const OptionChoice> choices) {
-    return {name, OptionKind::Choice, 0, 0, choices, ReadMember<Member>, WriteMember<Member>};
-}
-template <auto Member> constexpr OptionField Flag(std::string_view name) {
-    return {name, OptionKind::Flag, 0, 1, {}, ReadMember<Member>, WriteMember<Member>};
-}
-// A flag that turns the member off.
-template <auto Member> constexpr OptionField NegatedFlag(std::string_view name) {
-    return {name, OptionKind::Flag, 0, 1, {}, ReadNegated<Member>, WriteNegated<Member>};
-}
-template <auto Member> constexpr OptionField Tone(std::string_view name) {
-    return {name, OptionKind::Number, ToneMinimum, ToneMaximum, {}, ReadMember<Member>, WriteMember<Member>};
-}
-
-constexpr OptionField OptionFields[] = {
-    Choice<&ConversionOptions::DitherMode>("dither", DitherChoices),
-    Choice<&ConversionOptions::Palette>("palette", PaletteChoices),
-    NegatedFlag<&ConversionOptions::YuvDistance>("rgbDistance"),
-    Flag<&ConversionOptions::SkipYuvColourReduction>("skipYuvReduction"),
-    Flag<&ConversionOptions::PreviewOnly>("previewOnly"),
-    Tone<&ConversionOptions::RedOffset>("red"),
-    Tone<&ConversionOptions::GreenOffset>("green"),
-    Tone<&ConversionOptions::BlueOffset>("blue"),
-    Tone<&ConversionOptions::Brightness>("brightness"),
-    Tone<&ConversionOptions::Contrast>("contrast"),
-};
-
-constexpr std::size_t OptionCount = std::size(OptionFields);
+constexpr std::size_t OptionCount = ConversionOptionCount;
 constexpr std::size_t RgbaBytes = std::size_t{PicturePixels} * 4;
 
 // The planes the module hands out, in this order.
@@ -157,10 +72,10 @@ void AppendJsonString(std::string& json, std::string_view text) {
     json += '"';
 }
 
-// The values of the options of `options`, in the order of OptionFields.
+// The values of the options of `options`, in the order of the option table.
 std::string OptionValuesJson(const ConversionOptions& options) {
     std::string json = "[";
-    for (const OptionField& field : OptionFields) {
+    for (const ConversionOption& field : ConversionOptionTable) {
         if (json.size() > 1) json += ',';
         json += std::to_string(field.Read(options));
     }
@@ -185,15 +100,20 @@ std::string DescribePresets() {
     return json + "]";
 }
 
-// [{"name": ..., "kind": "choice"|"flag"|"number", "default": ..., ...}, ...]: the defaults are
+// [{"name": ..., "caption": ..., "kind": "choice"|"flag"|"number", "default": ..., ...}, ...], a
+// flag with "inverted" (its control is ticked while the option is off), a YUV option with "yuv"
+// (no effect with the fitted dither): the defaults are
 // those of the window's first settings (ConversionOptions{}); the presets say where the page starts.
 std::string DescribeOptions() {
     const ConversionOptions defaults{};
     std::string json = "[";
-    for (const OptionField& field : OptionFields) {
+    for (const ConversionOption& field : ConversionOptionTable) {
         if (json.size() > 1) json += ',';
         json += "{\"name\":";
         AppendJsonString(json, field.Name);
+        json += ",\"caption\":";
+        AppendJsonString(json, field.Caption);
+        if (field.YuvMeasure) json += ",\"yuv\":true";
         const int defaultValue = field.Read(defaults);
         switch (field.Kind) {
         case OptionKind::Choice:
@@ -209,7 +129,8 @@ std::string DescribeOptions() {
             json += "],\"default\":" + std::to_string(defaultValue);
             break;
         case OptionKind::Flag:
-            json += ",\"kind\":\"flag\",\"default\":" + std::to_string(defaultValue);
+            json += ",\"kind\":\"flag\",\"inverted\":" + std::string(field.Negated ? "true" : "false") +
+                    ",\"default\":" + std::to_string(defaultValue);
             break;
         case OptionKind::Number:
             json += ",\"kind\":\"number\",\"minimum\":" + std::to_string(field.Minimum) +
@@ -263,7 +184,7 @@ void PlaneToRgba(const Plane& plane, std::array<std::uint8_t, RgbaBytes>& rgba) 
 ConversionOptions OptionsGiven() {
     ConversionOptions options;
     for (std::size_t i = 0; i < OptionCount; ++i)
-        OptionFields[i].Write(options, Buffers.OptionValues[i]);
+        ConversionOptionTable[i].Write(options, Buffers.OptionValues[i]);
     return options;
 }
 
@@ -378,7 +299,7 @@ EMSCRIPTEN_KEEPALIVE int SizePhoto(int percent) {
     Canvas = Picture{};
     CanvasIsPhoto = percent < 0;
     if (!CanvasIsPhoto) {
-        Result<Picture> fitted = FitPicture(Photo, percent);
+        Result<Picture> fitted = ScaleOntoCanvas(Photo, percent);
         if (!fitted) {
             LastError = fitted.error();
             CanvasIsPhoto = true;

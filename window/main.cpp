@@ -1,6 +1,6 @@
 // Start-up of the desktop program: the main window, the hidden About window, the event loop.
 
-#include "core/texts.h"
+#include "window/texts.h"
 #include "io/imaging/qt_imaging.h"
 #include "io/save_file.h"
 #include "window/about_window.h"

@@ -2,7 +2,7 @@
 
 #include "core/crop.h"
 #include "core/presets.h"
-#include "core/texts.h"
+#include "window/texts.h"
 #include "io/picture_loader.h"
 #include "io/save_commands.h"
 #include "window/about_window.h"
@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeySequence>
@@ -37,11 +38,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <initializer_list>
@@ -56,8 +59,11 @@ namespace {
 constexpr int ClientWidth = 860;
 constexpr int ClientHeight = 444;
 constexpr int MaximumZoom = 3;
+constexpr int OptionPanelMargin = 3; // an option's caption ends a pixel clear of its panel's frame
 constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the maximum
 constexpr qint64 FrameNanoseconds = 16'000'000;
+// Ends the name the save dialog suggests for a packed program, so that it keeps off the plain one.
+constexpr char PackedPrgNameEnding[] = "-packed.prg";
 
 template <class Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -84,11 +90,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect 
 }
 
 // Check boxes and radio buttons grow to show their whole caption where the font is wider than the
-// one the places were laid out for, as far as their panel leaves room: a pixel clear of its frame.
+// one the places were laid out for, as far as their panel leaves room: a pixel clear of its frame
+// (FitCaptions widens the panel where that is not enough).
 template <class Option>
 Option* MakeOption(QWidget* panel, const char* name, const char* caption, QRect place) {
     auto* option = new Option(QString::fromLatin1(caption), panel);
-    const int room = panel->width() - 3 - place.x();
+    const int room = panel->width() - OptionPanelMargin - place.x();
     const int width = std::max(place.width(), std::min(option->sizeHint().width(), room));
     return Place(option, name, place.x(), place.y(), width, place.height());
 }
@@ -165,6 +172,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     CreateControls();
     CreateMenu();
     ConnectHandlers();
+    state_->Worker.Start(); // a fitted Process shares its work with the second core
     ShowSourceCrop(); // SourceCrop is black at start, like the four result previews
     FlushRepaints();
     resize(minimumSizeHint());
@@ -271,6 +279,11 @@ void TForm1::CreateControls() {
     ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 382, 155, 20);
     for (const char* name : PaletteCaptions) ComboBox1->addItem(QLatin1String(name));
 
+    FitCaptions({{panel3, {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5}, {}},
+                 {panel7, {CheckBox2, CheckBox4}, {PictureSize, ComboBox1}},
+                 {panel8, {CheckBox3}, {Button2, BestPictureButton}}},
+                panel9);
+
     ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", 2, 403, 856, 16);
     ProgressBar1->setRange(0, ProgressRange);
     ProgressBar1->setValue(0);
@@ -313,19 +326,58 @@ void TForm1::CreateControls() {
 
     new CropGestures(Image1, [this](QPoint moved) { DragCrop(moved); },
                      [this](int steps) { PictureSize->Step(steps); });
-    live_ = new LiveProcess([this] { RunCommand(&TForm1::Button1Click); }, this);
+    live_ = new LiveProcess(
+        *state_, [this] { return OptionsFromControls(); }, *this, *this,
+        [this] {
+            previewsShowProcess_ = true;
+            FlushRepaints();
+        },
+        this);
+    live_->setObjectName(QStringLiteral("LiveProcess"));
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilters({QLatin1String(OpenPicturesFilter), QLatin1String(OpenAllFilesFilter)});
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog); // asks before replacing a file
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
+}
+
+// The places were laid out for a font whose captions fit them. Where the window's font draws a
+// caption wider, its option panel grows by what the widest caption needs (the controls under it
+// with it), the panels after it move right, and the tone panel at the row's end gives up the room
+// from its sliders. With captions that fit, nothing moves.
+void TForm1::FitCaptions(std::initializer_list<OptionColumn> columns, QFrame* tonePanel) {
+    int shift = 0;
+    for (const OptionColumn& column : columns) {
+        QFrame* panel = column.Panel;
+        int needed = panel->width();
+        for (QAbstractButton* option : column.Options)
+            needed = std::max(needed, option->x() + option->sizeHint().width() + OptionPanelMargin);
+        const int grow = needed - panel->width();
+        for (QWidget* control : column.Under) {
+            control->move(control->x() + shift, control->y());
+            control->resize(control->width() + grow, control->height());
+        }
+        panel->setGeometry(panel->x() + shift, panel->y(), needed, panel->height());
+        for (QAbstractButton* option : column.Options)
+            option->resize(std::max(option->width(), std::min(option->sizeHint().width(),
+                                                              needed - OptionPanelMargin - option->x())),
+                           option->height());
+        shift += grow;
+    }
+    if (shift == 0) return;
+    tonePanel->setGeometry(tonePanel->x() + shift, tonePanel->y(), tonePanel->width() - shift, tonePanel->height());
+    for (QSlider* slider : tonePanel->findChildren<QSlider*>(QString(), Qt::FindDirectChildrenOnly))
+        slider->resize(slider->width() - shift, slider->height());
+    for (QLabel* readout : tonePanel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (readout->objectName().endsWith(QLatin1String("Value"))) readout->move(readout->x() - shift, readout->y());
 }
 
 void TForm1::CreateMenu() {
@@ -368,8 +420,12 @@ void TForm1::CreateMenu() {
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom)));
         ZoomGroup->addAction(action);
         ZoomActions[static_cast<std::size_t>(zoom - 1)] = action;
-        connect(action, &QAction::triggered, this, [this, zoom] { SetZoom(zoom); });
+        connect(action, &QAction::triggered, this, [this, zoom] {
+            if (ZoomFits(zoom)) SetZoom(zoom);
+            else ZoomActions[static_cast<std::size_t>(zoom_ - 1)]->setChecked(true);
+        });
     }
+    connect(view, &QMenu::aboutToShow, this, &TForm1::ShowZoomChoices);
     About1 = item(mainMenu->addAction(QLatin1String(AboutMenuCaption)), "About1");
 
     // The desktop's usual keys, shown in the menu.
@@ -412,6 +468,13 @@ void TForm1::ConnectHandlers() {
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ControlsChanged);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
+    // The YUV options do nothing for the fitted dither: greyed out while it is chosen.
+    connect(RadioButton5, &QRadioButton::toggled, this, [this](bool fitted) {
+        for (QCheckBox* option : {CheckBox2, CheckBox4}) {
+            option->setEnabled(!fitted);
+            option->setToolTip(fitted ? QLatin1String(NoEffectWithFittedToolTip) : QString());
+        }
+    });
     connect(LiveCheckBox, &QCheckBox::toggled, this, [this](bool live) {
         if (live)
             ControlsChanged();
@@ -429,12 +492,21 @@ template <class Handler> void TForm1::RunCommand(Handler handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        FlushRepaints();
-        dialogs_.ShowErrorBox(this, QString::fromUtf8(error.what()));
+        ShowError(QString::fromUtf8(error.what()));
     } catch (...) {
-        FlushRepaints();
-        dialogs_.ShowErrorBox(this, QString());
+        ShowError(QString());
     }
+}
+
+// The error box. A status line that tells of an earlier failure ("Not loaded: notes.jpg") would
+// read as the cause of this one: it tells of this one instead.
+void TForm1::ShowError(const QString& message) {
+    if (statusShowsFailure_) {
+        SetStatusText(message.section(QLatin1Char('\n'), 0, 0).toStdString());
+        statusShowsFailure_ = true;
+    }
+    FlushRepaints();
+    dialogs_.ShowErrorBox(this, message);
 }
 
 void TForm1::ShowOptions(const ConversionOptions& options) {
@@ -491,8 +563,7 @@ void TForm1::OpenFile(const QString& path) {
     const Result<OpenedPicture> opened =
         OpenPicture(*state_, LocalPath(path), PictureTypeTest::Window, *this, *this);
     if (!opened) {
-        FlushRepaints();
-        dialogs_.ShowErrorBox(this, QString::fromStdString(opened.error()));
+        ShowError(QString::fromStdString(opened.error()));
         return;
     }
     if (opened->Outcome == LoadOutcome::Ignored) { // no picture: the status line says so
@@ -520,8 +591,7 @@ void TForm1::OpenFile(const QString& path) {
         try {
             ApplyPictureSize(percent, true);
         } catch (const std::exception& error) {
-            FlushRepaints();
-            dialogs_.ShowErrorBox(this, QString::fromUtf8(error.what()));
+            ShowError(QString::fromUtf8(error.what()));
         }
     }
     FlushRepaints();
@@ -604,6 +674,7 @@ void TForm1::SetZoom(int zoom) {
     zoom_ = zoom;
     dragRemainder_ = {};
     ArrangeControls();
+    ShowZoomChoices();
 }
 
 // The controls' places at the zoom: at 1 those of the table in CreateControls.
@@ -622,7 +693,48 @@ void TForm1::ArrangeControls() {
     centralWidget()->setMinimumSize(client_->size());
     layout()->activate();
     resize(minimumSizeHint());
+    KeepOnScreen();
     ShowCommandLine();
+}
+
+// The window's smallest frame at `zoom`: what it is at this zoom, grown or shrunk by the pictures.
+bool TForm1::ZoomFits(int zoom) const {
+    if (zoom == 1) return true; // the smallest there is
+    const QScreen* shownOn = screen();
+    if (!shownOn) return true;
+    const QSize frame = frameGeometry().size() - size();
+    const QSize growth(5 * PictureColumns * (zoom - zoom_), PictureRows * (zoom - zoom_));
+    const QSize needed = minimumSizeHint() + frame + growth;
+    const QSize available = shownOn->availableGeometry().size();
+    return needed.width() <= available.width() && needed.height() <= available.height();
+}
+
+void TForm1::ShowZoomChoices() {
+    const char* captions[] = {Zoom1MenuCaption, Zoom2MenuCaption, Zoom3MenuCaption};
+    for (int zoom = 1; zoom <= MaximumZoom; ++zoom) {
+        QAction* action = ZoomActions[static_cast<std::size_t>(zoom - 1)];
+        const bool fits = zoom == zoom_ || ZoomFits(zoom);
+        action->setEnabled(fits);
+        action->setText(QLatin1String(captions[zoom - 1]) + (fits ? QString() : QLatin1String(ZoomTooLargeSuffix)));
+    }
+}
+
+void TForm1::KeepOnScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn || !isVisible()) return;
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint place = frame.topLeft();
+    place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - frame.width())));
+    place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
+    if (place != frame.topLeft()) move(place);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &TForm1::ShowZoomChoices, Qt::UniqueConnection);
+    ShowZoomChoices();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -684,19 +796,27 @@ void TForm1::ExportPngClick(int scale) {
 // A file that holds a picture is refused (SaveOutput) with an error box that says why; a PNG
 // export may replace a PNG.
 void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
+    live_->Settle([this] { Button1Click(); }); // a save takes the conversion of the settings shown
     if (state_->ConversionReady == 0) {
         SetStatusText(NothingToSaveStatus);
         FlushRepaints();
         return;
     }
     SaveDialog1->setNameFilter(filter);
-    if (const QString folder = LastFolder(DialogFolder::Save); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
+    // The opened picture's name with the file's own ending, in the folder saved to last (at first
+    // the picture's own): never the name saved last, which belonged to another picture.
+    const QFileInfo opened(openedPath_);
+    const QString folder = LastFolder(DialogFolder::Save);
+    SaveDialog1->setDirectory(folder.isEmpty() ? opened.absolutePath() : folder);
+    const std::string_view endingText = form.PackPrg ? std::string_view(PackedPrgNameEnding) : InfoOf(kind).Suffix;
+    const QString ending = QString::fromLatin1(endingText.data(), static_cast<qsizetype>(endingText.size()));
+    SaveDialog1->selectFile(opened.completeBaseName() + ending);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);
     if (!path) return;
     RememberFolder(DialogFolder::Save, *path);
     const Result<SaveOutcome> saved = SaveOutput(*state_, kind, LocalPath(*path), form);
     if (!saved) {
-        dialogs_.ShowErrorBox(this, QString::fromStdString(saved.error()));
+        ShowError(QString::fromStdString(saved.error()));
         return;
     }
     SetStatusText(SavedStatus + path->toStdString());
@@ -731,6 +851,7 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::SetStatusText(std::string_view text) {
+    statusShowsFailure_ = text.starts_with(NotAPictureStatusPrefix);
     const QString status = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     StatusPanel->setText(status);
     emit StatusTextChanged(status);

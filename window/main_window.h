@@ -4,29 +4,33 @@
 // previews.
 
 #include "core/converter.h"
-#include "io/outputs.h"
+#include "outputs/outputs.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QComboBox;
 class QRadioButton;
 class QScrollBar;
+class QShowEvent;
 class QSlider;
 class QStatusBar;
 
@@ -63,6 +67,8 @@ public:
     void SetPictureSizePercent(std::optional<int> percent);
     int Zoom() const { return zoom_; }
     void SetZoom(int zoom);
+    // Whether the window at `zoom` fits the available area of the screen it is on.
+    bool ZoomFits(int zoom) const;
 
     // The vexlo command line that converts as the window's current settings do; empty before a
     // picture is loaded.
@@ -105,6 +111,7 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // A control's place at zoom 1, and how it moves when the pictures grow: by half picture widths
@@ -118,12 +125,25 @@ private:
         bool Taller = false;
     };
 
+    // An option panel, its options, and the controls under it that keep its width.
+    struct OptionColumn {
+        QFrame* Panel;
+        std::vector<QAbstractButton*> Options;
+        std::vector<QWidget*> Under;
+    };
+
     void CreateControls();
+    void FitCaptions(std::initializer_list<OptionColumn> columns, QFrame* tonePanel);
     void CreateMenu();
     void ConnectHandlers();
     void RunCommand(void (TForm1::*handler)());
     template <class Handler> void RunCommand(Handler handler);
+    void ShowError(const QString& message);
     void ArrangeControls();
+    // Greys out the zooms whose window would not fit the screen, and says so in the menu.
+    void ShowZoomChoices();
+    // Moves the window as far as it takes to lie on its screen's available area.
+    void KeepOnScreen();
     void ControlsChanged();
     void ShowCommandLine();
     void ShowCropScrollBars();
@@ -147,6 +167,7 @@ private:
     QString openedPath_;
     bool previewsShowProcess_ = false; // a Process has run since the last Open
     bool settingCrop_ = false;         // the window moves the scroll bars itself: no change of the user's
+    bool statusShowsFailure_ = false;  // the status line tells of a file that did not load, or an error
     int zoom_ = 1;
     QPoint dragRemainder_; // mouse movement short of a whole picture pixel at the zoom
     QWidget* client_ = nullptr;

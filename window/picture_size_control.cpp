@@ -1,7 +1,7 @@
 #include "window/picture_size_control.h"
 
-#include "core/texts.h"
-#include "io/picture_fit.h"
+#include "window/texts.h"
+#include "scaling/picture_fit.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

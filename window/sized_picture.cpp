@@ -1,7 +1,7 @@
 #include "window/sized_picture.h"
 
 #include "core/crop.h"
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
 
 #include <algorithm>

@@ -23,6 +23,9 @@ public:
     virtual void ShowErrorBox(QWidget* parent, const QString& message) = 0;
 };
 
+// Hides what a file dialog may leave on the screen once it has returned (the name completion's popup).
+void CloseNameCompletion(QFileDialog& dialog);
+
 // The real dialogs on the screen.
 class DesktopDialogs final : public WindowDialogs {
 public:

@@ -6,5 +6,4 @@ const ImagingFunctions& QtImaging() {
     static constexpr ImagingFunctions functions{&DecodeQtPictureFile, &DecodeQtPictureBytes};
     return functions;
 }
-
 } // namespace vexlo

@@ -1,7 +1,7 @@
 #pragma once
 // Qt's side of the picture work: QtGui's image reader for BMP and PNG, needing no application
-// object. The window, the tests and the tools install this table (InstallImaging);
-// the command line's module wraps it.
+// object. It is the table of every program that links this library (ProgramImaging): the window,
+// the tests and the tools; the command line's module wraps it.
 
 #include "io/imaging_functions.h"
 

@@ -5,6 +5,7 @@
 // (size limit, pixel data present), and the reader decodes into a picture we cleared to colour 0.
 
 #include "io/imaging/qt_imaging.h"
+#include "scaling/size_limit.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -124,7 +125,7 @@ Result<BmpHeader> ReadBmpHeader(const QByteArray& bytes, std::int64_t fileSize, 
         return Outcome::Failure("unsupported BMP file: compression " + std::to_string(compression) +
                                 " with " + std::to_string(bitsPerPixel) + " bits per pixel");
     height = std::abs(height);
-    if (const Result<void> size = CheckPictureSize(width, height, byteLimit); !size)
+    if (const Result<void> size = CheckPictureLimit(width, height, byteLimit); !size)
         return Outcome::Failure(size.error());
 
     if (pixelOffset > fileSize)
@@ -279,7 +280,7 @@ Result<DecodedPicture> DecodeQtPicture(QIODevice& device, std::int64_t size, Pic
             return Outcome::Failure(name + ": " + chunks.error());
         if (const QSize declared = reader.size(); declared.isValid())
             if (const Result<void> declaredSize =
-                    CheckPictureSize(declared.width(), declared.height(), byteLimit);
+                    CheckPictureLimit(declared.width(), declared.height(), byteLimit);
                 !declaredSize)
                 return Outcome::Failure(name + ": " + declaredSize.error());
     }
@@ -291,7 +292,8 @@ Result<DecodedPicture> DecodeQtPicture(QIODevice& device, std::int64_t size, Pic
     } catch (const std::bad_alloc&) {
         return Outcome::Failure(name + ": not enough memory to decode the picture");
     }
-    if (const Result<void> imageSize = CheckPictureSize(image.width(), image.height(), byteLimit); !imageSize)
+    if (const Result<void> imageSize = CheckPictureLimit(image.width(), image.height(), byteLimit);
+        !imageSize)
         return Outcome::Failure(name + ": " + imageSize.error());
 
     DecodedPicture decoded;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +205,8 @@ TEST(DiskImage, FilesReadBackWhole) {
     }
     EXPECT_EQ(disk.Entries[8].Blocks, 121); // the plain program
     EXPECT_EQ(disk.BlocksFree, 664 - blocks);
+    const auto image = Build(Header("MIXED", "MX"), files);
+    EXPECT_EQ(ProgramsOnDisk(*image), files.Contents); // as vexlo compare reads them
 
     Files full;
     full.Add("MOST", Noise(600 * 254, 4));
@@ -211,6 +214,43 @@ TEST(DiskImage, FilesReadBackWhole) {
     const ReadDisk fullDisk = ReadDiskImage(*Build(Header("FULL", "00"), full));
     EXPECT_EQ(fullDisk.BlocksFree, 0);
     EXPECT_EQ(fullDisk.Entries[1].Contents, full.Contents[1]);
+}
+
+// A damaged image gives the files that can still be read whole, and never reads beyond it.
+TEST(DiskImage, ProgramsOnADamagedDiskAreLeftOut) {
+    Files files;
+    files.Add("FIRST", Noise(600, 11));
+    files.Add("SECOND", Noise(300, 12));
+    const auto image = Build(Header("DAMAGED", "00"), files);
+    const ReadDisk disk = ReadDiskImage(*image);
+    ASSERT_EQ(disk.Entries.size(), 2u);
+    struct Case {
+        const char* What;
+        std::function<void(DiskImage&)> Damage;
+        std::vector<Bytes> Programs;
+    };
+    // The link bytes at the start of a block.
+    const auto link = [](DiskImage& d, Block block, int track, int sector) {
+        d[SectorOffset(block)] = static_cast<std::uint8_t>(track);
+        d[SectorOffset(block) + 1] = static_cast<std::uint8_t>(sector);
+    };
+    const Entry& first = disk.Entries[0];
+    const Entry& second = disk.Entries[1];
+    const Case cases[] = {
+        {"a link back into the file",
+         [&](DiskImage& d) { link(d, first.Chain[1], first.First.first, first.First.second); },
+         {files.Contents[1]}},
+        {"a link off the disk", [&](DiskImage& d) { link(d, second.Chain[0], 36, 0); }, {files.Contents[0]}},
+        {"a sector beyond its track", [&](DiskImage& d) { link(d, second.Chain[0], 31, 17); }, {files.Contents[0]}},
+        {"a directory that links to itself", [&](DiskImage& d) { link(d, {18, 1}, 18, 1); }, files.Contents},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto damaged = std::make_unique<DiskImage>(*image);
+        c.Damage(*damaged);
+        EXPECT_EQ(ProgramsOnDisk(*damaged), c.Programs);
+    }
+    EXPECT_TRUE(ProgramsOnDisk(std::span(*image).first(DiskImageSize - 1)).empty());
 }
 
 TEST(DiskImage, FitCountsBlocksAndEntries) {

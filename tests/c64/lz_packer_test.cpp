@@ -171,6 +171,10 @@ TEST(LzPacker, RoundTripsAndReportsTheInPlaceLead) {
         EXPECT_TRUE(decoded.Output == c.Input);
         EXPECT_EQ(stream.InPlaceLead, decoded.InPlaceLead);
         EXPECT_LE(stream.Size, static_cast<int>(c.Input.size()) + 8);
+        // The library's own unpacker (vexlo compare reads packed programs with it) agrees.
+        Bytes unpacked(c.Input.size());
+        EXPECT_TRUE(UnpackLz({stream.Bytes.data(), static_cast<std::size_t>(stream.Size)}, unpacked));
+        EXPECT_TRUE(unpacked == c.Input);
     }
     EXPECT_LT(packer.Pack(longRuns).Size, 20);
     EXPECT_LE(packer.Pack(Noise(LzMaxInputSize, 4)).Size, LzMaxInputSize + 4); // one run: a 29-bit count
@@ -192,6 +196,37 @@ TEST(LzPacker, PlainProgramsRoundTrip) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// A stream that does not fill its output exactly is refused, never read or written beyond.
+TEST(LzPacker, UnpackRefusesStreamsThatDoNotFitTheOutput) {
+    Packer packer;
+    Bytes input = Noise(900, 6);
+    input.insert(input.end(), input.begin() + 10, input.begin() + 400);
+    const LzStream& packed = packer.Pack(input);
+    const Bytes stream(packed.Bytes.begin(), packed.Bytes.begin() + packed.Size);
+    struct Case {
+        const char* What;
+        Bytes Stream;
+        std::size_t OutputSize;
+    };
+    // Bits 0 (a run of 1), 1 (a new offset), 0 (high part 1), 0 (length 2); 'a'; low part 0: offset 256.
+    const Bytes matchBeforeTheStart{0x40, 'a', 0x00};
+    const Case cases[] = {
+        {"cut short", Bytes(stream.begin(), stream.end() - 40), input.size()},
+        {"output too short for it", stream, input.size() - 1},
+        {"a match before the start", matchBeforeTheStart, 8},
+        {"nothing", {}, 4},
+        {"no output", stream, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Bytes output(c.OutputSize);
+        EXPECT_FALSE(UnpackLz(c.Stream, output));
+    }
+    Bytes output(input.size() + 1);
+    const bool longer = UnpackLz(stream, output); // the stream ends before the output is full
+    EXPECT_FALSE(longer);
 }
 
 TEST(LzPacker, RejectsEmptyAndOversizedInput) {

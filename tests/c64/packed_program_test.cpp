@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -148,6 +149,37 @@ TEST(PackedProgram, UnpacksIncompressibleProgramsExactly) {
     const Bytes small = MakePackedPrg(*emptyPicture);
     EXPECT_LT(small.size(), 2500u); // mostly the display program
     ExpectUnpackedExactly(*emptyPicture, small);
+}
+
+// Read back without running it (vexlo compare does): the plain program, or nothing for bytes that
+// are not a whole packed program of ours.
+TEST(PackedProgram, UnpackedWithoutRunningIt) {
+    const auto plain = PlainOfBank(6);
+    const Bytes file = MakePackedPrg(*plain);
+    const std::optional<PrgFile> unpacked = UnpackedPrgFile(file);
+    ASSERT_TRUE(unpacked.has_value());
+    EXPECT_TRUE(*unpacked == *plain);
+    struct Case {
+        const char* What;
+        Bytes File;
+    };
+    Bytes otherHead = file;
+    otherHead[4] ^= 1; // the BASIC line
+    // A byte of the unpacker changed (built anew: GCC 12 warns falsely of a write into the copy).
+    Bytes otherUnpacker(file.begin(), file.end() - 20);
+    otherUnpacker.push_back(static_cast<std::uint8_t>(*(file.end() - 20) ^ 0x40));
+    otherUnpacker.insert(otherUnpacker.end(), file.end() - 19, file.end());
+    Bytes damagedStream = file;
+    damagedStream.erase(damagedStream.begin() + 600, damagedStream.begin() + 700);
+    const Case cases[] = {
+        {"the plain program", Bytes(plain->begin(), plain->end())},
+        {"another head", otherHead},
+        {"another unpacker", otherUnpacker},
+        {"a stream cut in its middle", damagedStream},
+        {"the head alone", Bytes(file.begin(), file.begin() + 60)},
+        {"nothing", {}},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(UnpackedPrgFile(c.File).has_value()) << c.What;
 }
 
 TEST(PackedProgram, BuildRewritesAUsedBufferTheSameWay) {

@@ -82,5 +82,49 @@ TEST(PetsciiName, RepeatedNamesBecomeUnique) {
     }
 }
 
+// Long names cut to the same 16 characters keep what tells them apart: their first word and their
+// differing end, with as many whole words of the shared middle as fit.
+TEST(PetsciiName, LongNamesOfADiskKeepTheirDistinguishingEnds) {
+    struct Case {
+        const char* What;
+        std::vector<std::string> FileNames, Names; // Names as PetsciiNameText shows them, before MakeNamesUnique
+    };
+    const Case cases[] = {
+        {"camera names differing at the end",
+         {"IMG_20240512_143011.jpg", "IMG_20240512_143059.jpg", "IMG_20240512_143105.jpg"},
+         {"IMG-143011", "IMG-143059", "IMG-143105"}},
+        {"as many shared words as fit",
+         {"holiday in italy beach 01.jpg", "holiday in italy beach 02.jpg"},
+         {"HOLIDAY BEACH 01", "HOLIDAY BEACH 02"}},
+        {"a lone long name is cut as before",
+         {"IMG_20240512_143011.jpg", "photo.jpg"},
+         {"IMG-20240512-143", "PHOTO"}},
+        {"names whose cut differs are cut as before",
+         {"IMG_20240512_143011.jpg", "IMG_20240513_143011.jpg"},
+         {"IMG-20240512-143", "IMG-20240513-143"}},
+        {"a short differing end after many words",
+         {"IMG_20240512_143011_very_long_tail_a.jpg", "IMG_20240512_143011_very_long_tail_b.jpg"},
+         {"IMG-LONG-TAIL-A", "IMG-LONG-TAIL-B"}},
+        {"a differing end too long to keep: cut, for MakeNamesUnique to number",
+         {"IMG_20240512_143011_very_long_tail.jpg", "IMG_20240512_143059_very_long_tail.jpg"},
+         {"IMG-20240512-143", "IMG-20240512-143"}},
+        {"no first word to keep apart from the rest",
+         {"abcdefghijklmnopq1.jpg", "abcdefghijklmnopq2.jpg"},
+         {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"}},
+        {"the same name in two folders", {"IMG_20240512_143011.jpg", "IMG_20240512_143011.jpg"},
+         {"IMG-20240512-143", "IMG-20240512-143"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::vector<PetsciiNameResult> results = PetsciiNamesFromFileNames(c.FileNames);
+        std::vector<std::string> names;
+        for (const PetsciiNameResult& result : results) {
+            names.push_back(PetsciiNameText(result.Name));
+            EXPECT_LE(result.Name.Length, PetsciiNameMaxLength);
+        }
+        EXPECT_EQ(names, c.Names);
+    }
+}
+
 } // namespace
 } // namespace vexlo

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -126,6 +127,26 @@ TEST(SlideshowProgram, IsThePrgsDisplayProgramButForItsTwoJumps) {
     const int watch = at(IdleJump + 1) | at(IdleJump + 2) << 8;
     EXPECT_GE(watch, SlideshowDriverStart);
     EXPECT_LT(watch, end);
+}
+
+// A picture file read back without a C64 (vexlo compare does): the bank and the overlay colour of
+// its .prg; a file of anything else is none.
+TEST(SlideshowProgram, PictureFilesReadBackAsTheirPrg) {
+    const auto plain = NoisePlain(21, 13);
+    const auto work = std::make_unique<PackedPrgWorkspace>();
+    const Bytes file = MakeSlideshowPicture(*plain, *work);
+    const std::optional<LoadedPrg> shown = LoadSlideshowPicture(file);
+    const std::optional<LoadedPrg> fromPrg = LoadPrgFile(*plain);
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_TRUE(fromPrg.has_value());
+    EXPECT_EQ(shown->OverlayColour, 13);
+    EXPECT_TRUE(std::equal(shown->Memory.begin() + VicBankStart, shown->Memory.begin() + VicBankStart + VicBankSize,
+                           fromPrg->Memory.begin() + VicBankStart));
+    Bytes cut(file.begin(), file.end() - 10);
+    Bytes elsewhere = file;
+    elsewhere[1] = 0x90;
+    for (const Bytes& other : {cut, elsewhere, Bytes(plain->begin(), plain->end()), Bytes{0x00, 0x80}})
+        EXPECT_FALSE(LoadSlideshowPicture(other).has_value());
 }
 
 TEST(SlideshowProgram, RefusesWhatItCannotShow) {

@@ -169,13 +169,16 @@ TEST(CliDisk, EveryProgramInInputOrderUnderTheInputsNames) {
         for (std::size_t i = 0; i < c.Programs.size(); ++i)
             EXPECT_EQ(disk.Entries[i].Contents, ReadBytes(scratch.Path() / c.Programs[i])) << c.Programs[i];
 
-        // Names PETSCII cannot hold, and names made unique, are said; the disk has a line of its own.
-        const std::vector<std::string> warnings = run.ErrLines();
-        ASSERT_EQ(warnings.size(), 2u) << run.Err;
-        EXPECT_NE(warnings[0].find("on the disk as \"CAFE TILES\" (characters that PETSCII lacks replaced)"),
+        // Names PETSCII cannot hold, and names made unique, are said in one line; the disk has a
+        // line of its own.
+        const std::vector<std::string> messages = run.ErrLines();
+        ASSERT_EQ(messages.size(), 1u) << run.Err;
+        EXPECT_NE(messages[0].find(c.Disk + ": 2 names changed: "), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("on the disk as \"CAFE TILES\" (characters that PETSCII lacks replaced)"),
                   std::string::npos)
-            << warnings[0];
-        EXPECT_NE(warnings[1].find("on the disk as \"BEACH-1\""), std::string::npos) << warnings[1];
+            << messages[0];
+        EXPECT_NE(messages[0].find("on the disk as \"BEACH-1\""), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find("warning"), std::string::npos) << messages[0];
         const std::vector<std::string> lines = run.OutLines();
         ASSERT_EQ(lines.size(), inputs.size() + 1) << run.Out;
         EXPECT_EQ(lines.back(),
@@ -264,7 +267,7 @@ TEST(CliDisk, RefusalsLeaveTheOldImage) {
     EXPECT_EQ(partly.ExitCode, 1);
     EXPECT_EQ(EntryNames(ReadDiskFile(scratch.Path() / "old.d64")),
               (std::vector<std::string>{"PHOTO", "ASTRONAUT-PORTRA"}));
-    EXPECT_NE(partly.Out.find("2 programs (1 failed inputs left out)"), std::string::npos) << partly.Out;
+    EXPECT_NE(partly.Out.find("2 programs (1 failed input left out)"), std::string::npos) << partly.Out;
 }
 
 // A picture is saved when its disk is: a disk that could not be written leaves every picture meant

@@ -1,5 +1,6 @@
 // vexlo info: each kind of file as the window takes it (by its first bytes, by content, or not at
-// all) and by content, its upright size, its Exif orientation and the crop range.
+// all) and as vexlo reads it, its upright size, its Exif orientation and the crop range; the text
+// form says what each does with the file.
 
 #include "cli_support.h"
 
@@ -96,39 +97,46 @@ TEST(CliInfo, TextFormForSeveralFiles) {
     const std::string bmp = CorpusFile("photos/debian_emblem_red_flat_24bit_256x256.bmp").string();
     const std::string text = scratch / "notes.txt";
     const std::string missing = CorpusFile("no_such_file.jpg").string();
-    const CliRun run = RunVexlo({"info", jpeg, jfif, camera, missing, bmp, text});
+    const std::string startsWithB = CorpusFile("other/text_starts_with_B.txt").string();
+    const CliRun run = RunVexlo({"info", jpeg, jfif, camera, missing, bmp, text, startsWithB});
     EXPECT_EQ(run.ExitCode, 1);
     const std::vector<std::string> expected{
         jpeg,
-        "  window test:  JPEG, by content (bytes 0 and 6 pass it over)",
-        "  content test: JPEG",
+        "  window:       opens it as a JPEG picture",
+        "  vexlo:        reads it as a JPEG picture",
         "  size:         400 x 600 pixels",
         "  orientation:  6, applied (turned upright)",
         "  crop range:   X 0..256, Y 0..432",
         jfif,
-        "  window test:  JPEG",
-        "  content test: JPEG",
+        "  window:       opens it as a JPEG picture",
+        "  vexlo:        reads it as a JPEG picture",
         "  size:         400 x 600 pixels",
         "  orientation:  8, applied (turned upright)",
         "  crop range:   X 0..256, Y 0..432",
         camera,
-        "  window test:  JPEG, by content (bytes 0 and 6 pass it over)",
-        "  content test: JPEG",
+        "  window:       opens it as a JPEG picture",
+        "  vexlo:        reads it as a JPEG picture",
         "  size:         600 x 400 pixels",
         "  orientation:  1, followed (stored upright)",
         "  crop range:   X 0..456, Y 0..232",
         missing,
         bmp,
-        "  window test:  BMP",
-        "  content test: BMP",
+        "  window:       opens it as a BMP picture",
+        "  vexlo:        reads it as a BMP picture",
         "  size:         256 x 256 pixels",
         "  crop range:   X 0..112, Y 0..88",
         text,
-        "  window test:  none (the window loads nothing and says so)",
-        "  content test: unsupported",
+        "  window:       does not open it (its status line says it is no JPEG, BMP or PNG picture)",
+        "  vexlo:        cannot read it (it is no JPEG, BMP or PNG picture)",
+        startsWithB, // the window takes a 'B' at its start for a BMP
+        "  window:       tries it as a BMP picture and shows an error box",
+        "  vexlo:        cannot read it (it is no JPEG, BMP or PNG picture)",
     };
     EXPECT_EQ(run.OutLines(), expected);
-    ASSERT_EQ(run.ErrLines().size(), 2u) << run.Err;
+    // No word of how the window tells the types apart: what it does is enough.
+    for (const char* internal : {"bytes 0 and 6", "window test", "content test", "by content"})
+        EXPECT_EQ(run.Out.find(internal), std::string::npos) << internal;
+    ASSERT_EQ(run.ErrLines().size(), 3u) << run.Err;
     EXPECT_NE(run.Err.find(missing + ": cannot open"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find(text + ": unsupported picture format"), std::string::npos) << run.Err;
 }

@@ -101,6 +101,48 @@ TEST(CliJson, FitAndPreviewOnlyAreReported) {
     EXPECT_TRUE(objects[0]["total_error"].isNull());
 }
 
+// The fitted dither has no cell error list and ignores the YUV options: it reports its own error
+// measure, and the options that do nothing as null.
+TEST(CliJson, FittedReportsItsOwnErrorAndNoYuvOptions) {
+    ScratchFolder scratch;
+    const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
+    const CliRun run = RunVexlo({"convert", photo, "--preset", "original", "--dither", "fitted", "--palette", "colodore",
+                                 "--skip-yuv-reduction", "--crop", "0,0",
+                                 "-o", scratch / "fitted.prg", "--json"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<QJsonObject> objects = ParseLines(run);
+    ASSERT_EQ(objects.size(), 1u);
+    const QJsonObject options = objects[0]["options"].toObject();
+    EXPECT_EQ(options["dither"].toString(), "fitted");
+    EXPECT_TRUE(options["yuv_distance"].isNull());
+    EXPECT_TRUE(options["skip_yuv_reduction"].isNull());
+    EXPECT_TRUE(objects[0]["total_error"].isNull());
+
+    ConversionJob job;
+    job.Input = photo;
+    job.Crop = {false, 0, 0};
+    job.Options.DitherMode = DitherMode::Fitted;
+    job.Options.Palette = PaletteChoice::Colodore;
+    auto state = std::make_unique<ConverterState>();
+    NullProgressReporter reporter;
+    NullPreviewDisplay display;
+    const ConversionReport report = RunConversionJob(*state, job, reporter, display);
+    ASSERT_TRUE(report.Succeeded());
+    ASSERT_TRUE(report.FittedError.has_value());
+    EXPECT_GT(*report.FittedError, 0);
+    EXPECT_EQ(objects[0]["perceptual_error"].toInteger(-1), *report.FittedError);
+
+    // Other dithers keep their keys as they were.
+    const CliRun custom =
+        RunVexlo({"convert", photo, "--dither", "custom", "-o", scratch / "custom.prg", "--json"});
+    ASSERT_EQ(custom.ExitCode, 0) << custom.Err;
+    const std::vector<QJsonObject> customObjects = ParseLines(custom);
+    ASSERT_EQ(customObjects.size(), 1u);
+    EXPECT_FALSE(customObjects[0].contains("perceptual_error"));
+    EXPECT_TRUE(customObjects[0]["total_error"].isDouble());
+    EXPECT_TRUE(customObjects[0]["options"].toObject()["yuv_distance"].isBool());
+}
+
 TEST(CliJson, FitPercentageReportsItsSizesAndScale) {
     const std::string photo = CorpusFile("photos/mate_dune_landscape_1680x1050.jpg").string();
     for (const bool fullDecode : {false, true}) {

@@ -5,7 +5,7 @@
 
 #include "support/crafted_files.h"
 
-#include "io/outputs.h"
+#include "outputs/outputs.h"
 #include "io/picture_loader.h"
 
 #include <sys/resource.h>

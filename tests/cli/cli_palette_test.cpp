@@ -52,7 +52,7 @@ TEST(CliPalette, PicturesShowThePaletteAndThePrgShowsTheFinalPicture) {
         const CliRun shown = RunVexlo({"compare", scratch / (name + "-final.png"), scratch / (name + ".prg"),
                                        "--palette", name, "--sigma", "0"});
         ASSERT_EQ(shown.ExitCode, 0) << shown.Err;
-        EXPECT_EQ(shown.Out, "0.0000\n");
+        EXPECT_EQ(shown.Out, "mean CIEDE2000 0.00 (sigma 0, shown in " + name + ")\n");
     }
     EXPECT_NE(ColoursIn(scratch / "classic-final.png"), ColoursIn(scratch / "colodore-final.png"));
 }
@@ -63,7 +63,7 @@ TEST(CliPalette, TheFittedDitherWritesAPrgThatShowsItsFinalPicture) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const CliRun shown = RunVexlo({"compare", scratch / "fitted-final.png", scratch / "fitted.prg", "--sigma", "0"});
     ASSERT_EQ(shown.ExitCode, 0) << shown.Err;
-    EXPECT_EQ(shown.Out, "0.0000\n");
+    EXPECT_EQ(shown.Out, "mean CIEDE2000 0.00 (sigma 0, shown in colodore)\n");
     EXPECT_TRUE(SamePixels(scratch / "fitted-c64.png", scratch / "fitted-final.png"));
 }
 
@@ -91,7 +91,7 @@ TEST(CliPalette, ComparePaletteOnlyColoursAPrg) {
     const CliRun refused =
         RunVexlo({"compare", Dune, scratch / "run-final.png", "--crop", "600,200", "--palette", "pepto"});
     EXPECT_EQ(refused.ExitCode, 1);
-    EXPECT_NE(refused.Err.find("--palette colours a .prg file"), std::string::npos) << refused.Err;
+    EXPECT_NE(refused.Err.find("--palette colours a .prg or .d64 file"), std::string::npos) << refused.Err;
     // Without --palette a .prg is shown in colodore, what a real C64 shows: not the classic picture.
     const CliRun real = RunVexlo({"compare", scratch / "run-final.png", scratch / "run.prg", "--json"});
     ASSERT_EQ(real.ExitCode, 0) << real.Err;

@@ -121,6 +121,30 @@ TEST(CliSlideshow, TheSlideshowFirstThenEveryPictureAsConvertMakesIt) {
 
 // A disk too small for all pictures is refused once they are packed, saying how many fit; more
 // pictures than a directory holds are refused before any work. The file there stays as it was.
+// The disk lines count in words: one of a thing is singular.
+TEST(CliSlideshow, DiskLinesCountInWords) {
+    ScratchFolder scratch;
+    const std::string missing = scratch / "missing.jpg";
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Line; // after the disk's path, up to its free blocks
+    };
+    const Case cases[] = {
+        {{"convert", Astronaut, "--d64", scratch / "one.d64"}, ": 1 program, "},
+        {{"convert", Astronaut, missing, "--d64", scratch / "one.d64"}, ": 1 program (1 failed input left out), "},
+        {{"slideshow", Astronaut, "--seconds", "1", "--d64", scratch / "one.d64"}, ": slideshow of 1 picture, 1 second each, "},
+        {{"slideshow", Astronaut, PixelArt, missing, "--seconds", "2", "--d64", scratch / "one.d64"},
+         ": slideshow of 2 pictures (1 failed input left out), 2 seconds each, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const CliRun run = RunVexlo(c.Arguments);
+        ASSERT_FALSE(run.OutLines().empty()) << run.Err;
+        const ReadDisk disk = ReadDiskFile(scratch.Path() / "one.d64");
+        EXPECT_EQ(run.OutLines().back(), scratch / "one.d64" + c.Line + std::to_string(disk.BlocksFree) + " blocks free");
+    }
+}
+
 TEST(CliSlideshow, ADiskTooSmallIsRefusedAndTheOldFileKept) {
     ScratchFolder scratch;
     const CliRun convert = RunVexlo({"convert", PixelArt, "-o", scratch / "tiles.prg"});

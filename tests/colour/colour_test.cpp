@@ -1,6 +1,7 @@
-#include "core/texts.h"
 #include "colour/dither.h"
 #include "colour/palette.h"
+#include "colour/palettes.h"
+#include "colour/status_texts.h"
 #include "colour/tone.h"
 #include "support/recording.h"
 
@@ -45,12 +46,13 @@ TEST(Palette, NearestColourCases) {
         {PackRgb(0, 0, 255), false, 0x332799},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(C64Palette[NearestC64ColourIndex(c.colour, c.useYuv)], c.expected) << std::hex << c.colour;
+        EXPECT_EQ(C64Palette[NearestPaletteIndex(c.colour, c.useYuv, PaletteChoice::Classic)], c.expected)
+            << std::hex << c.colour;
     EXPECT_EQ(YuvColourDistance(PackRgb(0, 150, 110), C64Palette[3]), 7782u);
     EXPECT_EQ(YuvColourDistance(PackRgb(0, 150, 110), C64Palette[5]), 7782u);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(NearestC64ColourIndex(C64Palette[i], true), i);
-        EXPECT_EQ(NearestC64ColourIndex(C64Palette[i], false), i);
+        EXPECT_EQ(NearestPaletteIndex(C64Palette[i], true, PaletteChoice::Classic), i);
+        EXPECT_EQ(NearestPaletteIndex(C64Palette[i], false, PaletteChoice::Classic), i);
     }
 }
 
@@ -153,7 +155,8 @@ TEST_F(StageFixture, ErrorDiffusionOfUniformGrey) {
     SeparateCrop();
     // Pixel (0, 0) alone, by hand: grey 0x757575, error -17, quarter -4.
     const RGB24 first = PlaneColour(state->RedPlane, state->GreenPlane, state->BluePlane, 0);
-    DiffuseError(state->Channels(), 0, 0, NearestC64Colour(first, useYuv), first);
+    DiffuseError(state->Channels(), 0, 0,
+                 C64Palette[NearestPaletteIndex(first, useYuv, PaletteChoice::Classic)], first);
     EXPECT_EQ(state->RedPlane[0], 0x75);
     EXPECT_EQ(state->GreenPlane[1], 92);
     EXPECT_EQ(state->BluePlane[1], 92);
@@ -163,7 +166,8 @@ TEST_F(StageFixture, ErrorDiffusionOfUniformGrey) {
         EXPECT_EQ((*plane)[PlaneIndex(0, 1)], 96);
         EXPECT_EQ((*plane)[PlaneIndex(143, 0)], 96); // below-left of x = 0 wraps to the row's end
     }
-    EXPECT_EQ(NearestC64Colour(PackRgb(100, 92, 92), useYuv), 0x4A4A4Au);
+    EXPECT_EQ(C64Palette[NearestPaletteIndex(PackRgb(100, 92, 92), useYuv, PaletteChoice::Classic)],
+              0x4A4A4Au);
 }
 
 TEST_F(StageFixture, ErrorDiffusionEdgesAndMapping) {
@@ -183,8 +187,9 @@ TEST_F(StageFixture, ErrorDiffusionEdgesAndMapping) {
     MapPlanes();
     for (int i = 0; i < PicturePixels; ++i) {
         ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[i]), PlaneColour(red, green, blue, i)) << i;
-        ASSERT_EQ(NearestC64ColourIndex(static_cast<RGB24>(state->C64ColourPlane[i]), true),
-                  NearestC64ColourIndex(static_cast<RGB24>(state->C64ColourPlane[i]), false));
+        ASSERT_EQ(
+            NearestPaletteIndex(static_cast<RGB24>(state->C64ColourPlane[i]), true, PaletteChoice::Classic),
+            NearestPaletteIndex(static_cast<RGB24>(state->C64ColourPlane[i]), false, PaletteChoice::Classic));
     }
     for (int i = PicturePixels; i < PicturePixels + 144; ++i) {
         EXPECT_GE(state->RedPlane[i], 0);

@@ -54,7 +54,9 @@ TEST(Palettes, NearestEntryAgreesWithThePlainSearchInEveryPalette) {
                 ASSERT_EQ(NearestPaletteIndex(colour, useYuv, palette), PlainNearest(colour, useYuv, ColoursOf(palette)))
                     << std::hex << colour << " palette " << static_cast<int>(palette) << " yuv " << useYuv;
         }
-    for (RGB24 colour : colours) ASSERT_EQ(NearestPaletteIndex(colour, true, PaletteChoice::Classic), NearestC64ColourIndex(colour, true));
+    for (RGB24 colour : colours)
+        ASSERT_EQ(NearestPaletteIndex(colour, true, PaletteChoice::Classic),
+                  PlainNearest(colour, true, C64Palette));
 }
 
 } // namespace

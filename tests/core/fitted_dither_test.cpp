@@ -8,6 +8,7 @@
 #include "hifli/hifli.h"
 #include "quality/picture_quality.h"
 #include "reference/fitted_reference.h"
+#include "reference/reference_conversion.h"
 #include "support/recording.h"
 
 #include <gtest/gtest.h>
@@ -71,13 +72,22 @@ TEST(FittedDither, FastEqualsPlain) {
         ConversionOptions options = FittedOptions(c.Palette);
         options.PreviewOnly = true;
         RunProcess(*state, options, quiet, noDisplay);
-        const fitted::FittedPicture& fast = state->HiFli.Fitted.Best;
         const fitted::FittedPicture plain =
             reference::FitHiFli(state->RedPlane, state->GreenPlane, state->BluePlane, c.Palette);
-        EXPECT_EQ(fast.Overlay, plain.Overlay);
-        EXPECT_TRUE(fast.First == plain.First);
-        EXPECT_TRUE(fast.Second == plain.Second);
-        EXPECT_TRUE(fast.Codes == plain.Codes);
+        // One thread, then two: the second thread shares the work, not the result.
+        for (const bool twoThreads : {false, true}) {
+            SCOPED_TRACE(twoThreads ? "two threads" : "one thread");
+            if (twoThreads) {
+                state->Worker.Start();
+                ASSERT_NE(state->Worker.Get(), nullptr);
+                RunProcess(*state, options, quiet, noDisplay);
+            }
+            const fitted::FittedPicture& fast = state->HiFli.Fitted.Best;
+            EXPECT_EQ(fast.Overlay, plain.Overlay);
+            EXPECT_TRUE(fast.First == plain.First);
+            EXPECT_TRUE(fast.Second == plain.Second);
+            EXPECT_TRUE(fast.Codes == plain.Codes);
+        }
     }
 }
 
@@ -212,7 +222,7 @@ TEST(FittedDither, LeavesAValidPictureThatEveryPreviewShowsAsTheC64Does) {
         EXPECT_TRUE(std::equal(state->RawBuffer.begin(), state->RawBuffer.end(), state->Memory.begin() + VicBankStart));
         EXPECT_EQ(state->ConversionReady, 1u);
         EXPECT_EQ(ConvertedImageError(state->HiFli, overlay), 0u);
-        EXPECT_EQ(ImageError(state->C64ColourPlane, state->FinalPlane, true), 0u)
+        EXPECT_EQ(reference::ImageError(state->C64ColourPlane, state->FinalPlane, true), 0u)
             << "the C64 colour picture is the final picture";
     }
 }
@@ -234,6 +244,25 @@ TEST(FittedDither, APictureTheFormatCanShowComesBackUnchanged) {
         for (int x = 0; x < PictureColumns; ++x)
             ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[PlaneIndex(x, y)]), colourAt(x, y)) << x << "," << y;
     EXPECT_EQ(state->TemplateOverlayColour, 7);
+    // The error vexlo --json reports for it: none.
+    EXPECT_EQ(fitted::FinishedError(state->HiFli.Fitted), 0);
+}
+
+// The reported error follows what the picture shows: a photo the format cannot show has some, and
+// more with the tone moved away from it.
+TEST(FittedDither, FinishedErrorGrowsAsThePictureMovesAwayFromTheCrop) {
+    auto state = StateWithCrop(NoisyGradient);
+    NullProgressReporter quiet;
+    NullPreviewDisplay noDisplay;
+    RunProcess(*state, FittedOptions(PaletteChoice::Colodore), quiet, noDisplay);
+    const std::int64_t error = fitted::FinishedError(state->HiFli.Fitted);
+    EXPECT_GT(error, 0);
+    EXPECT_EQ(fitted::FinishedError(state->HiFli.Fitted), error); // it leaves the picture as it was
+    // The same picture measured against a crop of another colour.
+    auto other = StateWithCrop([](int, int) { return ColodorePalette[6]; });
+    RunProcess(*other, FittedOptions(PaletteChoice::Colodore), quiet, noDisplay);
+    other->HiFli.Fitted.Best = state->HiFli.Fitted.Best;
+    EXPECT_GT(fitted::FinishedError(other->HiFli.Fitted), error);
 }
 
 TEST(FittedDither, ReportsEachStageAndTheTrialPictures) {

@@ -1,12 +1,15 @@
 #include "core/converter.h"
 #include "colour/dither.h"
 #include "colour/palette.h"
+#include "hifli/status_texts.h"
 #include "support/recording.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vexlo {
 namespace {
@@ -144,8 +147,17 @@ TEST(RunProcess, TwoFullRunsGiveIdenticalOutputs) {
     }
 }
 
+// The report from the fitted dither's refinement on, and whether there is one.
+std::vector<std::string> FromRefinementOn(const std::vector<std::string>& lines) {
+    const auto refining = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(RefiningStatusPrefix) != std::string::npos;
+    });
+    return {refining, lines.end()};
+}
+
 // A front end that shows no previews gets no trial pictures drawn, and the same result: planes,
-// memory image and files.
+// memory image and files. The report is the same too, but for the fitted dither's overlay colours:
+// without trial pictures to show it tries them in another order and stops hopeless ones early.
 TEST(RunProcess, WithoutPreviewsTheResultIsTheSame) {
     for (DitherMode mode : {DitherMode::Custom, DitherMode::Ordered2, DitherMode::Fitted}) {
         auto shown = StateWithGradient();
@@ -163,7 +175,12 @@ TEST(RunProcess, WithoutPreviewsTheResultIsTheSame) {
         EXPECT_TRUE(shown->C64ColourPlane == unseen->C64ColourPlane);
         EXPECT_TRUE(shown->Memory == unseen->Memory);
         EXPECT_TRUE(shown->RawBuffer == unseen->RawBuffer);
-        EXPECT_EQ(firstReporter.Lines, secondReporter.Lines);
+        if (mode != DitherMode::Fitted) {
+            EXPECT_EQ(firstReporter.Lines, secondReporter.Lines);
+            continue;
+        }
+        EXPECT_FALSE(FromRefinementOn(firstReporter.Lines).empty());
+        EXPECT_EQ(FromRefinementOn(firstReporter.Lines), FromRefinementOn(secondReporter.Lines));
     }
 }
 

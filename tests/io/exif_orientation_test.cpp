@@ -7,7 +7,7 @@
 
 #include "io/exif_orientation.h"
 #include "io/jpeg_region_decoder.h"
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 #include "io/picture_fitter.h"
 #include "io/picture_loader.h"
 #include "support/crafted_files.h"
@@ -357,7 +357,8 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
     for (const Case c : {Case{803, 4}, Case{1603, 2}, Case{2883, 1}}) {
         SCOPED_TRACE(std::to_string(c.side) + " pixels square");
         const Bytes plain = EncodeJpeg(Pattern(c.side, c.side));
-        Result<FittedPicture> reference = PictureFitter::ForBytes("plain.jpg", PictureType::Jpeg, plain).Fit(ContainPercent);
+        Result<ScaledCanvas> reference =
+            PictureFitter::ForBytes("plain.jpg", PictureType::Jpeg, plain).Fit(ContainPercent);
         ASSERT_TRUE(Succeeded(reference));
         ASSERT_EQ(reference->ScaleEighths, c.eighths);
         const FittedSize scaled = reference->Scaled;
@@ -369,7 +370,7 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
                 SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation));
                 PictureFitter fitter = PictureFitter::ForBytes("tagged.jpg", PictureType::Jpeg,
                                                                Tagged(plain, layout, orientation, true));
-                Result<FittedPicture> fitted = fitter.Fit(ContainPercent);
+                Result<ScaledCanvas> fitted = fitter.Fit(ContainPercent);
                 ASSERT_TRUE(Succeeded(fitted));
                 EXPECT_EQ(fitted->ScaleEighths, c.eighths);
                 EXPECT_EQ(fitted->Orientation.ExifTag, orientation);
@@ -392,7 +393,7 @@ TEST(ExifOrientation, WindowsOfAReducedFitDecodedInPartAreThoseOfTheWholeFit) {
         SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation));
         const std::string path =
             folder.Write("tagged" + std::to_string(orientation) + ".jpg", Tagged(plain, layout, orientation));
-        Result<FittedPicture> whole = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
+        Result<ScaledCanvas> whole = PictureFitter::ForFile(path, PictureType::Jpeg).Fit(CoverPercent);
         ASSERT_TRUE(Succeeded(whole));
         ASSERT_LT(whole->ScaleEighths, FullJpegScale);
         const int maxLeft = whole->Picture.Width - 144, maxTop = whole->Picture.Height - 168;
@@ -420,10 +421,11 @@ TEST(ExifOrientation, FullDecodesForAFitAreTheUprightPictureFitted) {
                              std::to_string(percent) + "%");
                 PictureFitter fitter =
                     PictureFitter::ForBytes("tagged.jpg", PictureType::Jpeg, Tagged(plain, layout, orientation));
-                Result<FittedPicture> fitted = fitter.Fit(percent);
+                Result<ScaledCanvas> fitted = fitter.Fit(percent);
                 ASSERT_TRUE(Succeeded(fitted));
                 EXPECT_EQ(fitted->ScaleEighths, FullJpegScale);
-                Result<Picture> expected = FitPicture(TurnedAsTheTagSays(stored->Picture, orientation), percent);
+                Result<Picture> expected =
+                    ScaleOntoCanvas(TurnedAsTheTagSays(stored->Picture, orientation), percent);
                 ASSERT_TRUE(Succeeded(expected));
                 EXPECT_EQ(FirstDifference(fitted->Picture, *expected), "");
             }

@@ -3,6 +3,7 @@
 
 #include "core/converter.h"
 #include "core/crop.h"
+#include "core/option_table.h"
 #include "io/picture_loader.h"
 #include "c64/output_files.h"
 #include "support/files.h"
@@ -41,32 +42,30 @@ GoldenCase ReadCase(const fs::path& folder) {
         std::istringstream words(line.substr(9));
         std::string word;
         while (words >> word) {
-            auto number = [&words] {
-                std::string value;
-                words >> value;
-                return std::stoi(value);
-            };
+            std::string value;
             if (word == "--crop") {
-                std::string value;
                 words >> value;
                 golden.CropLeft = std::stoi(value.substr(0, value.find(',')));
                 golden.CropTop = std::stoi(value.substr(value.find(',') + 1));
-            } else if (word == "--dither") {
-                std::string mode;
-                words >> mode;
-                golden.Options.DitherMode = mode == "custom"     ? DitherMode::Custom
-                                            : mode == "ordered1" ? DitherMode::Ordered1
-                                            : mode == "none"     ? DitherMode::None
-                                                                 : DitherMode::Ordered2;
-            } else if (word == "--rgb-distance") golden.Options.YuvDistance = false;
-            else if (word == "--skip-yuv-reduction") golden.Options.SkipYuvColourReduction = true;
-            else if (word == "--preview-only") golden.Options.PreviewOnly = true;
-            else if (word == "--red") golden.Options.RedOffset = number();
-            else if (word == "--green") golden.Options.GreenOffset = number();
-            else if (word == "--blue") golden.Options.BlueOffset = number();
-            else if (word == "--brightness") golden.Options.Brightness = number();
-            else if (word == "--contrast") golden.Options.Contrast = number();
-            else ADD_FAILURE() << "unknown option " << word << " in " << folder;
+                continue;
+            }
+            const ConversionOption* option = OptionWithFlag(word);
+            if (!option) {
+                ADD_FAILURE() << "unknown option " << word << " in " << folder;
+                continue;
+            }
+            if (option->Kind == OptionKind::Flag) {
+                option->Write(golden.Options, 1);
+                continue;
+            }
+            words >> value;
+            if (option->Kind == OptionKind::Number) {
+                option->Write(golden.Options, std::stoi(value));
+            } else if (const OptionChoice* choice = option->ChoiceNamed(value)) {
+                option->Write(golden.Options, choice->Value);
+            } else {
+                ADD_FAILURE() << "unknown value " << value << " of " << word << " in " << folder;
+            }
         }
     }
     return golden;

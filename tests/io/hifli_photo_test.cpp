@@ -80,7 +80,7 @@ TEST_P(FastEqualsPlain, OnPhotoCrop) {
     EXPECT_TRUE(fast->OverlayLayerPlane == plain->OverlayLayerPlane);
     EXPECT_TRUE(fast->HiresLayerPlane == plain->HiresLayerPlane);
     EXPECT_TRUE(fast->Memory == plain->Memory);
-    EXPECT_EQ(ImageError(fast->C64ColourPlane, fast->FinalPlane, photo.Yuv),
+    EXPECT_EQ(reference::ImageError(fast->C64ColourPlane, fast->FinalPlane, photo.Yuv),
               reference::ImageError(plain->C64ColourPlane, plain->FinalPlane, photo.Yuv));
     EXPECT_EQ(ConvertedImageError(fast->HiFli, fastOverlay),
               reference::ImageError(plain->C64ColourPlane, plain->FinalPlane, photo.Yuv));

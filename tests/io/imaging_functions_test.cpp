@@ -4,8 +4,8 @@
 
 #include "io/imaging/qt_imaging.h"
 #include "io/imaging_functions.h"
-#include "io/outputs.h"
-#include "io/picture_fit.h"
+#include "outputs/outputs.h"
+#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +58,13 @@ TEST(ImagingFunctions, BmpAndPngReadingGoThroughTheTableAndJpegScalingAndPngWrit
     EXPECT_EQ(DecodePictureFile("a.bmp", PictureType::Bmp).error(), "a.bmp: recorded");
     EXPECT_EQ(DecodePictureFile("b.png", PictureType::Png).error(), "b.png: recorded");
     EXPECT_EQ(DecodePictureBytes(bytes, PictureType::Png, "c").error(), "c: recorded");
-    EXPECT_TRUE(FitPicture(picture, 0).ok());
+    EXPECT_TRUE(ScaleOntoCanvas(picture, 0).ok());
     const Result<DecodedPicture> jpeg =
         DecodePictureFile(std::string(VEXLO_FIXTURES) + "/corpus/jpeg/size_1x1.jpg", PictureType::Jpeg);
     EXPECT_TRUE(jpeg.ok()) << jpeg.error();
     const auto state = std::make_unique<ConverterState>();
     OutputWorkspace workspace;
-    EXPECT_TRUE(IsVexloPng(OutputBytes(*state, OutputKind::PngC64, {.PngScale = 3}, workspace)));
+    EXPECT_TRUE(IsVexloPng(OutputBytes(*state, OutputKind::PngC64, {.PngScale = 3}, workspace).value()));
 
     EXPECT_EQ(calls, (std::vector<std::string>{"DecodeFile a.bmp BMP", "DecodeFile b.png PNG",
                                                "DecodeBytes c PNG 40 " + std::to_string(PictureByteLimit)}));

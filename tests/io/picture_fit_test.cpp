@@ -2,7 +2,7 @@
 // area averaging against its definition, enlargement against Qt's smooth scaling (which fitted
 // pictures before), and where the crop goes when the size changes.
 
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 
 #include "core/crop.h"
 
@@ -90,10 +90,10 @@ TEST(CanvasSize, IsTheScaledPictureOrTheWindowWhicheverIsLarger) {
 }
 
 // A picture of 2 x 2 blocks of one colour each halves to one pixel per block, colours exact.
-TEST(FitPicture, HalvingAveragesBlocksExactly) {
+TEST(ScaleOntoCanvas, HalvingAveragesBlocksExactly) {
     const auto blocks = [](int x, int y) { return PackRgb(x / 2 * 3, y / 2, (x / 2 + y / 2) % 256); };
     const Picture picture = MakePicture(288, 336, blocks);
-    const Picture fitted = FitPicture(picture, CoverPercent).value();
+    const Picture fitted = ScaleOntoCanvas(picture, CoverPercent).value();
     ASSERT_EQ(fitted.Width, 144);
     ASSERT_EQ(fitted.Height, 168);
     int differences = 0;
@@ -105,10 +105,10 @@ TEST(FitPicture, HalvingAveragesBlocksExactly) {
 
 // A one-pixel checkerboard shrunk by an odd factor must come out grey everywhere: sampling without
 // averaging would keep black and white pixels.
-TEST(FitPicture, ShrinkingAveragesFineDetail) {
+TEST(ScaleOntoCanvas, ShrinkingAveragesFineDetail) {
     const Picture picture =
         MakePicture(1000, 700, [](int x, int y) { return (x + y) % 2 ? RGB24{0xFFFFFF} : RGB24{0}; });
-    const Picture fitted = FitPicture(picture, CoverPercent).value();
+    const Picture fitted = ScaleOntoCanvas(picture, CoverPercent).value();
     ASSERT_EQ(fitted.Height, 168);
     for (int y = 0; y < fitted.Height; ++y)
         for (int x = 0; x < fitted.Width; ++x)
@@ -116,9 +116,9 @@ TEST(FitPicture, ShrinkingAveragesFineDetail) {
                 ASSERT_LE(std::abs(channel - 128), 16) << x << "," << y;
 }
 
-TEST(FitPicture, ContainCentresOnBlack) {
+TEST(ScaleOntoCanvas, ContainCentresOnBlack) {
     const Picture picture = MakePicture(600, 400, [](int, int) { return RGB24{0x336699}; });
-    const Picture fitted = FitPicture(picture, ContainPercent).value();
+    const Picture fitted = ScaleOntoCanvas(picture, ContainPercent).value();
     ASSERT_EQ(fitted.Width, 144);
     ASSERT_EQ(fitted.Height, 168);
     // 144 x 96 centred: rows 36..131 hold the picture.
@@ -130,9 +130,9 @@ TEST(FitPicture, ContainCentresOnBlack) {
 }
 
 // Between contain and cover the picture overhangs on one side and is centred on black on the other.
-TEST(FitPicture, PercentageOverhangsOneWayAndCentresTheOther) {
+TEST(ScaleOntoCanvas, PercentageOverhangsOneWayAndCentresTheOther) {
     const Picture picture = MakePicture(400, 600, [](int, int) { return RGB24{0x808080}; });
-    const Picture fitted = FitPicture(picture, 25).value(); // 120 x 180
+    const Picture fitted = ScaleOntoCanvas(picture, 25).value(); // 120 x 180
     ASSERT_EQ(fitted.Width, 144);
     ASSERT_EQ(fitted.Height, 180);
     for (int x = 0; x < 144; ++x) {

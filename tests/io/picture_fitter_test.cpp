@@ -4,6 +4,7 @@
 #include "io/picture_fitter.h"
 
 #include "io/conversion_job.h"
+#include "io/jpeg_region_decoder.h"
 #include "support/crafted_files.h"
 #include "support/files.h"
 #include "support/results.h"
@@ -144,7 +145,8 @@ TEST(FitWindow, IsTheWindowOfTheWholeFit) {
     for (const fs::path& file : DecodableCorpusJpegs())
         for (const int percent : {ContainPercent, 50, 75, CoverPercent}) {
             SCOPED_TRACE(file.filename().string() + " at " + std::to_string(percent) + "%");
-            Result<FittedPicture> whole = PictureFitter::ForFile(file.string(), PictureType::Jpeg).Fit(percent);
+            Result<ScaledCanvas> whole =
+                PictureFitter::ForFile(file.string(), PictureType::Jpeg).Fit(percent);
             ASSERT_TRUE(Succeeded(whole));
             const int maxLeft = whole->Picture.Width - PictureColumns, maxTop = whole->Picture.Height - PictureRows;
             for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 2, maxTop / 2}}) {
@@ -202,8 +204,8 @@ TEST(PictureFitter, KeptDecodesGiveWhatAFreshFitterGives) {
         PictureFitter kept = PictureFitter::ForFile(Corpus(name).string(), *type);
         for (const int percent : {CoverPercent, ContainPercent, 60, 61, CoverPercent, 5}) {
             SCOPED_TRACE(percent);
-            Result<FittedPicture> again = kept.Fit(percent);
-            Result<FittedPicture> fresh = PictureFitter::ForFile(Corpus(name).string(), *type).Fit(percent);
+            Result<ScaledCanvas> again = kept.Fit(percent);
+            Result<ScaledCanvas> fresh = PictureFitter::ForFile(Corpus(name).string(), *type).Fit(percent);
             ASSERT_TRUE(Succeeded(again));
             ASSERT_TRUE(Succeeded(fresh));
             EXPECT_EQ(again->Scaled, fresh->Scaled);
@@ -228,8 +230,8 @@ TEST(PictureFitter, FromMemoryEqualsFromTheFileAndOutlivesIt) {
         ASSERT_TRUE(Succeeded(inMemory));
         fs::remove(copy);
         for (const int percent : {40, CoverPercent}) {
-            Result<FittedPicture> fromMemory = inMemory->Fit(percent);
-            Result<FittedPicture> fromFile = PictureFitter::ForFile(Corpus(name).string(), *type).Fit(percent);
+            Result<ScaledCanvas> fromMemory = inMemory->Fit(percent);
+            Result<ScaledCanvas> fromFile = PictureFitter::ForFile(Corpus(name).string(), *type).Fit(percent);
             ASSERT_TRUE(Succeeded(fromMemory));
             ASSERT_TRUE(Succeeded(fromFile));
             EXPECT_EQ(fromMemory->Picture.Pixels, fromFile->Picture.Pixels);
@@ -246,7 +248,8 @@ TEST(PictureFitter, ScaledPictureOverTheLimitIsRefusedWithItsSize) {
     ScratchFolder scratch;
     const fs::path strip = scratch / "strip.jpg";
     testing::WriteBytes(strip, GreyJpeg444(JpegScans::Baseline, 16, 16, 2, 60000));
-    const Result<FittedPicture> cover = PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(CoverPercent);
+    const Result<ScaledCanvas> cover =
+        PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(CoverPercent);
     ASSERT_FALSE(cover);
     EXPECT_EQ(cover.error(), strip.string() +
                                  ": scaled picture too large: 144 x 4320000 pixels need 2.4 GiB (limit 1 GiB)");
@@ -274,7 +277,8 @@ TEST(FitWindow, AStripIsScaledOnlyUnderTheWindow) {
         SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " + std::to_string(c.Percent));
         const fs::path strip = scratch / "strip.jpg";
         testing::WriteBytes(strip, testing::RgbJpeg(c.Width, c.Height, Colourful));
-        const Result<FittedPicture> whole = PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(c.Percent);
+        const Result<ScaledCanvas> whole =
+            PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(c.Percent);
         ASSERT_TRUE(Succeeded(whole));
         const int maxLeft = whole->Picture.Width - PictureColumns, maxTop = whole->Picture.Height - PictureRows;
         for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 3, maxTop / 2}}) {

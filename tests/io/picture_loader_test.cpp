@@ -271,7 +271,7 @@ TEST(SniffPictureFile, FileThatCannotBeReadIsAnErrorWithItsReason) {
 
 // ---- Size limit ----
 
-TEST(CheckPictureSize, RefusesEmptyAndOversizedPictures) {
+TEST(CheckPictureLimit, RefusesEmptyAndOversizedPictures) {
     struct Case {
         std::int64_t width, height;
         const char* reason; // nullptr: allowed
@@ -295,7 +295,7 @@ TEST(CheckPictureSize, RefusesEmptyAndOversizedPictures) {
         {451, -300, "invalid picture size: 451 x -300 pixels"},
     };
     for (const Case& c : cases) {
-        const Result<void> size = CheckPictureSize(c.width, c.height);
+        const Result<void> size = CheckPictureLimit(c.width, c.height);
         if (c.reason == nullptr)
             EXPECT_TRUE(testing::Succeeded(size)) << c.width << " x " << c.height;
         else
@@ -304,7 +304,7 @@ TEST(CheckPictureSize, RefusesEmptyAndOversizedPictures) {
 }
 
 // The fuzz targets decode under smaller caps; their messages give sizes in MiB.
-TEST(CheckPictureSize, NamesASmallerLimitInMiB) {
+TEST(CheckPictureLimit, NamesASmallerLimitInMiB) {
     struct Case {
         std::int64_t width, height, limit;
         const char* reason; // nullptr: allowed
@@ -317,7 +317,7 @@ TEST(CheckPictureSize, NamesASmallerLimitInMiB) {
         {4096, 4096, 16 << 20, "picture too large: 4096 x 4096 pixels need 64 MiB (limit 16 MiB)"},
     };
     for (const Case& c : cases) {
-        const Result<void> size = CheckPictureSize(c.width, c.height, c.limit);
+        const Result<void> size = CheckPictureLimit(c.width, c.height, c.limit);
         if (c.reason == nullptr)
             EXPECT_TRUE(testing::Succeeded(size)) << c.width << " x " << c.height;
         else

@@ -394,8 +394,8 @@ TEST(SaveCommands, PackedPrgIsThePlainProgramPacked) {
     auto other = ConvertedState(0x02);
     other->Memory[VicBankStart + 100] ^= 0x5A;
     OutputWorkspace workspace;
-    const Bytes first = OutputBytes(*state, OutputKind::Prg, packed, workspace);
-    const Bytes second = OutputBytes(*other, OutputKind::Prg, packed, workspace);
+    const Bytes first = OutputBytes(*state, OutputKind::Prg, packed, workspace).value();
+    const Bytes second = OutputBytes(*other, OutputKind::Prg, packed, workspace).value();
     EXPECT_EQ(first, ReadBytes(folder / "packed.prg"));
     EXPECT_EQ(second, MakePackedPrg(MakePrgFile(other->Memory, 0x02)));
 }
@@ -406,7 +406,8 @@ TEST(SaveCommands, NeverReplaceAPicture) {
     TempFolder folder;
     auto state = ConvertedState(0x05);
     OutputWorkspace workspace;
-    const Bytes ours = OutputBytes(*state, OutputKind::PngHires, {}, workspace); // marked as written by us
+    const Bytes ours =
+        OutputBytes(*state, OutputKind::PngHires, {}, workspace).value(); // marked as written by us
     const struct {
         const char* name;
         Bytes bytes;
@@ -432,7 +433,7 @@ TEST(SaveCommands, NeverReplaceAPicture) {
             EXPECT_EQ(ReadBytes(path), c.bytes);
         } else {
             ASSERT_TRUE(saved.ok()) << saved.error();
-            EXPECT_EQ(ReadBytes(path), OutputBytes(*state, c.kind, {}, workspace));
+            EXPECT_EQ(ReadBytes(path), OutputBytes(*state, c.kind, {}, workspace).value());
         }
     }
     EXPECT_EQ(folder.Contents(), (std::set<std::string>{"photo.jpg", "photo.bmp", "photo.png", "other.png", "crop.png", "old.prg"}));

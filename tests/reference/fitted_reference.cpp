@@ -404,13 +404,23 @@ bool CellShows(const FittedPicture& picture, int x, int y, int colour) {
     return colour == picture.First[cell] || colour == picture.Second[cell] || colour == picture.Overlay;
 }
 
-// One pass in reading order: each pixel swaps its colour with the pixel to its right, then with the
-// one below, where both cells can show both colours and the error falls. Pixel p changes by delta
-// and q by -delta: 2 delta.(gp - gq) + delta (Hp + Hq - 2 K) delta, each side with the penalty on
-// its own error, K the coupling of the two.
+// The rows in the order the refinement's passes take them: six bands of 28 rows, the lowest band
+// first, each band from its top row down.
+std::vector<int> RefinementRows() {
+    constexpr int Bands = 6, BandRows = PictureRows / Bands;
+    std::vector<int> rows;
+    for (int band = Bands - 1; band >= 0; --band)
+        for (int y = band * BandRows; y < (band + 1) * BandRows; ++y) rows.push_back(y);
+    return rows;
+}
+
+// One pass, row by row, each row from the left: each pixel swaps its colour with the pixel to its
+// right, then with the one below, where both cells can show both colours and the error falls. Pixel
+// p changes by delta and q by -delta: 2 delta.(gp - gq) + delta (Hp + Hq - 2 K) delta, each side
+// with the penalty on its own error, K the coupling of the two.
 bool SwapPass(const Crop& crop, FittedPicture& picture) {
     bool swapped = false;
-    for (int y = 0; y < PictureRows; ++y)
+    for (int y : RefinementRows())
         for (int x = 0; x < PictureColumns; ++x)
             for (const bool below : {false, true}) {
                 const int qx = below ? x : x + 1, qy = below ? y + 1 : y;
@@ -462,7 +472,7 @@ FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, 
     crop->Target = crop->Source; // stage 3 aims at the crop itself
     for (int pass = 0; pass < RefinementPasses; ++pass) {
         bool changed = false;
-        for (int y = 0; y < PictureRows; ++y)
+        for (int y : RefinementRows())
             for (int column = 0; column < CellsPerRow; ++column) changed = RefineCell(*crop, *best, column, y) || changed;
         changed = SwapPass(*crop, *best) || changed;
         if (!changed) break;

@@ -243,8 +243,12 @@ test('the palettes and the fitted dither: the pictures show their colours, the f
     assert.equal(await page.evaluate(`document.querySelector('input[name=palette]:checked').value`), 'colodore');
 
     before = await canvasSum('final');
+    const yuvDisabled = () => page.evaluate(`['rgbDistance', 'skipYuvReduction'].map(name =>
+        document.querySelector('input[name=' + name + ']').disabled)`);
+    assert.deepEqual(await yuvDisabled(), [false, false], 'the custom dither uses the YUV options');
     await click('input[name=dither][value=fitted]');
     assert.notEqual(await canvasSum('final'), before, 'the fitted dither repainted the final picture');
+    assert.deepEqual(await yuvDisabled(), [true, true], 'the fitted dither greys them out');
     assert.equal(await text('status-text'), 'Processed');
 
     const expected = vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '5']);
@@ -271,6 +275,33 @@ test('inputs that come before the conversion are converted once, with the last s
     assert.equal(await page.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 1);
     assert.equal(await page.evaluate(`document.querySelector('input[name=red]').nextElementSibling.textContent`), '7');
     assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '7']).prg);
+});
+
+// A fitted conversion runs in the worker for a good part of a second: a turn of the page's event loop
+// later it is still under way (on the main thread it would have ended first), inputs are taken
+// meanwhile, and a save waits for the conversion of the settings at the click.
+test('conversions run beside the page: inputs are taken meanwhile, a save takes the settings shown', async () => {
+    await settled();
+    assert.equal(await page.evaluate(`document.querySelector('input[name=dither]:checked').value`), 'fitted');
+    const prg = await download(() => page.evaluate(`(async () => {
+        window.conversionsBefore = performance.getEntriesByName('vexlo-convert').length;
+        const red = document.querySelector('input[name=red]');
+        red.value = 11;
+        red.dispatchEvent(new Event('input'));
+        await new Promise(resolve => setTimeout(resolve));
+        window.convertingAfterATurn = document.documentElement.dataset.converting === 'true' &&
+                                      performance.getEntriesByName('vexlo-convert').length === window.conversionsBefore;
+        red.value = 12;
+        red.dispatchEvent(new Event('input'));
+        window.shownMeanwhile = red.nextElementSibling.textContent;
+        document.getElementById('save-prg').click();
+    })()`));
+    await settled();
+    assert.equal(await page.evaluate('window.convertingAfterATurn'), true, 'still converting a turn later');
+    assert.equal(await page.evaluate('window.shownMeanwhile'), '12', 'the input was taken during the conversion');
+    assert.equal(await page.evaluate(`performance.getEntriesByName('vexlo-convert').length - window.conversionsBefore`), 2,
+                 'the one under way and one of the last settings');
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', 'actual', '--crop', '90,135', '--red', '12']).prg);
 });
 
 test('a photo dropped on the page opens, upright by its Exif orientation', async () => {
@@ -305,7 +336,7 @@ test('picture size: whole, fill and between keep converting, with vexlo --fit\'s
     assert.equal(await text('zoom-text'), '1 %');
     assert.equal(await text('status-text'), 'Processed');
     const prg = await download(() => click('#save-prg'));
-    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', '1', '--red', '7']).prg); // red as the test before left it
+    assert.deepEqual(prg.bytes, vexloFiles(astronaut, ['--fit', '1', '--red', '12']).prg); // red as the tests before left it
 });
 
 test('Preview Only makes no files; Defaults puts every option back to the starting preset', async () => {
@@ -324,6 +355,65 @@ test('Preview Only makes no files; Defaults puts every option back to the starti
         return [checked('dither'), checked('palette'), value('rgbDistance').checked,
                 value('previewOnly').checked, ...['red', 'green', 'blue', 'brightness', 'contrast'].map(n => value(n).value)];
     })()`), ['fitted', 'colodore', true, false, '0', '0', '0', '0', '0']);
+});
+
+// A 24-bit BMP, bottom-up, of colourAt(x, y) = 0xRRGGBB.
+function bmpFile(width, height, colourAt) {
+    const rowBytes = (width * 3 + 3) & ~3;
+    const bytes = Buffer.alloc(54 + rowBytes * height);
+    bytes.write('BM', 0, 'latin1');
+    bytes.writeUInt32LE(bytes.length, 2);
+    bytes.writeUInt32LE(54, 10);
+    bytes.writeUInt32LE(40, 14);
+    bytes.writeInt32LE(width, 18);
+    bytes.writeInt32LE(height, 22);
+    bytes.writeUInt16LE(1, 26);
+    bytes.writeUInt16LE(24, 28);
+    for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x) {
+            const colour = colourAt(x, y), at = 54 + (height - 1 - y) * rowBytes + x * 3;
+            bytes[at] = colour & 0xFF;
+            bytes[at + 1] = (colour >> 8) & 0xFF;
+            bytes[at + 2] = (colour >> 16) & 0xFF;
+        }
+    return bytes;
+}
+
+test('a photo smaller than the window lies where vexlo puts it at every size, on crops vexlo takes', async () => {
+    const small = path.join(work, 'small.bmp'); // 100 x 60: smaller than the window both ways
+    writeFileSync(small, bmpFile(100, 60, (x, y) => (x * 2) << 16 | (y * 4) << 8 | ((x + y) & 0xFF)));
+    await openByFileInput(small);
+    await page.waitForFunction(`document.getElementById('crop-help').textContent.startsWith('small.bmp')`);
+    // vexlo's own crop for each size when none is given, from its report.
+    const vexloCrop = fit => {
+        const report = JSON.parse(execFileSync(vexlo, ['convert', small, '--fit', fit, '--json', '-o',
+                                                       path.join(work, `small-${fit}.prg`)]).toString());
+        return `${report.crop.x},${report.crop.y}`;
+    };
+    for (const [preset, fit, canvas] of [['1:1', 'actual', ''], ['fit', 'contain', ' of 144 x 168 (Whole)'],
+                                         ['fill', 'cover', ' of 280 x 168 (Fill)']]) {
+        await click(`[data-preset="${preset}"]`);
+        assert.equal(await text('status-crop'), `Crop ${vexloCrop(fit)}${canvas}`, preset);
+    }
+    // At 1:1 the picture lies in the window's top-left corner on black and cannot move: no drag,
+    // arrow key or scroll bar gives a crop vexlo would refuse.
+    await click('[data-preset="1:1"]');
+    assert.equal(await text('status-crop'), 'Crop 0,0');
+    for (const id of ['crop-left', 'crop-top'])
+        assert.equal(await page.evaluate(`document.getElementById('${id}').disabled`), true, id);
+    await drag('#crop', 40, 30);
+    await focus('#crop');
+    await pressKey('ArrowLeft');
+    await pressKey('ArrowDown');
+    assert.equal(await text('status-crop'), 'Crop 0,0');
+    const prg = await download(() => click('#save-prg'));
+    assert.deepEqual(prg.bytes, vexloFiles(small, ['--fit', 'actual', '--crop', '0,0']).prg);
+    const crop = await page.evaluate(`[...document.getElementById('crop').getContext('2d').getImageData(0, 0, 144, 168).data]`);
+    const pixel = (x, y) => crop.slice((y * 144 + x) * 4, (y * 144 + x) * 4 + 3);
+    assert.deepEqual(pixel(1, 1), [2, 4, 2], 'the photo at the top-left');
+    assert.deepEqual(pixel(99, 59), [198, 236, (99 + 59) & 0xFF]);
+    assert.deepEqual(pixel(100, 0), [0, 0, 0], 'black beside it');
+    assert.deepEqual(pixel(0, 60), [0, 0, 0], 'black under it');
 });
 
 test('nothing is fetched from outside the page\'s folder, and nothing went wrong', () => {

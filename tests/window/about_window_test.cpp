@@ -8,13 +8,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 using vexlo::PictureBox;
 using vexlo::TForm1;
@@ -87,7 +90,16 @@ void AboutWindowTest::aboutIsModalCentredAndReused() {
         QVERIFY(seen.Visible);
         QCOMPARE(seen.ModalWidget, &about); // the main window takes no input meanwhile
         QCOMPARE(seen.Title, QStringLiteral("About"));
-        QCOMPARE(seen.Size, QSize(142, 186));
+        // Wide enough for the window manager's title bar to show the title whole, the contents
+        // in its middle.
+        QCOMPARE(seen.Size.height(), 186);
+        const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+        QVERIFY(seen.Size.width() >= std::max(220, titleFont.horizontalAdvance(seen.Title) + 150));
+        for (const char* name : {"Image1", "Label1", "Label2", "Button1"}) {
+            const QRect place = about.findChild<QWidget*>(QLatin1String(name))->geometry();
+            QVERIFY2(std::abs(place.center().x() - seen.Size.width() / 2) <= 2, name);
+        }
+        QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY((seen.Centre - form.frameGeometry().center()).manhattanLength() <= 2);
         QCOMPARE(seen.Name, QStringLiteral("Quorb Converter"));
         QVERIFY(seen.NameFont.bold());

@@ -4,6 +4,7 @@
 #include "c64/packed_program.h"
 #include "io/imaging/qt_imaging.h"
 #include "io/picture_loader.h"
+#include "window/texts.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
 #include "scripted_dialogs.h"
@@ -14,11 +15,14 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
+#include <QHash>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -173,6 +177,8 @@ class MainWindowTest : public QObject {
     void startUpState();
     void captions_data();
     void captions();
+    void menuAccessKeysAreUnique();
+    void manualNamesEveryMenuItem();
     void defaultsRestoreEveryOption();
     void ditherRadioGroup_data();
     void ditherRadioGroup();
@@ -181,6 +187,7 @@ class MainWindowTest : public QObject {
     void openPicture_data();
     void openPicture();
     void failedOrCancelledFirstOpen();
+    void laterErrorReplacesAnEarlierFailureInTheStatusLine();
     void damagedPictureWarnsInTheStatusLine();
     void scrollBarsMoveTheCrop();
     void smallerPictureStartsOnBlack();
@@ -270,7 +277,7 @@ void MainWindowTest::captions_data() {
         {"Label6", "C"},
         {"Open1", "&Open"},
         {"SavePrg1", "&Save Prg"},
-        {"SavePackedPrg1", "Save &Packed Prg"},
+        {"SavePackedPrg1", "Save Pac&ked Prg"},
         {"SaveRaw1", "Save &Raw"},
         {"Exit1", "&Exit"},
         {"About1", "&About"},
@@ -297,6 +304,62 @@ void MainWindowTest::captions() {
                                                     {QStringLiteral("SaveRaw1"), QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
                                                     {QStringLiteral("Exit1"), QKeySequence(QStringLiteral("Ctrl+Q"))}};
     if (auto* action = qobject_cast<QAction*>(control)) QCOMPARE(action->shortcut(), shortcuts.value(name));
+}
+
+// Alt and a letter, then a letter in the open menu, must each lead to one item.
+void MainWindowTest::menuAccessKeysAreUnique() {
+    Window window;
+    std::vector<QList<QAction*>> menus{window.Form.menuBar()->actions()};
+    for (QMenu* menu : window.Form.findChildren<QMenu*>()) menus.push_back(menu->actions());
+    QVERIFY(menus.size() >= 4); // the bar, File, Export PNG and View
+    for (const QList<QAction*>& items : menus) {
+        QHash<QChar, QString> taken;
+        for (const QAction* item : items) {
+            if (item->isSeparator()) continue;
+            const QString text = item->text();
+            const qsizetype mark = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text + QStringLiteral(" has no access key")));
+            const QChar key = text.at(mark + 1).toLower();
+            QVERIFY2(!taken.contains(key), qPrintable(taken.value(key) + QStringLiteral(" and ") + text));
+            taken.insert(key, text);
+        }
+    }
+}
+
+// The manual page vexlo-converter(1) keeps in step with the menus: it names every item (as
+// "File > Open"), and every item it names is there.
+void MainWindowTest::manualNamesEveryMenuItem() {
+    QFile file(QStringLiteral(VEXLO_SOURCE_DIR "/docs/vexlo-converter.1"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const auto plain = [](QString text) {
+        text.remove(QLatin1Char('&'));
+        text.remove(QLatin1String(vexlo::ZoomTooLargeSuffix));
+        return text;
+    };
+    Window window;
+    QStringList items;
+    for (QAction* top : window.Form.menuBar()->actions()) {
+        if (!top->menu()) {
+            items << plain(top->text());
+            continue;
+        }
+        for (QAction* item : top->menu()->actions())
+            if (!item->isSeparator()) items << plain(top->text()) + QStringLiteral(" > ") + plain(item->text());
+    }
+    QVERIFY(items.size() >= 10);
+    for (const QString& item : items) QVERIFY2(manual.contains(item), qPrintable(item + QStringLiteral(" is not in the manual")));
+    // The items the manual's headings name.
+    const QRegularExpression named(QStringLiteral("(File|View) > [A-Za-z0-9]+( [A-Za-z0-9]+)*"));
+    int headings = 0;
+    for (const QString& line : manual.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String(".B"))) continue;
+        for (QRegularExpressionMatchIterator each = named.globalMatch(line); each.hasNext(); ++headings) {
+            const QString item = each.next().captured();
+            QVERIFY2(items.contains(item), qPrintable(item + QStringLiteral(" is no menu item")));
+        }
+    }
+    QVERIFY(headings >= 8);
 }
 
 void MainWindowTest::defaultsRestoreEveryOption() {
@@ -348,6 +411,9 @@ void MainWindowTest::ditherRadioGroup() {
     for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4", "RadioButton5"})
         QCOMPARE(window.Find<QRadioButton>(name)->isChecked(), button == QLatin1String(name));
     QCOMPARE(window.Form.OptionsFromControls().DitherMode, mode);
+    // The YUV options are greyed out with the fitted dither alone, which they do not change.
+    for (const char* name : {"CheckBox2", "CheckBox4"})
+        QCOMPARE(window.Find<QCheckBox>(name)->isEnabled(), mode != DitherMode::Fitted);
 }
 
 void MainWindowTest::paletteChoice() {
@@ -401,7 +467,7 @@ void MainWindowTest::openDialogSetUp() {
         QCOMPARE(request.FileMode, QFileDialog::ExistingFile);
         QCOMPARE(request.FileNameField, QStringLiteral("*.jpg;*.bmp"));
         QCOMPARE(request.DefaultSuffix, QStringLiteral("jpg"));
-        QVERIFY(request.NameFilters.size() <= 1); // no filter list beyond Qt's "all files"
+        QCOMPARE(request.NameFilters, QStringList({QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"), QStringLiteral("All files (*)")}));
     }
     QVERIFY(WindowSnapshot(window) == atStart); // cancelled: nothing changes
 }
@@ -517,6 +583,22 @@ void MainWindowTest::failedOrCancelledFirstOpen() {
     QCOMPARE(window.Dialogs.Errors.size(), 1);
     QVERIFY(WindowSnapshot(window) == atStart);
     QVERIFY(!window.Find<QPushButton>("Button1")->isEnabled());
+}
+
+// After a file that did not load, the status line does not keep saying so beside a later error.
+void MainWindowTest::laterErrorReplacesAnEarlierFailureInTheStatusLine() {
+    QTemporaryDir folder;
+    const QString notes = folder.filePath(QStringLiteral("notes.jpg"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Dear diary\n");
+    file.close();
+    Window window;
+    window.Open(notes);
+    QCOMPARE(window.Status(), NotAPictureText(notes));
+    window.Open(Corpus(BrokenBmp));
+    QCOMPARE(window.Dialogs.Errors.size(), 1);
+    QCOMPARE(window.Status(), window.Dialogs.Errors.first().section(QLatin1Char('\n'), 0, 0));
 }
 
 // A truncated JPEG loads with the warning vexlo prints for it.

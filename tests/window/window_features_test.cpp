@@ -3,28 +3,40 @@
 // line and the layout's fit. Driven as a user would, answers to the dialogs given in advance.
 
 #include "core/crop.h"
-#include "core/texts.h"
+#include "window/texts.h"
 #include "io/imaging/qt_imaging.h"
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
 #include "window/command_line.h"
+#include "window/live_process.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
 #include "window/picture_size_control.h"
+#include "window/window_dialogs.h"
 #include "scripted_dialogs.h"
 #include "../support/crafted_files.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -32,8 +44,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 using vexlo::ConversionOptions;
@@ -113,11 +128,20 @@ class WindowFeaturesTest : public QObject {
     void sizeControlChoicesAndWheel();
     void draggingTheCropMovesThePicture();
     void liveCoalescesChangesIntoOneRun();
+    void liveRunsBesideTheWindow();
+    void saveDuringALiveRunTakesTheSettingsShown_data();
+    void saveDuringALiveRunTakesTheSettingsShown();
+    void closingDuringALiveRun();
     void changeWithoutLiveSaysThePreviewsAreOld();
     void zoomEnlargesThePictures();
+    void zoomsOfferedFitTheScreen_data();
+    void zoomsOfferedFitTheScreen();
     void droppedFileOpens();
     void shortcuts();
     void dialogsStartInTheLastFolder();
+    void saveDialogsSuggestThePicturesName_data();
+    void saveDialogsSuggestThePicturesName();
+    void acceptedDialogLeavesNoCompletionOpen();
     void slidersShowTheirValue();
     void commandLines_data();
     void commandLines();
@@ -132,6 +156,11 @@ class WindowFeaturesTest : public QObject {
 };
 
 void WindowFeaturesTest::initTestCase() {
+    // A run under a font set (tests/CMakeLists.txt) whose fonts are not installed is skipped.
+    if (const QString fonts = qEnvironmentVariable("VEXLO_FONT_SET_FOLDER"); !fonts.isEmpty() && !QDir(fonts).exists()) {
+        qInfo("%s is not installed: skipped", qPrintable(fonts));
+        std::exit(77);
+    }
     vexlo::InstallImaging(vexlo::QtImaging());
     QVERIFY(settingsFolder_.isValid());
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -233,7 +262,7 @@ void WindowFeaturesTest::sizeChangeKeepsTheSpotInTheMiddle() {
         QCOMPARE(window.Crop(), QPoint(expected.Left, expected.Top));
         QCOMPARE(window.Bar("ScrollBar1")->value(), -expected.Left);
         QCOMPARE(window.Bar("ScrollBar2")->value(), -expected.Top);
-        const vexlo::Picture canvas = percent ? vexlo::FitPicture(actual, *percent).value() : actual;
+        const vexlo::Picture canvas = percent ? vexlo::ScaleOntoCanvas(actual, *percent).value() : actual;
         QCOMPARE(window.Bar("ScrollBar1")->minimum(), 144 - canvas.Width);
         QCOMPARE(window.Bar("ScrollBar2")->minimum(), std::min(0, 168 - canvas.Height));
         const QImage crop = window.Find<PictureBox>(QStringLiteral("Image1"))->Picture();
@@ -327,7 +356,10 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRun() {
     window.Bar("ScrollBar1")->setValue(-50);
     window.Form.SetPictureSizePercent(70);
     QCOMPARE(statusTexts.count(), 0); // nothing runs before the event loop does
-    QTest::qWait(20);
+    auto* live = window.Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    QVERIFY(live->Pending());
+    QTRY_VERIFY(!live->Pending());
+    QCOMPARE(live->Runs(), 1);
     QCOMPARE(statusTexts.count(static_cast<QList<QVariant>>(QList<QVariant>{ProcessedText})), 1);
     QCOMPARE(window.Status(), ProcessedText);
     const auto& state = window.Form.State();
@@ -353,6 +385,104 @@ void WindowFeaturesTest::liveCoalescesChangesIntoOneRun() {
     window.Slider(2)->setValue(10);
     QTest::qWait(20);
     QCOMPARE(statusTexts.count(static_cast<QList<QVariant>>(QList<QVariant>{ProcessedText})), 0);
+}
+
+// A fitted Live run goes to a thread of its own: the window takes changes while it runs, and when
+// it ends one more run follows with the settings as they are by then. The previews end as a Process
+// by hand of those settings shows them.
+void WindowFeaturesTest::liveRunsBesideTheWindow() {
+    Window window;
+    window.Open(Astronaut);
+    window.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click(); // fitted
+    window.Find<QComboBox>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
+    auto* live = window.Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    int started = 0;
+    connect(live, &vexlo::LiveProcess::Started, this, [&] {
+        if (++started > 1) return;
+        // The run is under way on its thread; its result can only come back through the event loop.
+        QVERIFY(live->Pending());
+        for (int value = 10; value <= 90; value += 20) window.Slider(4)->setValue(value);
+        window.Slider(1)->setValue(-20);
+        QCOMPARE(live->Runs(), 0);
+    });
+    window.Find<QCheckBox>(QStringLiteral("LiveCheckBox"))->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!live->Pending(), 20000);
+    QCOMPARE(started, 2);
+    QCOMPARE(live->Runs(), 2);
+    QCOMPARE(window.Status(), ProcessedText);
+
+    Window byHand;
+    byHand.Open(Astronaut);
+    byHand.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click();
+    byHand.Find<QComboBox>(QStringLiteral("ComboBox1"))->setCurrentIndex(1);
+    byHand.Slider(4)->setValue(90);
+    byHand.Slider(1)->setValue(-20);
+    byHand.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    for (const char* name : {"Image2", "Image3", "Image4", "Image5"})
+        QVERIFY2(window.Find<PictureBox>(QLatin1String(name))->Picture() ==
+                     byHand.Find<PictureBox>(QLatin1String(name))->Picture(),
+                 name);
+    QVERIFY(window.Form.State().RawBuffer == byHand.Form.State().RawBuffer);
+}
+
+// With Live ticked, a save never takes a conversion of older settings: it waits for the run under
+// way, and converts the settings shown if they changed since that run started.
+void WindowFeaturesTest::saveDuringALiveRunTakesTheSettingsShown_data() {
+    QTest::addColumn<bool>("changeDuringRun");
+    QTest::newRow("the run under way has the settings shown") << false;
+    QTest::newRow("the settings changed since it started") << true;
+}
+
+void WindowFeaturesTest::saveDuringALiveRunTakesTheSettingsShown() {
+    QFETCH(bool, changeDuringRun);
+    QTemporaryDir folder;
+    Window window;
+    window.Open(Astronaut);
+    window.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click(); // fitted
+    window.Find<QCheckBox>(QStringLiteral("LiveCheckBox"))->setChecked(true);
+    auto* live = window.Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    QTRY_VERIFY_WITH_TIMEOUT(!live->Pending(), 20000);
+    const QString saved = folder.filePath(QStringLiteral("live.prg"));
+    bool savedDuringRun = false;
+    connect(live, &vexlo::LiveProcess::Started, this, [&] {
+        if (savedDuringRun) return;
+        savedDuringRun = true;
+        if (changeDuringRun) window.Slider(2)->setValue(-40);
+        window.SaveWith(QStringLiteral("SavePrg1"), saved);
+    });
+    window.Slider(4)->setValue(50);
+    QTRY_VERIFY(savedDuringRun);
+    QTRY_VERIFY_WITH_TIMEOUT(!live->Pending(), 20000);
+
+    Window byHand;
+    byHand.Open(Astronaut);
+    byHand.Find<QRadioButton>(QStringLiteral("RadioButton5"))->click();
+    byHand.Slider(4)->setValue(50);
+    if (changeDuringRun) byHand.Slider(2)->setValue(-40);
+    byHand.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    const QString expected = folder.filePath(QStringLiteral("by-hand.prg"));
+    byHand.SaveWith(QStringLiteral("SavePrg1"), expected);
+    QVERIFY(!FileBytes(expected).isEmpty());
+    QVERIFY(FileBytes(saved) == FileBytes(expected));
+}
+
+// Closing the window while its Live thread converts ends the run first: nothing is left touching
+// the window.
+void WindowFeaturesTest::closingDuringALiveRun() {
+    auto window = std::make_unique<Window>();
+    window->Open(Astronaut);
+    window->Find<QRadioButton>(QStringLiteral("RadioButton5"))->click();
+    auto* live = window->Find<vexlo::LiveProcess>(QStringLiteral("LiveProcess"));
+    bool closed = false;
+    connect(live, &vexlo::LiveProcess::Started, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            window.reset();
+            closed = true;
+        });
+    });
+    window->Find<QCheckBox>(QStringLiteral("LiveCheckBox"))->setChecked(true);
+    QTRY_VERIFY(closed);
+    QTest::qWait(200); // a result of the run would arrive meanwhile
 }
 
 void WindowFeaturesTest::changeWithoutLiveSaysThePreviewsAreOld() {
@@ -411,6 +541,46 @@ void WindowFeaturesTest::zoomEnlargesThePictures() {
     for (QWidget* control : window.Form.findChildren<QWidget*>())
         if (client->isAncestorOf(control) && !statusBar->isAncestorOf(control))
             QVERIFY2(control->geometry() == original.value(control), qPrintable(control->objectName()));
+}
+
+// On each screen (tests/window/screens.json) the menu offers the zooms whose window fits its
+// available area and greys out, saying why, those that would not; the window stays on the screen.
+void WindowFeaturesTest::zoomsOfferedFitTheScreen_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("largest");
+    QTest::newRow("2560 x 1440") << "Wide" << 3;   // 3x is 2300 pixels wide
+    QTest::newRow("1920 x 1080") << "FullHd" << 2; // 2x is 1580
+    QTest::newRow("1366 x 768") << "Laptop" << 1;
+}
+
+void WindowFeaturesTest::zoomsOfferedFitTheScreen() {
+    QFETCH(QString, screen);
+    QFETCH(int, largest);
+    QScreen* target = nullptr;
+    for (QScreen* each : QGuiApplication::screens())
+        if (each->name() == screen) target = each;
+    if (!target) QSKIP("the offscreen platform was started without tests/window/screens.json");
+    Window window;
+    window.Form.setScreen(target);
+    window.Form.move(target->availableGeometry().topLeft() + QPoint(400, 300)); // off centre: a zoom must move it
+    window.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.Form));
+    QTRY_COMPARE(window.Form.screen(), target);
+    for (int zoom = 1; zoom <= 3; ++zoom) {
+        auto* action = window.Find<QAction>(QStringLiteral("Zoom%1x").arg(zoom));
+        QCOMPARE(action->isEnabled(), zoom <= largest);
+        QCOMPARE(action->text().endsWith(QStringLiteral(" (larger than the screen)")), zoom > largest);
+    }
+    // Its key does nothing either.
+    if (largest < 3) {
+        QTest::keyClick(&window.Form, static_cast<Qt::Key>(Qt::Key_3), Qt::ControlModifier);
+        QCOMPARE(window.Form.Zoom(), 1);
+    }
+    window.Trigger(QStringLiteral("Zoom%1x").arg(largest));
+    QCOMPARE(window.Form.Zoom(), largest);
+    QTRY_VERIFY2(target->availableGeometry().contains(window.Form.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3 x %4").arg(window.Form.frameGeometry().x()).arg(window.Form.frameGeometry().y())
+                                .arg(window.Form.frameGeometry().width()).arg(window.Form.frameGeometry().height())));
 }
 
 void WindowFeaturesTest::droppedFileOpens() {
@@ -477,6 +647,82 @@ void WindowFeaturesTest::dialogsStartInTheLastFolder() {
     window.Trigger(QStringLiteral("SaveRaw1"));
     QCOMPARE(window.Find<QFileDialog>(QStringLiteral("SaveDialog1"))->directory().absolutePath(),
              QFileInfo(saved).absolutePath());
+}
+
+// Each save suggests the opened picture's name with its file's ending, in the folder saved to last
+// (at first the picture's own), whatever was saved before under another name.
+void WindowFeaturesTest::saveDialogsSuggestThePicturesName_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("prg") << "SavePrg1" << "coffee.prg" << "C64 prg file (*.prg)";
+    QTest::newRow("packed prg") << "SavePackedPrg1" << "coffee-packed.prg" << "Packed C64 prg file (*.prg)";
+    QTest::newRow("raw") << "SaveRaw1" << "coffee.raw" << "Raw Data file (*.raw)";
+    QTest::newRow("png") << "ExportPng2x" << "coffee-final.png" << "PNG picture (*.png)";
+}
+
+void WindowFeaturesTest::saveDialogsSuggestThePicturesName() {
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QSettings().clear();
+    QTemporaryDir photos, saves;
+    const QString photo = photos.filePath(QStringLiteral("coffee.jpg"));
+    QVERIFY(QFile::copy(Coffee, photo));
+    Window window;
+    window.Open(Emblem);
+    window.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    window.Dialogs.Answer(std::nullopt);
+    window.Trigger(action);
+    const QString ending = name.mid(QStringLiteral("coffee").size());
+    QCOMPARE(window.Dialogs.Requests.back().FileNameField, QStringLiteral("debian_emblem_red_flat_24bit_256x256") + ending);
+    QCOMPARE(window.Find<QFileDialog>(QStringLiteral("SaveDialog1"))->directory().absolutePath(),
+             QFileInfo(Emblem).absolutePath()); // nothing saved yet: the picture's folder
+    window.SaveWith(action, saves.filePath(QStringLiteral("final.any")));
+
+    window.Open(photo);
+    window.Find<QPushButton>(QStringLiteral("Button1"))->click();
+    window.Dialogs.Answer(std::nullopt);
+    window.Trigger(action);
+    const vexlo::testing::FileDialogRequest& request = window.Dialogs.Requests.back();
+    QCOMPARE(request.Mode, QFileDialog::AcceptSave);
+    QCOMPARE(request.FileNameField, name);
+    QCOMPARE(request.NameFilters, QStringList{filter});
+    QCOMPARE(request.DefaultSuffix, QString()); // the name is used as typed
+    QCOMPARE(window.Find<QFileDialog>(QStringLiteral("SaveDialog1"))->directory().absolutePath(),
+             QDir(saves.path()).absolutePath());
+}
+
+// Qt's dialog leaves the name completion's popup up after a typed name is accepted: the window's
+// dialogs close it.
+void WindowFeaturesTest::acceptedDialogLeavesNoCompletionOpen() {
+    QTemporaryDir folder;
+    for (const char* name : {"photo-one.jpg", "photo-two.jpg"}) QVERIFY(QFile::copy(Coffee, folder.filePath(QLatin1String(name))));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(folder.path());
+    QPointer<QWidget> popup;
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!field || !field->completer()) return dialog.reject();
+        popup = field->completer()->popup();
+        // The folder is read in the background: type again until the completion has it.
+        shown = QTest::qWaitFor([&] {
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("photo-"));
+            return popup->isVisible();
+        }, 10000);
+        field->setText(QStringLiteral("photo-one.jpg"));
+        static_cast<QDialog&>(dialog).accept(); // QFileDialog's own, which QDialog's makes public
+    });
+    vexlo::DesktopDialogs dialogs;
+    const std::optional<QString> chosen = dialogs.RunFileDialog(dialog);
+    QVERIFY(popup);
+    if (!shown) QSKIP("this platform shows no completion popup");
+    QVERIFY(chosen.has_value());
+    QVERIFY(!popup->isVisible());
 }
 
 void WindowFeaturesTest::slidersShowTheirValue() {
@@ -624,11 +870,31 @@ void WindowFeaturesTest::layoutKeepsOffTheEdge() {
             continue;
         QVERIFY2(control->geometry().right() <= 857, qPrintable(control->objectName()));
     }
-    for (const char* name : {"CheckBox2", "CheckBox4", "CheckBox3", "RadioButton1", "RadioButton2", "RadioButton4"}) {
+    // Under whichever font the desktop gives (the font sets of tests/CMakeLists.txt), every caption
+    // is shown whole, the option panels side by side.
+    qInfo("window font: %s", qPrintable(QFontInfo(window.Form.font()).family()));
+    for (const char* name : {"CheckBox2", "CheckBox4", "CheckBox3", "RadioButton1", "RadioButton2", "RadioButton3",
+                             "RadioButton4", "RadioButton5"}) {
         auto* option = window.Find<QAbstractButton>(QLatin1String(name));
         QVERIFY2(option->sizeHint().width() <= option->width(), name);
         QVERIFY2(option->geometry().right() < option->parentWidget()->width() - 2, name);
     }
+    QVERIFY(window.Find<QAbstractButton>(QStringLiteral("LiveCheckBox"))->sizeHint().width() <=
+            window.Find<QAbstractButton>(QStringLiteral("LiveCheckBox"))->width());
+    for (const char* name : {"Button1", "Button2", "BestPictureButton"}) { // a push button's hint has a minimum
+        auto* button = window.Find<QAbstractButton>(QLatin1String(name));
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(), name);
+    }
+    int right = -1;
+    for (const char* name : {"Panel3", "Panel7", "Panel8", "Panel9"}) {
+        const QRect panel = window.Find<QWidget>(QLatin1String(name))->geometry();
+        QVERIFY2(panel.left() > right, name);
+        right = panel.right();
+    }
+    for (const char* name : {"PictureSizeControl", "ComboBox1"})
+        QCOMPARE(window.Find<QWidget>(QLatin1String(name))->geometry().left(),
+                 window.Find<QWidget>(QStringLiteral("Panel7"))->geometry().left());
+    QVERIFY(window.Slider(1)->width() >= 256); // a pixel per step or two
     // Each colour marker is level with the middle of its slider.
     for (int number = 1; number <= 3; ++number) {
         const QRect marker = window.Find<QWidget>(QStringLiteral("Panel%1").arg(9 + number))->geometry();

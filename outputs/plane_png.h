@@ -13,7 +13,7 @@
 namespace vexlo {
 
 // Every PNG we write carries a tEXt chunk "Software" whose text is "vexlo" and the version, so that a
-// later run knows the file for one of its own and may replace it (IsVexloPng, io/outputs.h).
+// later run knows the file for one of its own and may replace it (IsVexloPng, outputs/outputs.h).
 inline constexpr std::string_view PngSoftwareKeyword = "Software";
 inline constexpr std::string_view PngSoftwareName = "vexlo";
 

@@ -1,6 +1,6 @@
-#include "io/picture_fit.h"
+#include "scaling/picture_fit.h"
 
-#include "io/picture_size.h"
+#include "scaling/size_limit.h"
 
 #include <algorithm>
 #include <cassert>
@@ -282,7 +282,7 @@ Picture CopyOf(const Picture& picture) {
 
 Result<void> CheckScaledSize(FittedSize scaled) {
     const FittedSize canvas = CanvasSize(scaled);
-    if (const Result<void> fits = CheckPictureSize(canvas.Width, canvas.Height); !fits)
+    if (const Result<void> fits = CheckPictureLimit(canvas.Width, canvas.Height); !fits)
         return Result<void>::Failure("scaled " + fits.error());
     return {};
 }
@@ -432,7 +432,7 @@ Result<Picture> PlaceOnCanvas(Picture scaled) {
     return canvas;
 }
 
-Result<Picture> FitPicture(const Picture& picture, int percent) {
+Result<Picture> ScaleOntoCanvas(const Picture& picture, int percent) {
     const FittedSize scaled = FitSize(picture.Width, picture.Height, percent);
     if (const Result<void> fits = CheckScaledSize(scaled); !fits) return Result<Picture>::Failure(fits.error());
     Result<Picture> scaledPicture = ScalePicture(picture, scaled);

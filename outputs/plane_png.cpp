@@ -1,4 +1,4 @@
-#include "io/plane_png.h"
+#include "outputs/plane_png.h"
 
 #include <algorithm>
 #include <cassert>

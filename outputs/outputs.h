@@ -3,7 +3,8 @@
 
 #include "c64/packed_program.h"
 #include "core/converter.h"
-#include "io/plane_png.h"
+#include "core/result.h"
+#include "outputs/plane_png.h"
 
 #include <array>
 #include <cstddef>
@@ -46,7 +47,7 @@ constexpr bool IsPngOutput(OutputKind kind) {
     return kind != OutputKind::Prg && kind != OutputKind::Raw;
 }
 
-// Whether the bytes from the start of a PNG file hold our Software tEXt chunk (io/plane_png.h)
+// Whether the bytes from the start of a PNG file hold our Software tEXt chunk (outputs/plane_png.h)
 // before the pixel data (the first IDAT chunk), wherever it sits there: every version wrote it
 // before IDAT. Bytes that end before it are read as far as they go.
 bool IsVexloPng(std::span<const std::uint8_t> firstBytes);
@@ -72,8 +73,8 @@ bool OutputReady(const ConverterState& state, OutputKind kind);
 // .prg as Save Prg makes it (PrgBuffer is rebuilt from the template, the overlay colour and the
 // bank in Memory: the only state it changes), or that program packed (BuildPackedPrg), .raw from
 // RawBuffer, a PNG of its plane (or of SourceCrop) with each pixel repeated PngScale x PngScale
-// times. The output must be ready (OutputReady).
-std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
-                                      OutputWorkspace& workspace);
+// times. The output must be ready (OutputReady). Fails only when the memory cannot be had.
+Result<std::vector<std::uint8_t>> OutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
+                                              OutputWorkspace& workspace);
 
 } // namespace vexlo

@@ -1,4 +1,4 @@
-#include "io/outputs.h"
+#include "outputs/outputs.h"
 
 #include "c64/output_files.h"
 
@@ -6,6 +6,8 @@
 #include <cassert>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <string>
 #include <string_view>
 
 namespace vexlo {
@@ -71,9 +73,10 @@ bool OutputReady(const ConverterState& state, OutputKind kind) {
     return !InfoOf(kind).NeedsFullRun || state.ConversionReady != 0;
 }
 
-std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
-                                      OutputWorkspace& workspace) {
-    assert(OutputReady(state, kind));
+namespace {
+
+std::vector<std::uint8_t> BuildOutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
+                                           OutputWorkspace& workspace) {
     switch (kind) {
     case OutputKind::Prg: {
         BuildPrgFile(state.Memory, state.TemplateOverlayColour, state.PrgBuffer);
@@ -93,6 +96,19 @@ std::vector<std::uint8_t> OutputBytes(ConverterState& state, OutputKind kind, co
     }
     default:
         return EncodePlanePng(PlaneOf(state, kind), form.PngScale);
+    }
+}
+
+} // namespace
+
+Result<std::vector<std::uint8_t>> OutputBytes(ConverterState& state, OutputKind kind, const OutputForm& form,
+                                              OutputWorkspace& workspace) {
+    assert(OutputReady(state, kind));
+    try {
+        return BuildOutputBytes(state, kind, form, workspace);
+    } catch (const std::bad_alloc&) {
+        return Result<std::vector<std::uint8_t>>::Failure("not enough memory to make the " +
+                                                          std::string(InfoOf(kind).Name) + " file");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "io/picture_size.h"
+#include "scaling/size_limit.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,7 +30,7 @@ std::string PictureLimitText(std::int64_t byteLimit) {
     return SizeText(static_cast<double>(byteLimit), byteLimit);
 }
 
-Result<void> CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t byteLimit) {
+Result<void> CheckPictureLimit(std::int64_t width, std::int64_t height, std::int64_t byteLimit) {
     if (width <= 0 || height <= 0)
         return Result<void>::Failure("invalid picture size: " + std::to_string(width) + " x " +
                                      std::to_string(height) + " pixels");

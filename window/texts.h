@@ -1,26 +1,11 @@
 #pragma once
-// The fixed texts a user reads, in one place, each exactly as the program shows it (blanks,
-// spelling and "&" access keys included). A leaf: it includes nothing, so that every folder may read it.
+// The window's fixed texts, each exactly as it shows them (blanks, spelling and "&" access keys
+// included). The conversion's options have their captions in their table, the stages their status
+// texts in their own folders, the Open command its status texts in io/picture_loader.h.
+
+#include "core/option_table.h"
 
 namespace vexlo {
-
-// ---- Status line of the conversion ----
-
-// Reference traces (tests/fixtures/golden/*/trace.txt) rely on these exactly: misspellings, trailing blanks.
-inline constexpr char SeparatingStatusText[] = "Seperating R,G,B channels                  ";
-inline constexpr char ErrorDiffusionStatusText[] = "Dithering image using C64 colors              ";
-inline constexpr char OrderedDitherStatusText[] = "Ordered Dithering image using C64 colors      ";
-inline constexpr char MappingStatusText[] = "Mapping to closest c64 colors";
-// The two prefixes are followed by a colour code: the candidate, then the chosen overlay colour.
-inline constexpr char OverlayCheckStatusPrefix[] = "HIFLI Conversion overlay error check ";
-inline constexpr char RenderingStatusPrefix[] = "Rendering HiFli Image using Sprite overlay col ";
-// The fitted dither's two stages, followed by the overlay colour being tried, then the chosen one.
-inline constexpr char FittingStatusPrefix[] = "Fitting HiFli image to the photo, overlay col ";
-inline constexpr char RefiningStatusPrefix[] = "Refining HiFli image with overlay col ";
-inline constexpr char PreviewOnlyStatusText[] = "C64 color conversion only  ";
-inline constexpr char ProcessedStatusText[] = "Processed                  ";
-
-// ---- Texts of the window ----
 
 // Captions of the two windows; the main window's is also the title of the error box.
 inline constexpr char MainWindowCaption[] = "Vexlo Converter";
@@ -37,16 +22,8 @@ inline constexpr char FinalPictureLabel[] = "Final Processed C64 Image";
 // Buttons and options.
 inline constexpr char ProcessButtonCaption[] = "Process";
 inline constexpr char DefaultsButtonCaption[] = "Defaults";
-inline constexpr char CustomDitherCaption[] = "Custom Dither";
-inline constexpr char OrderedDither1Caption[] = "Ordered Dither 1";
-inline constexpr char OrderedDither2Caption[] = "Ordered Dither 2";
-inline constexpr char NoDitherCaption[] = "None";
-inline constexpr char FittedDitherCaption[] = "Fitted";
-// The palette choice, in the order of PaletteChoice.
-inline constexpr const char* PaletteCaptions[] = {"Classic Palette", "Colodore Palette", "Pepto Palette"};
-inline constexpr char YuvDistanceCaption[] = "YUV Distance";
-inline constexpr char SkipYuvReductionCaption[] = "Skip YUV Color reduction";
-inline constexpr char PreviewOnlyCaption[] = "Preview Only";
+// On the two YUV options while they are greyed out.
+inline constexpr char NoEffectWithFittedToolTip[] = "No effect with the Fitted dither, which measures colours its own way";
 // Beside the brightness and contrast sliders (the colour sliders have coloured markers).
 inline constexpr char BrightnessLabel[] = "B";
 inline constexpr char ContrastLabel[] = "C";
@@ -55,7 +32,7 @@ inline constexpr char ContrastLabel[] = "C";
 inline constexpr char FileMenuCaption[] = "&File";
 inline constexpr char OpenMenuCaption[] = "&Open";
 inline constexpr char SavePrgMenuCaption[] = "&Save Prg";
-inline constexpr char SavePackedPrgMenuCaption[] = "Save &Packed Prg";
+inline constexpr char SavePackedPrgMenuCaption[] = "Save Pac&ked Prg";
 inline constexpr char SaveRawMenuCaption[] = "Save &Raw";
 inline constexpr char ExitMenuCaption[] = "&Exit";
 inline constexpr char AboutMenuCaption[] = "&About";
@@ -64,6 +41,10 @@ inline constexpr char AboutMenuCaption[] = "&About";
 // (meant as "jpg;bmp", see the window), and the save dialog's filter of each save command.
 inline constexpr char OpenFileNamePreset[] = "*.jpg;*.bmp";
 inline constexpr char OpenDefaultSuffix[] = "jpg";
+// The open dialog's file types: every picture the window opens, and any file (the window tells a
+// picture by its bytes, not its name).
+inline constexpr char OpenPicturesFilter[] = "Pictures (*.jpg *.jpeg *.bmp *.png)";
+inline constexpr char OpenAllFilesFilter[] = "All files (*)";
 inline constexpr char PrgSaveFilter[] = "C64 prg file (*.prg)";
 inline constexpr char PackedPrgSaveFilter[] = "Packed C64 prg file (*.prg)";
 inline constexpr char RawSaveFilter[] = "Raw Data file (*.raw)";
@@ -72,11 +53,6 @@ inline constexpr char RawSaveFilter[] = "Raw Data file (*.raw)";
 inline constexpr char AboutProgramName[] = "Quorb Converter";
 inline constexpr char AboutOkCaption[] = "OK";
 
-// The status line after a successful Open, followed by the file's path.
-inline constexpr char LoadedStatus[] = "Loaded ";
-// The status line after an Open of a file that is no picture: prefix, the file's path, suffix.
-inline constexpr char NotAPictureStatusPrefix[] = "Not loaded: ";
-inline constexpr char NotAPictureStatusSuffix[] = " is not a JPEG, BMP or PNG picture";
 // The status line after a save, followed by the file's path.
 inline constexpr char SavedStatus[] = "Saved ";
 // The status line when a save command finds no finished conversion.
@@ -102,13 +78,15 @@ inline constexpr char ViewMenuCaption[] = "&View";
 inline constexpr char Zoom1MenuCaption[] = "Zoom &1x";
 inline constexpr char Zoom2MenuCaption[] = "Zoom &2x";
 inline constexpr char Zoom3MenuCaption[] = "Zoom &3x";
+// After a zoom whose window would not fit on the screen (the item is greyed out).
+inline constexpr char ZoomTooLargeSuffix[] = " (larger than the screen)";
 inline constexpr char ProcessMenuCaption[] = "&Process";
 // The best preset on the open picture, then Process: a button under Defaults and a File menu item.
 inline constexpr char BestPictureButtonCaption[] = "Best picture";
 inline constexpr char BestPictureMenuCaption[] = "&Best Picture";
 inline constexpr char BestPictureToolTip[] =
     "The whole picture filling the window, the Fitted dither and the colodore palette, then Process";
-inline constexpr char ExportPngMenuCaption[] = "&Export PNG";
+inline constexpr char ExportPngMenuCaption[] = "E&xport PNG";
 // An item of the Export PNG menu: the scale, then this.
 inline constexpr char ExportPngScaleSuffix[] = "x...";
 inline constexpr char PngSaveFilter[] = "PNG picture (*.png)";

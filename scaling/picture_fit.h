@@ -6,7 +6,7 @@
 #include "core/converter.h"
 #include "core/picture_view.h"
 #include "core/result.h"
-#include "io/jpeg_region_decoder.h"
+#include "scaling/picture_region.h"
 
 #include <cstdint>
 #include <vector>
@@ -77,6 +77,6 @@ private:
 Result<Picture> PlaceOnCanvas(Picture scaled);
 
 // CheckScaledSize, ScalePicture to FitSize and PlaceOnCanvas, on a decoded picture.
-Result<Picture> FitPicture(const Picture& picture, int percent);
+Result<Picture> ScaleOntoCanvas(const Picture& picture, int percent);
 
 } // namespace vexlo
