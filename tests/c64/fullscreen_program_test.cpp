@@ -6,6 +6,7 @@
 #include "c64/fullscreen_program.h"
 #include "c64/memory_map.h"
 #include "c64/shown_picture.h"
+#include "program_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +34,8 @@ const C64Memory& Loaded() {
     return memory;
 }
 
-struct Instruction {
-    OpcodeInfo Info;
-    int Operand; // byte, address, or branch target
-    int Length;
-};
-
-std::optional<Instruction> DecodeAt(int address) {
-    const C64Memory& memory = Loaded();
-    const auto info = DecodeOpcode(memory[address]);
-    if (!info) return std::nullopt;
-    Instruction instruction{*info, 0, InstructionLength(info->Mode)};
-    const int low = memory[address + 1], high = memory[address + 2];
-    if (instruction.Length == 2)
-        instruction.Operand = info->Mode == AddressMode::Relative ? address + 2 + static_cast<std::int8_t>(low) : low;
-    if (instruction.Length == 3) instruction.Operand = low | high << 8;
-    return instruction;
+std::optional<testing::ListedInstruction> DecodeAt(int address) {
+    return testing::DecodeInstruction(Loaded(), address);
 }
 
 TEST(FullScreenProgram, StartsFromBasicAndRunsAsOneSequenceOfInstructions) {
@@ -79,16 +66,9 @@ TEST(FullScreenProgram, StartsFromBasicAndRunsAsOneSequenceOfInstructions) {
                             [](std::uint8_t byte) { return byte == 0; }));
 }
 
-// Clock: cycles counted from cycle 1 of raster line 0.
-constexpr long At(int line, int cycle) {
-    return line * 63L + cycle - 1;
-}
-int LineOf(long clock) {
-    return static_cast<int>(clock / 63);
-}
-int CycleOf(long clock) {
-    return static_cast<int>(clock % 63) + 1;
-}
+using testing::At;
+using testing::CycleOf;
+using testing::LineOf;
 
 // Steps through the program cycle by cycle. While the VIC-II holds the bus (Held windows: BA low)
 // the processor stops at its first read; the writes of a store go on. An absolute read or write
