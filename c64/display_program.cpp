@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace vexlo {
@@ -12,14 +13,9 @@ namespace {
 
 using enum Mnemonic;
 
-// Processor port and hardware vectors (RAM while $01 = 5).
-constexpr int NmiVector = 0xFFFA;
-constexpr int ResetVector = 0xFFFC;
-constexpr int IrqVector = 0xFFFE;
-
 using namespace io_registers;
 
-constexpr int FirstIrqLine = 32;
+constexpr int FirstIrqLine = DisplayFirstIrqLine;
 constexpr int BitmapMode = Bmm | Den | Rsel;                 // hires bitmap, display on, 25 rows
 constexpr int BlackInvalidMode = Ecm | Bmm | Den | Rsel | 3; // ECM together with BMM shows black; YSCROLL 3
 constexpr int BitmapAt6000 = Cb13;
@@ -43,8 +39,48 @@ constexpr int ForcedBadLine(int unit) {
     return BitmapMode + (unit + 3) % 8;
 }
 
+std::string Named(std::string_view prefix, std::string_view name) {
+    return std::string(prefix) + std::string(name);
+}
+
 // The listing keeps its comment column.
 // clang-format off
+
+} // namespace
+
+// NMI and RESET to the RTI at prefix + "ReturnAtOnce", the IRQ to the first raster interrupt, the
+// CIAs' interrupts off and the raster's on, the stack emptied, interrupts allowed.
+void EmitInterruptSetup(Assembler6502& a, std::string_view prefix) {
+    a.Op(LDA, ImmLow(Named(prefix, "ReturnAtOnce")));
+    a.Op(STA, Abs(NmiVector));
+    a.Op(STA, Abs(ResetVector));
+    a.Op(LDA, ImmHigh(Named(prefix, "ReturnAtOnce")));
+    a.Op(STA, Abs(NmiVector + 1));
+    a.Op(STA, Abs(ResetVector + 1));
+    a.Op(LDA, ImmLow(Named(prefix, "FirstInterrupt")));
+    a.Op(STA, Abs(IrqVector));
+    a.Op(LDA, ImmHigh(Named(prefix, "FirstInterrupt")));
+    a.Op(STA, Abs(IrqVector + 1));
+    a.Op(LDA, Imm(CiaClearMask));
+    a.Op(STA, Abs(Cia1IrqControl)); // no CIA interrupts: the raster is the only source
+    a.Op(STA, Abs(Cia2IrqControl));
+    a.Op(LDA, Abs(VicIrqEnable));
+    a.Op(ORA, Imm(RasterIrq));
+    a.Op(STA, Abs(VicIrqEnable));   // raster interrupt on
+    a.Op(LDA, Abs(VicControl));
+    a.Op(AND, Imm(~Rst8 & 0xFF));
+    a.Op(STA, Abs(VicControl));     // raster compare bit 8 clear
+    a.Op(LDA, Imm(FirstIrqLine));
+    a.Op(STA, Abs(RasterLine));
+    a.Op(LDX, Imm(0xFF));
+    a.Op(TXS);
+    a.Op(ASL, Abs(VicIrqStatus));   // acknowledge anything pending
+    a.Op(LDA, Abs(Cia1IrqControl));
+    a.Op(LDA, Abs(Cia2IrqControl));
+    a.Op(CLI);
+}
+
+namespace {
 
 // Every unit is 14 cycles and ends with its $D011 write in cycle 14; on picture lines it runs
 // in cycles 9..22, between the sprite DMA and the bad line it starts.
@@ -77,16 +113,7 @@ void EmitSpriteMoveUnit(Assembler6502& a, int unit, int sprite) {
 }
 
 void EmitBasicStart(Assembler6502& a, std::string_view entry) {
-    a.Bytes({0x00});             // $0800: the zero byte before a BASIC program
-    a.Bytes({0x0C, 0x08});       // link to the next line, $080C
-    a.Bytes({0x0A, 0x00});       // line 10
-    a.Bytes({0x9E});             // SYS
-    a.Text("2062");              // = $080E, the JMP below
-    a.Bytes({0x00, 0x00});       // end of line
-    a.Bytes({0x00, 0x00});       // end of program
-    a.Op(JMP, Abs(entry));       // $080E
-    a.Text("vexlo");
-    a.Bytes({0x00});
+    EmitBasicLine(a, entry);
     a.Label("OverlayColour");    // $0817, replaced by each conversion
     a.Bytes({0x0A});
     a.Label("FrameColour");      // $0818
@@ -120,47 +147,22 @@ void EmitStart(Assembler6502& a, std::string_view idle) {
     }
     a.Op(LDA, Imm(VicBank4000));
     a.Op(STA, Abs(Cia2PortA));
-    a.Op(LDA, ImmLow("ReturnAtOnce"));
-    a.Op(STA, Abs(NmiVector));
-    a.Op(STA, Abs(ResetVector));
-    a.Op(LDA, ImmHigh("ReturnAtOnce"));
-    a.Op(STA, Abs(NmiVector + 1));
-    a.Op(STA, Abs(ResetVector + 1));
-    a.Op(LDA, ImmLow("FirstInterrupt"));
-    a.Op(STA, Abs(IrqVector));
-    a.Op(LDA, ImmHigh("FirstInterrupt"));
-    a.Op(STA, Abs(IrqVector + 1));
-    a.Op(LDA, Imm(CiaClearMask));
-    a.Op(STA, Abs(Cia1IrqControl)); // no CIA interrupts: the raster is the only source
-    a.Op(STA, Abs(Cia2IrqControl));
-    a.Op(LDA, Abs(VicIrqEnable));
-    a.Op(ORA, Imm(RasterIrq));
-    a.Op(STA, Abs(VicIrqEnable));   // raster interrupt on
-    a.Op(LDA, Abs(VicControl));
-    a.Op(AND, Imm(~Rst8 & 0xFF));
-    a.Op(STA, Abs(VicControl));     // raster compare bit 8 clear
-    a.Op(LDA, Imm(FirstIrqLine));
-    a.Op(STA, Abs(RasterLine));
-    a.Op(LDX, Imm(0xFF));
-    a.Op(TXS);
-    a.Op(ASL, Abs(VicIrqStatus));   // acknowledge anything pending
-    a.Op(LDA, Abs(Cia1IrqControl));
-    a.Op(LDA, Abs(Cia2IrqControl));
-    a.Op(CLI);
+    EmitInterruptSetup(a, "");
     a.Label("Idle");                // $08B2: 3 cycles per pass, so the interrupt jitters by 0..2
     a.Op(JMP, Abs(idle));
 }
 
+
 // Line 32, starting in cycle 10..12: arm the second interrupt and wait for it on NOPs, which
 // leaves only 1 cycle of jitter.
-void EmitFirstInterrupt(Assembler6502& a) {
-    a.Label("FirstInterrupt");      // $08B5
-    a.Op(STA, Abs("SavedA"));
-    a.Op(STX, Abs("SavedX"));
-    a.Op(STY, Abs("SavedY"));
-    a.Op(LDA, ImmLow("SecondInterrupt"));
+void EmitFirstInterrupt(Assembler6502& a, std::string_view prefix) {
+    a.Label(Named(prefix, "FirstInterrupt"));      // $08B5
+    a.Op(STA, Abs(Named(prefix, "SavedA")));
+    a.Op(STX, Abs(Named(prefix, "SavedX")));
+    a.Op(STY, Abs(Named(prefix, "SavedY")));
+    a.Op(LDA, ImmLow(Named(prefix, "SecondInterrupt")));
     a.Op(STA, Abs(IrqVector));
-    a.Op(LDA, ImmHigh("SecondInterrupt"));
+    a.Op(LDA, ImmHigh(Named(prefix, "SecondInterrupt")));
     a.Op(STA, Abs(IrqVector + 1));
     a.Op(LDA, Imm(FirstIrqLine + 1));
     a.Op(STA, Abs(RasterLine));
@@ -171,18 +173,18 @@ void EmitFirstInterrupt(Assembler6502& a) {
 }
 
 // Line 33, starting in cycle 10 or 11. Everything from here to the RTI is timed by cycles.
-void EmitStabilisation(Assembler6502& a) {
-    a.Label("SecondInterrupt");     // $08E0
+void EmitStabilisation(Assembler6502& a, std::string_view prefix) {
+    a.Label(Named(prefix, "SecondInterrupt"));     // $08E0
     a.Op(TXS);                      // drop this interrupt's return frame
     a.Op(LDX, Imm(0x08));
-    a.Label("Delay");
+    a.Label(Named(prefix, "Delay"));
     a.Op(DEX);
-    a.Op(BNE, Rel("Delay"));        // 41 cycles with the LDX
+    a.Op(BNE, Rel(Named(prefix, "Delay")));        // 41 cycles with the LDX
     a.Op(BIT, Zp(0xEA));
     a.Op(NOP);
     a.Op(LDA, Imm(FirstIrqLine + 1));
     a.Op(CMP, Abs(RasterLine));     // reads in cycle 63 of line 33 or cycle 1 of line 34
-    a.Op(BEQ, Rel("TopOfFrame"));   // 3 cycles if still line 33, 2 if not: both reach cycle 4
+    a.Op(BEQ, Rel(Named(prefix, "TopOfFrame")));   // 3 cycles if still line 33, 2 if not: both reach cycle 4
 }
 
 void EmitTopOfFrame(Assembler6502& a) {
@@ -271,12 +273,31 @@ std::array<std::uint8_t, ViewerTemplateSize> BuildViewerTemplate() {
 
 } // namespace
 
+// clang-format off
+void EmitBasicLine(Assembler6502& a, std::string_view entry) {
+    a.Bytes({0x00});             // $0800: the zero byte before a BASIC program
+    a.Bytes({0x0C, 0x08});       // link to the next line, $080C
+    a.Bytes({0x0A, 0x00});       // line 10
+    a.Bytes({0x9E});             // SYS
+    a.Text("2062");              // = $080E, the JMP below
+    a.Bytes({0x00, 0x00});       // end of line
+    a.Bytes({0x00, 0x00});       // end of program
+    a.Op(JMP, Abs(entry));       // $080E
+    a.Text("vexlo");
+    a.Bytes({0x00});
+}
+// clang-format on
+
+void EmitStableRasterEntry(Assembler6502& a, std::string_view prefix) {
+    EmitFirstInterrupt(a, prefix);
+    EmitStabilisation(a, prefix);
+}
+
 void EmitDisplayProgram(Assembler6502& a, std::string_view entry, std::string_view idle) {
     if (a.Here() != PrgLoadAddress) throw std::logic_error("display program not assembled at $0800");
     EmitBasicStart(a, entry);
     EmitStart(a, idle);
-    EmitFirstInterrupt(a);
-    EmitStabilisation(a);
+    EmitStableRasterEntry(a, "");
     EmitTopOfFrame(a);
     EmitLineUnits(a);
     EmitBottomOfFrame(a);

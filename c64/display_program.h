@@ -38,6 +38,23 @@ constexpr int PrgFileOffset(int address) {
 // two jumps' addresses is still the .prg's, the interrupt routines above all.
 void EmitDisplayProgram(Assembler6502& a, std::string_view entry, std::string_view idle);
 
+// $0800-$0816, the start of both .prg programs: the zero byte, the BASIC line 10 SYS 2062, at
+// $080E a JMP to the label entry, and "vexlo" with its zero byte.
+void EmitBasicLine(Assembler6502& a, std::string_view entry);
+
+// The start-up's part that both display programs share: NMI and RESET to the RTI at the label
+// prefix + "ReturnAtOnce", the IRQ to prefix + "FirstInterrupt" on line DisplayFirstIrqLine (only
+// the raster interrupts on), the stack emptied, interrupts allowed.
+void EmitInterruptSetup(Assembler6502& a, std::string_view prefix);
+
+// The raster interrupt's way in, which both display programs share: the first interrupt (line
+// DisplayFirstIrqLine, through the IRQ vector at the label prefix + "FirstInterrupt") saves A, X and
+// Y at prefix + "SavedA", "SavedX", "SavedY", arms a second one on the next line and waits for it on
+// NOPs; the second drops the first's return frame and goes on in cycle 4 of line 34 at the label
+// prefix + "TopOfFrame", with the stack as the first interrupt found it.
+constexpr int DisplayFirstIrqLine = 32;
+void EmitStableRasterEntry(Assembler6502& a, std::string_view prefix);
+
 // Built once on first use; byte 25 holds the constant $0A.
 const std::array<std::uint8_t, ViewerTemplateSize>& ViewerTemplate();
 

@@ -10,6 +10,11 @@ constexpr int Loram = 0x01;
 constexpr int Hiram = 0x02;
 constexpr int Charen = 0x04;
 
+// The 6510's vectors, RAM while the KERNAL is switched out.
+constexpr int NmiVector = 0xFFFA;
+constexpr int ResetVector = 0xFFFC;
+constexpr int IrqVector = 0xFFFE;
+
 // VIC-II.
 constexpr int SpriteXRegister(int sprite) {
     return 0xD000 + 2 * sprite;
@@ -25,13 +30,20 @@ constexpr int Den = 0x10;          // display enable
 constexpr int Rsel = 0x08;         // 25 rows
 constexpr int YScrollMask = 0x07;
 constexpr int RasterLine = 0xD012; // reads the line, writes the interrupt line (bits 0..7)
+constexpr int SpriteXHighBits = 0xD010; // MxX8: bit 8 of each sprite's X
 constexpr int SpriteEnable = 0xD015;
+constexpr int VicControl2 = 0xD016; // |..|RES|MCM|CSEL|XSCROLL2..0|
+constexpr int Csel = 0x08;          // 40 columns
+constexpr int SpriteYExpand = 0xD017;
 constexpr int VicMemory = 0xD018;  // |VM13..VM10: screen k at k*$400|CB13..CB11|.|
 constexpr int Cb13 = 0x08;         // the bitmap in the bank's upper half, at $2000
 constexpr int VicScreenShift = 4;  // VM13..VM10
 constexpr int VicIrqStatus = 0xD019;
 constexpr int VicIrqEnable = 0xD01A;
 constexpr int RasterIrq = 0x01;    // |..|ILP|IMMC|IMBC|IRST|: the raster interrupt
+constexpr int SpritePriority = 0xD01B;   // MxDP: 1 puts the sprite behind the bitmap's 1 bits
+constexpr int SpriteMulticolour = 0xD01C;
+constexpr int SpriteXExpand = 0xD01D;
 constexpr int BorderColour = 0xD020;
 constexpr int SpriteColour(int sprite) {
     return 0xD027 + sprite;

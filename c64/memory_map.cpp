@@ -44,4 +44,11 @@ void SetSpritePointers(C64Memory& memory) {
     for (int i = 0; i < 64; ++i) memory[VicBankStart + 64 * SolidSpriteBlock + i] = 0xFF;
 }
 
+void SetFullScreenMask(C64Memory& memory) {
+    for (int screen = 0; screen < 8; ++screen)
+        for (int sprite = 0; sprite < 8; ++sprite)
+            memory[ScreenStart(screen) + SpritePointerOffset + sprite] = sprite == 0 ? FullScreenMaskBlock : 0;
+    for (int i = 0; i < 64; ++i) memory[VicBankStart + 64 * FullScreenMaskBlock + i] = 0xFF;
+}
+
 } // namespace vexlo

@@ -44,4 +44,19 @@ extern const std::array<std::array<std::int32_t, 6>, 168> SpriteByteAddress;
 // Stores the 64 sprite pointers and fills the solid block 239 with $FF.
 void SetSpritePointers(C64Memory& memory);
 
+// A full-screen picture fills the whole bank's screens and bitmap; (x, y) is the screen pixel,
+// x 0..319, y 0..199. Sprite 0 on every screen points at block 255 ($7FC0-$7FFF), all $FF: the
+// mask over the 24 pixels at the left, which FLI cannot colour.
+constexpr int FullScreenMaskBlock = 255;
+
+constexpr int FullScreenScreenByteAddress(int x, int y) {
+    return ScreenStart(y & 7) + (y >> 3) * 40 + (x >> 3);
+}
+constexpr int FullScreenBitmapByteAddress(int x, int y) {
+    return BitmapStart + (y >> 3) * 320 + (x & ~7) + (y & 7);
+}
+
+// Stores the mask's sprite pointers (sprite 0 on each screen; the others 0) and fills its block.
+void SetFullScreenMask(C64Memory& memory);
+
 } // namespace vexlo

@@ -1,6 +1,7 @@
 #include "c64/output_files.h"
 
 #include "c64/display_program.h"
+#include "c64/fullscreen_program.h"
 
 #include <algorithm>
 
@@ -15,6 +16,14 @@ void BuildPrgFile(const C64Memory& memory, std::uint8_t overlayColour, PrgFile& 
     std::copy(viewer.begin(), viewer.end(), prg.begin());
     prg[TemplateOverlayColourOffset] = overlayColour;
     std::fill(prg.begin() + ViewerTemplateSize, prg.begin() + PrgVicBankOffset, 0);
+    std::copy_n(memory.begin() + VicBankStart, VicBankSize, prg.begin() + PrgVicBankOffset);
+}
+
+static_assert(FullScreenTemplateSize == PrgVicBankOffset);
+
+void BuildFullScreenPrgFile(const C64Memory& memory, PrgFile& prg) {
+    const auto& program = FullScreenTemplate();
+    std::copy(program.begin(), program.end(), prg.begin());
     std::copy_n(memory.begin() + VicBankStart, VicBankSize, prg.begin() + PrgVicBankOffset);
 }
 

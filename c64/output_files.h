@@ -23,6 +23,10 @@ using RawFile = std::array<std::uint8_t, RawFileSize>;
 // Rewrites every byte of prg. In place, for the converter's fixed PrgBuffer.
 void BuildPrgFile(const C64Memory& memory, std::uint8_t overlayColour, PrgFile& prg);
 PrgFile MakePrgFile(const C64Memory& memory, std::uint8_t overlayColour);
+
+// A full-screen picture's .prg: the same size and layout, with its own display program
+// (c64/fullscreen_program.h) in place of the template and its zeros.
+void BuildFullScreenPrgFile(const C64Memory& memory, PrgFile& prg);
 RawFile MakeRawFile(const C64Memory& memory);
 
 } // namespace vexlo

@@ -1,6 +1,7 @@
 #include "c64/shown_picture.h"
 
 #include "c64/display_program.h"
+#include "c64/fullscreen_program.h"
 
 #include <algorithm>
 
@@ -20,6 +21,14 @@ int ShownColourCode(const C64Memory& memory, int overlayColour, int x, int y) {
     if (memory[spriteByte] & bit) return overlayColour & 15;
     const int colours = memory[ScreenByteAddress(x, y)];
     return memory[BitmapByteAddress(x, y)] & bit ? colours >> 4 : colours & 15;
+}
+
+int ShownFullScreenColourCode(const C64Memory& memory, int x, int y) {
+    if (x < FullScreenMaskWidth) return 0;
+    const int colourLine = std::min(y, FullScreenLastColourLine);
+    const int colours = memory[FullScreenScreenByteAddress(x, colourLine)]; // the same row as y
+    const int bitmap = memory[FullScreenBitmapByteAddress(x, y)];
+    return bitmap & (0x80 >> (x & 7)) ? colours >> 4 : colours & 15;
 }
 
 std::optional<LoadedPrg> LoadPrgFile(std::span<const std::uint8_t> bytes) {

@@ -17,6 +17,12 @@ namespace vexlo {
 // the pointer of screen (y-1)&7 names, at block line y mod 21.
 int ShownColourCode(const C64Memory& memory, int overlayColour, int x, int y);
 
+// Colour code (0..15) at screen pixel (x, y), x 0..319, y 0..199, of a full-screen picture: black
+// under the mask (x < 24); else as above from screen y & 7, except that lines 197..199 keep the
+// colours of line 196 (no bad line can start below raster line $F7, so the VIC-II keeps the colour
+// bytes it read last).
+int ShownFullScreenColourCode(const C64Memory& memory, int x, int y);
+
 struct LoadedPrg {
     C64Memory Memory{};
     int OverlayColour = 0;

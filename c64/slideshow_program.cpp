@@ -2,6 +2,7 @@
 
 #include "c64/assembler6502.h"
 #include "c64/display_program.h"
+#include "c64/fullscreen_program.h"
 #include "c64/io_registers.h"
 #include "c64/lz_unpacker.h"
 #include "c64/memory_map.h"
@@ -33,7 +34,7 @@ constexpr int FirstDevice = 8; // $BA below this is the tape or the screen: then
 
 // The display is stopped, the screen black, and the machine the KERNAL's again; then the next
 // picture's file is loaded and unpacked, and the display program's start-up shows it.
-void EmitLoader(Assembler6502& a, int pictures) {
+void EmitLoader(Assembler6502& a, int pictures, bool withFullScreen) {
     a.Label("Slideshow");                 // from SYS 2062, with BASIC's machine
     a.Op(LDA, Zp(KernalDevice));          // the drive the slideshow came from
     a.Op(CMP, Imm(FirstDevice));
@@ -110,7 +111,17 @@ void EmitLoader(Assembler6502& a, int pictures) {
     a.Op(LDA, Abs(SlideshowPictureAddress + 1));
     a.Op(STA, Abs("FrameColour"));
     a.Op(JSR, Abs("Unpack"));
+    if (withFullScreen) {
+        a.Op(LDA, Abs(SlideshowPictureAddress + 1));
+        a.Op(BMI, Rel("ShowFullScreen"));  // the mark
+        a.Op(LDA, Imm(0));
+        a.Op(STA, Abs(SpriteYExpand));    // the full-screen mask's stretch off again
+    }
     a.Op(JMP, Abs("Start"));              // the display program's start-up, $081E
+    if (withFullScreen) {
+        a.Label("ShowFullScreen");
+        a.Op(JMP, Abs("FullScreenStart"));
+    }
 }
 
 // Reached by the start-up's last JMP with the display running. Once a frame, in the lower border
@@ -200,14 +211,19 @@ void EmitNames(Assembler6502& a, std::span<const PetsciiName> pictures) {
 
 } // namespace
 
+bool IsFullScreenPrg(const PrgFile& plain) {
+    return std::equal(FullScreenTemplate().begin(), FullScreenTemplate().end(), plain.begin());
+}
+
 std::vector<std::uint8_t> MakeSlideshowPicture(const PrgFile& plain, PackedPrgWorkspace& work) {
     const auto bank = std::span(plain).subspan(PrgVicBankOffset, VicBankSize);
     PackLz(bank, work.Lz, work.Stream);
     std::vector<std::uint8_t> file(4 + static_cast<std::size_t>(work.Stream.Size));
     file[0] = SlideshowPictureAddress & 0xFF;
     file[1] = SlideshowPictureAddress >> 8;
-    file[2] = plain[TemplateOverlayColourOffset];
-    file[3] = plain[TemplateFrameColourOffset];
+    const bool fullScreen = IsFullScreenPrg(plain);
+    file[2] = fullScreen ? 0 : plain[TemplateOverlayColourOffset];
+    file[3] = fullScreen ? SlideshowFullScreenMark : plain[TemplateFrameColourOffset];
     std::copy_n(work.Stream.Bytes.begin(), work.Stream.Size, file.begin() + 4);
     return file;
 }
@@ -221,7 +237,8 @@ std::optional<LoadedPrg> LoadSlideshowPicture(std::span<const std::uint8_t> file
     return loaded;
 }
 
-std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pictures, int seconds) {
+std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pictures, int seconds,
+                                               bool withFullScreen) {
     if (pictures.empty() || pictures.size() > static_cast<std::size_t>(SlideshowMaxPictures))
         throw std::invalid_argument("slideshow: " + std::to_string(pictures.size()) + " pictures, not 1.." +
                                     std::to_string(SlideshowMaxPictures));
@@ -232,9 +249,14 @@ std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pict
 
     Assembler6502 a(PrgLoadAddress);
     EmitDisplayProgram(a, "Slideshow", "Watch");
-    EmitLoader(a, static_cast<int>(pictures.size()));
+    EmitLoader(a, static_cast<int>(pictures.size()), withFullScreen);
     EmitWatchLoop(a, seconds);
     EmitLzUnpacker(a, {SlideshowPictureAddress + 2, VicBankStart, VicBankStart + VicBankSize, std::nullopt});
+    if (withFullScreen) {
+        if (a.Here() != SlideshowFullScreenDisplay)
+            throw std::logic_error("slideshow: the full-screen program moved");
+        EmitFullScreenDisplay(a, "FullScreen", "Watch");
+    }
     EmitNames(a, pictures);
     if (a.LabelAddress("Slideshow") != SlideshowDriverStart || a.Here() > SlideshowDriverLimit)
         throw std::logic_error("slideshow: the driver does not fit in $1188-$3FFF");

@@ -11,10 +11,18 @@
 //                less than 4 KB, far below the video bank
 //
 // A picture file (loads at $8000):
-//   $8000-$8001  the picture's overlay and frame colour, the .prg's bytes $0817-$0818
+//   $8000-$8001  the picture's overlay and frame colour, the .prg's bytes $0817-$0818; a
+//                full-screen picture has 0 and $80 (SlideshowFullScreenMark) there
 //   $8002-       the .prg's video bank $4000-$7FFF, packed (c64/lz_packer.h): at most 16392 bytes,
 //                so it ends before $C00A, below the I/O at $D000; the part from $A000 lies under
 //                the BASIC ROM, which is switched out while it is unpacked
+//
+// A slideshow with full-screen pictures holds their display program too (c64/fullscreen_program.h),
+// after the unpacker (SlideshowFullScreenDisplay; the names follow it), its start-up's idle loop
+// also the watch loop; the driver
+// goes there or to the .prg's start-up by the mark, and clears the sprite stretch the full-screen
+// mask leaves before an overlay picture. Without full-screen pictures the program is as above, byte
+// for byte.
 //
 // Memory while a picture is shown is the .prg's $0800-$7FFF (display program, bank with its
 // screens, bitmap and sprites); the driver lies in the .prg's zeros after the display program and
@@ -51,6 +59,8 @@ constexpr int SlideshowLoadAddress = 0x0801;
 constexpr int SlideshowDriverStart = DisplayProgramEnd; // $1188
 constexpr int SlideshowDriverLimit = VicBankStart;
 constexpr int SlideshowPictureAddress = 0x8000;
+constexpr int SlideshowFullScreenDisplay = 0x1390;
+constexpr std::uint8_t SlideshowFullScreenMark = 0x80;
 constexpr int SlideshowMaxPictures = DiskMaxFiles - 1; // the program takes the first entry
 constexpr int SlideshowMinSeconds = 1, SlideshowMaxSeconds = 255, SlideshowDefaultSeconds = 8;
 constexpr int SlideshowFramesPerSecond = 50; // PAL: 19656 cycles a frame, 50.12 frames a second
@@ -62,16 +72,23 @@ constexpr int KernalRestor = 0xFD15, KernalIoinit = 0xFDA3, KernalCint = 0xE518;
 constexpr int BasicWarmStartVector = 0xA002;
 constexpr int KernalDevice = 0xBA;
 
-// The picture file for a plain .prg's picture. work is the packer's memory (about 1 MB).
+// The picture file for a plain .prg's picture, an overlay or a full-screen one (told apart by their
+// display programs). work is the packer's memory (about 1 MB).
 std::vector<std::uint8_t> MakeSlideshowPicture(const PrgFile& plain, PackedPrgWorkspace& work);
 
 // What a picture file shows, read back: its video bank unpacked and its overlay colour; nothing
 // when the bytes are not such a file (load address $8000, a stream that fills the bank exactly).
 std::optional<LoadedPrg> LoadSlideshowPicture(std::span<const std::uint8_t> file);
 
-// The slideshow program for picture files of these names, in this order, shown for seconds each.
-// Throws std::invalid_argument for no pictures, more than SlideshowMaxPictures, an empty name or
-// seconds outside SlideshowMinSeconds..SlideshowMaxSeconds.
-std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pictures, int seconds);
+// The slideshow program for picture files of these names, in this order, shown for seconds each;
+// withFullScreen: some of them are full-screen pictures. Throws std::invalid_argument for no
+// pictures, more than SlideshowMaxPictures, an empty name or seconds outside
+// SlideshowMinSeconds..SlideshowMaxSeconds.
+std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pictures, int seconds,
+                                               bool withFullScreen = false);
+
+// Whether a plain .prg is a full-screen picture's.
+bool IsFullScreenPrg(const PrgFile& plain);
+
 
 } // namespace vexlo

@@ -4,6 +4,7 @@
 #include "c64/assembler6502.h"
 #include "c64/display_program.h"
 #include "c64/memory_map.h"
+#include "program_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -43,42 +44,12 @@ std::string Hex(int address) {
     return text;
 }
 
-struct Instruction {
-    int Address;
-    OpcodeInfo Info;
-    int Operand; // byte, address, or branch target
-    int Length;
-};
+using Instruction = testing::ListedInstruction;
+using testing::At;
+using testing::LineOf;
 
 std::optional<Instruction> DecodeAt(int address) {
-    const C64Memory& memory = LoadedTemplate();
-    const auto info = DecodeOpcode(memory[address]);
-    if (!info) return std::nullopt;
-    Instruction instruction{address, *info, 0, InstructionLength(info->Mode)};
-    const int low = memory[address + 1], high = memory[address + 2];
-    switch (info->Mode) {
-    case AddressMode::Implied:
-    case AddressMode::Accumulator:
-        break;
-    case AddressMode::Immediate:
-    case AddressMode::ZeroPage:
-    case AddressMode::ZeroPageX:
-    case AddressMode::ZeroPageY:
-    case AddressMode::IndirectX:
-    case AddressMode::IndirectY:
-        instruction.Operand = low;
-        break;
-    case AddressMode::Absolute:
-    case AddressMode::AbsoluteX:
-    case AddressMode::AbsoluteY:
-    case AddressMode::Indirect:
-        instruction.Operand = low | high << 8;
-        break;
-    case AddressMode::Relative:
-        instruction.Operand = address + 2 + static_cast<std::int8_t>(low);
-        break;
-    }
-    return instruction;
+    return testing::DecodeInstruction(LoadedTemplate(), address);
 }
 
 Bytes TemplateBytes(int address, std::size_t count) {
@@ -320,13 +291,6 @@ TEST(DisplayProgram, SpriteRowsMoveDownBetweenTheirStartLines) {
         EXPECT_EQ(y, 0xC5); // the last row at the bottom of the frame
 }
 
-// Clock: cycles counted from cycle 1 of raster line 0.
-constexpr long At(int line, int cycle) {
-    return line * 63L + cycle - 1;
-}
-int LineOf(long clock) {
-    return static_cast<int>(clock / 63);
-}
 
 // Steps through the loaded program with the cycle table. An absolute read or write happens in the
 // instruction's last cycle; $D012 reads the line of that cycle. The VIC-II takes no cycles except

@@ -1,4 +1,5 @@
 #include "c64/display_program.h"
+#include "c64/fullscreen_program.h"
 #include "c64/output_files.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,15 @@ TEST(OutputFiles, PrgLayout) {
     EXPECT_EQ(ViewerTemplate()[25], 0x0A); // the constant template is not touched
     EXPECT_EQ(sizeof(PrgFile), 30722u);
     EXPECT_EQ(sizeof(RawFile), 16384u);
+}
+
+TEST(OutputFiles, FullScreenPrgLayout) {
+    const auto memory = PatternedMemory();
+    auto prg = std::make_unique<PrgFile>();
+    prg->fill(0x55);
+    BuildFullScreenPrgFile(*memory, *prg);
+    EXPECT_TRUE(std::equal(FullScreenTemplate().begin(), FullScreenTemplate().end(), prg->begin()));
+    EXPECT_TRUE(std::equal(memory->begin() + 0x4000, memory->begin() + 0x8000, prg->begin() + 14338, prg->end()));
 }
 
 Bytes ReadFile(const fs::path& path) {

@@ -6,6 +6,7 @@
 #include "slideshow_run.h"
 
 #include "c64/display_program.h"
+#include "c64/fullscreen_program.h"
 #include "c64/memory_map.h"
 #include "c64/output_files.h"
 #include "c64/slideshow_program.h"
@@ -69,9 +70,9 @@ struct SlideshowDisk {
 };
 
 SlideshowDisk MakeDisk(const std::vector<const PrgFile*>& plains, const std::vector<PetsciiName>& names,
-                       int seconds) {
+                       int seconds, bool withFullScreen = false) {
     SlideshowDisk disk;
-    disk.Program = MakeSlideshowProgram(names, seconds);
+    disk.Program = MakeSlideshowProgram(names, seconds, withFullScreen);
     const auto work = std::make_unique<PackedPrgWorkspace>();
     std::vector<DiskFile> files{{Name("SLIDESHOW"), disk.Program}};
     for (const PrgFile* plain : plains)
@@ -224,6 +225,46 @@ TEST(SlideshowProgram, ShowsEveryPictureInTurnExactlyAsItsPrgAndStartsAgain) {
     expectLoad(0, 3 * PalCyclesPerSecond); // after the last, the first
     expectShown(0);                        // nothing of the pictures before it is left
     EXPECT_EQ(machine.Loads, (std::vector<std::string>{"ASTRONAUT", "NOISE", "TILES", "ASTRONAUT"}));
+}
+
+// Overlay and full-screen pictures on one disk: each starts its own display program with its bank
+// unpacked, and an overlay picture after a full-screen one has the mask's stretch cleared.
+TEST(SlideshowProgram, ShowsOverlayAndFullScreenPicturesInTurn) {
+    const auto astronaut = GoldenPlain("astronaut-ordered2");
+    auto fullScreen = std::make_unique<PrgFile>();
+    {
+        auto memory = std::make_unique<C64Memory>();
+        std::mt19937 random(3);
+        for (int a = VicBankStart; a < VicBankStart + VicBankSize; ++a)
+            (*memory)[a] = static_cast<std::uint8_t>(random());
+        SetFullScreenMask(*memory);
+        BuildFullScreenPrgFile(*memory, *fullScreen);
+    }
+    EXPECT_TRUE(IsFullScreenPrg(*fullScreen));
+    EXPECT_FALSE(IsFullScreenPrg(*astronaut));
+    const std::vector<const PrgFile*> plains{astronaut.get(), fullScreen.get()};
+    const std::vector<PetsciiName> names{Name("ASTRONAUT"), Name("FULL")};
+    const SlideshowDisk disk = MakeDisk(plains, names, 1, true);
+    EXPECT_EQ(disk.Pictures[1][2], 0);
+    EXPECT_EQ(disk.Pictures[1][3], SlideshowFullScreenMark);
+    // Without full-screen pictures the program is the overlay slideshow's, byte for byte.
+    EXPECT_EQ(MakeSlideshowProgram(names, 1, false), MakeSlideshowProgram(names, 1));
+
+    SlideshowMachine machine(*disk.Image, 8, 2);
+    Cpu6502& cpu = machine.Cpu();
+    for (const std::size_t index : {0u, 1u, 0u}) {
+        SCOPED_TRACE("picture " + std::to_string(index));
+        ASSERT_EQ(machine.RunUntilEvent(cpu.Cycles + 3 * PalCyclesPerSecond), SlideshowEvent::Loaded);
+        ASSERT_EQ(machine.RunUntilEvent(cpu.Cycles + 2 * PalCyclesPerSecond), SlideshowEvent::DisplayStarted);
+        const PrgFile& plain = *plains[index];
+        EXPECT_TRUE(std::equal(plain.begin() + PrgVicBankOffset, plain.end(), cpu.Memory.begin() + VicBankStart));
+        if (index == 0) {
+            EXPECT_EQ(cpu.Pc, DisplayProgramStart);
+            EXPECT_EQ(cpu.Memory[0xD017], 0); // the full-screen start-up set it; cleared before this one
+        } else {
+            EXPECT_EQ(cpu.Pc, SlideshowFullScreenDisplay + FullScreenStartOffset);
+        }
+    }
 }
 
 // A drive that finds none of the files: each is tried once, then BASIC comes back.

@@ -1,6 +1,7 @@
 #include "slideshow_run.h"
 
 #include "c64/display_program.h"
+#include "c64/fullscreen_program.h"
 #include "c64/slideshow_program.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace vexlo::testing {
 namespace {
 
 constexpr int RasterRegister = 0xD012;
+constexpr int FullScreenDisplayStartUp = SlideshowFullScreenDisplay + FullScreenStartOffset;
 constexpr int KeyboardRows = 0xDC01;
 constexpr std::uint8_t NoRowDown = 0xFF, RowZeroDown = 0xFE;
 
@@ -76,7 +78,7 @@ SlideshowEvent SlideshowMachine::RunUntilEvent(std::uint64_t limit) {
     Cpu6502& cpu = *cpu_;
     bool first = true;
     while (cpu.Cycles < limit) {
-        if (!first && cpu.Pc == DisplayProgramStart) {
+        if (!first && (cpu.Pc == DisplayProgramStart || cpu.Pc == FullScreenDisplayStartUp)) {
             displayOn_ = true;
             LongestInstruction = 0;
             return SlideshowEvent::DisplayStarted;

@@ -18,7 +18,7 @@ namespace vexlo::testing {
 constexpr std::uint64_t PalCyclesPerFrame = 63 * 312;
 
 enum class SlideshowEvent {
-    DisplayStarted, // at the display program's start-up, $081E
+    DisplayStarted, // at the display program's start-up, $081E, or the full-screen one's
     Loaded,         // a LOAD was answered (Loads.back() says which name, LoadFound whether it was there)
     BackToBasic,    // at the KERNAL's RESTOR on the way back to BASIC
     Limit,          // the cycles ran out
