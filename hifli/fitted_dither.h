@@ -12,7 +12,8 @@
 //      the cell with every candidate pair and keeping the one with the smallest squared error.
 //   2. The overlay colour whose picture has the smallest perceptual error: the error blurred as
 //      the eye blurs neighbouring pixels, weighted per pixel by how visible a change of each
-//      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour).
+//      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour). Only
+//      a shortlist of colours is weighed over the whole picture (see Shortlisted).
 //   3. Refinement rounds over that picture, against the crop itself: each cell may take another
 //      pair and other pixels, then neighbouring pixels may swap their colours, if that lowers the
 //      blurred perceptual error (row by row, in six bands of 28 rows from the lowest band up, each
