@@ -540,22 +540,23 @@ std::optional<std::int64_t> DiffuseAndMeasure(const Scratch& s, OverlayTrials& t
     return error;
 }
 
-// The overlay colours by how many pixels of the target lie nearest to each, most first (the lower
-// colour first among equals). Only the order in which stage 1 tries them: the picture does not
-// depend on it.
-std::array<int, 16> OverlayOrder(const Scratch& s) {
-    PaletteLanes palette;
-    LoadLanes(s.Palette, palette);
-    std::array<int, 16> nearest{};
-    for (int i = 0; i < PicturePixels; ++i) {
-        ColourLanes keys;
-        DistanceKeys(palette, s.Target[i], keys);
-        ++nearest[palette_search::SmallestKeyLane(keys)];
+// Stage 1 with one overlay colour in the shortlist's stripes, and stage 2's error there.
+std::int64_t StripeError(const Scratch& s, OverlayTrials& trials, int overlay) {
+    trials.Picture.Overlay = overlay;
+    std::int64_t error = 0;
+    for (int stripe = 0; stripe < ShortlistStripes; ++stripe) {
+        const int first = StripeFirstRow(stripe), end = first + StripeRows;
+        int current = 0;
+        trials.DiffusedError[current].fill(LinearRgb{});
+        for (int y = first; y < end; ++y) {
+            DiffuseRow(s, trials, overlay, y, current);
+            current = 1 - current;
+            BlurErrorRow(s, trials.Picture, y, trials.Rows);
+        }
+        for (int measured = first + BlurRadius; measured < end - BlurRadius; ++measured)
+            error += RowError(s, trials.Rows, measured);
     }
-    std::array<int, 16> order;
-    for (int c = 0; c < 16; ++c) order[c] = c;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return nearest[a] > nearest[b]; });
-    return order;
+    return error;
 }
 
 // ---- Stage 3 ----
@@ -939,32 +940,41 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
                 ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture, WorkerThread* worker) {
     PrepareTarget(red, green, blue, palette, scratch, worker);
 
-    // Stages 1 and 2, an overlay colour at a time on either thread, each keeping the best picture it
-    // has found; and the curvature for stage 3, which needs the weights alone. The colours most
-    // pixels lie nearest go first: the best is usually among them, and the others then stop early.
-    // Where the trial pictures are shown, every colour's is finished, in the order of the colours.
-    const std::array<int, 16> order =
-        trialPicture != nullptr ? std::array<int, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}
-                                : OverlayOrder(scratch);
+    // The shortlist, an overlay colour at a time on either thread, and the curvature for stage 3,
+    // which needs the weights alone.
+    std::array<std::int64_t, 16> stripeErrors{};
+    ForEachItem(worker, 1 + 16, [&](int item, int thread) {
+        if (item == 0)
+            PrepareCurvature(scratch);
+        else
+            stripeErrors[item - 1] = StripeError(scratch, scratch.Trials[thread], item - 1);
+    });
+    std::array<int, 16> byStripes;
+    for (int c = 0; c < 16; ++c) byStripes[c] = c;
+    std::stable_sort(byStripes.begin(), byStripes.end(),
+                     [&](int a, int b) { return stripeErrors[a] < stripeErrors[b]; });
+    std::array<bool, 16> shortlisted{};
+    for (int n = 0; n < Shortlisted; ++n) shortlisted[byStripes[n]] = true;
+
+    // Stages 1 and 2 for the shortlist, the likeliest first, each thread keeping the best picture it
+    // has found; a colour stops once it cannot win. Where the trial pictures are shown, every
+    // colour's is finished, in the order of the colours, and the shortlist's compared.
+    const bool everyColour = trialPicture != nullptr;
     std::atomic<std::int64_t> bound = std::numeric_limits<std::int64_t>::max();
     for (OverlayTrials& trials : scratch.Trials) trials.BestError = std::numeric_limits<std::int64_t>::max();
-    ForEachItem(worker, 1 + 16, [&](int item, int thread) {
-        if (item == 0) {
-            PrepareCurvature(scratch);
-            return;
-        }
-        const int overlay = order[item - 1];
+    ForEachItem(worker, everyColour ? 16 : Shortlisted, [&](int item, int thread) {
+        const int overlay = everyColour ? item : byStripes[item];
         OverlayTrials& trials = scratch.Trials[thread];
         const bool caller = thread == 0; // only the caller's thread reports and shows pictures
         if (caller) ReportStart(reporter, FittingStatusPrefix, overlay);
         const std::optional<std::int64_t> error =
             DiffuseAndMeasure(scratch, trials, overlay, caller ? &reporter : nullptr,
-                              trialPicture != nullptr ? std::numeric_limits<std::int64_t>::max() : bound.load());
-        if (caller && trialPicture != nullptr) {
+                              everyColour ? std::numeric_limits<std::int64_t>::max() : bound.load());
+        if (caller && everyColour) {
             DrawPicture(trials.Picture, palette, *trialPicture);
             display.ShowFinalImage(*trialPicture);
         }
-        if (!error) return;
+        if (!error || !shortlisted[overlay]) return;
         for (std::int64_t known = bound.load(); *error < known && !bound.compare_exchange_weak(known, *error);) {
         }
         if (*error < trials.BestError || (*error == trials.BestError && overlay < trials.Best.Overlay)) {

@@ -12,7 +12,8 @@
 //      the cell with every candidate pair and keeping the one with the smallest squared error.
 //   2. The overlay colour whose picture has the smallest perceptual error: the error blurred as
 //      the eye blurs neighbouring pixels, weighted per pixel by how visible a change of each
-//      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour).
+//      channel is there (the CIELAB and CIEDE2000 sensitivity at the blurred target colour). Only
+//      a shortlist of colours is weighed over the whole picture (see Shortlisted).
 //   3. Refinement rounds over that picture, against the crop itself: each cell may take another
 //      pair and other pixels, then neighbouring pixels may swap their colours, if that lowers the
 //      blurred perceptual error (row by row, in six bands of 28 rows from the lowest band up, each
@@ -56,6 +57,19 @@ constexpr std::array<int, 2 * BlurRadius + 1> BlurKernel = {1, 14, 62, 102, 62, 
 // overlay colour nearest to its mean (so there are always at least three).
 constexpr int DiffusedErrorLimit = 2048;
 constexpr int ColoursNearTheMean = 3;
+
+// Stage 2 weighs the whole pictures of a shortlist only: the Shortlisted overlay colours whose
+// stage 1 does best in ShortlistStripes stripes of StripeRows rows spread over the picture (each
+// diffused from no error, its error measured at every other pixel of the rows BlurRadius or more
+// inside it; the lower colour first among equals). The colours' whole errors lie close together,
+// so a colour is seldom told to be hopeless before most of its rows are done; the stripes tell the
+// likely ones apart for a third of the rows.
+constexpr int ShortlistStripes = 4;
+constexpr int StripeRows = 14;
+constexpr int Shortlisted = 2;
+constexpr int StripeFirstRow(int stripe) {
+    return stripe * (PictureRows / ShortlistStripes) + (PictureRows / ShortlistStripes - StripeRows) / 2;
+}
 
 // Stage 3: at most RefinementPasses rounds, each a pass over the cells and a pass of swaps. A swap
 // exchanges the colours of two neighbouring pixels (beside or above each other) where both cells

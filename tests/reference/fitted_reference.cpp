@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vexlo::reference {
@@ -113,11 +114,11 @@ std::int64_t CellCost(const Crop& crop, const LinearRgb (&incoming)[8], int a, i
     return cost;
 }
 
-FittedPicture Diffuse(const Crop& crop, int overlay) {
-    FittedPicture picture;
+// Stage 1 on rows first to end - 1 of the picture, from no diffused error.
+void DiffuseRows(const Crop& crop, int overlay, int first, int end, FittedPicture& picture) {
     picture.Overlay = overlay;
     std::vector<LinearRgb> current(PictureColumns), next(PictureColumns);
-    for (int y = 0; y < PictureRows; ++y) {
+    for (int y = first; y < end; ++y) {
         const bool reverse = (y & 1) != 0;
         const int direction = reverse ? -1 : 1;
         std::fill(next.begin(), next.end(), LinearRgb{});
@@ -176,6 +177,11 @@ FittedPicture Diffuse(const Crop& crop, int overlay) {
         }
         std::swap(current, next);
     }
+}
+
+FittedPicture Diffuse(const Crop& crop, int overlay) {
+    FittedPicture picture;
+    DiffuseRows(crop, overlay, 0, PictureRows, picture);
     return picture;
 }
 
@@ -212,14 +218,28 @@ Vector ScaledBlurredError(const Crop& crop, const std::array<std::uint8_t, Pictu
     return {f.R >> 10, f.G >> 10, f.B >> 10};
 }
 
-// Summed at every other pixel of every other row.
-std::int64_t PerceptualErrorOf(const Crop& crop, const FittedPicture& picture) {
+// Summed at every other pixel of rows first, first + step, ... below end.
+std::int64_t PerceptualErrorOf(const Crop& crop, const FittedPicture& picture, int first = 0, int end = PictureRows,
+                               int step = 2) {
     std::int64_t total = 0;
-    for (int y = 0; y < PictureRows; y += 2)
+    for (int y = first; y < end; y += step)
         for (int x = 0; x < PictureColumns; x += 2) {
             const Vector f = ScaledBlurredError(crop, picture.Codes, x, y);
             total += Dot(f, Times(MatrixOf(crop.Weights[PlaneIndex(x, y)]), f)) >> 20;
         }
+    return total;
+}
+
+// Stage 1 in the shortlist's stripes alone, each from no diffused error, and the error at every
+// other pixel of each stripe's rows that lie BlurRadius or more inside it.
+std::int64_t StripeError(const Crop& crop, int overlay) {
+    FittedPicture picture{};
+    std::int64_t total = 0;
+    for (int stripe = 0; stripe < ShortlistStripes; ++stripe) {
+        const int first = StripeFirstRow(stripe), end = first + StripeRows;
+        DiffuseRows(crop, overlay, first, end, picture);
+        total += PerceptualErrorOf(crop, picture, first + BlurRadius, end - BlurRadius, 1);
+    }
     return total;
 }
 
@@ -461,7 +481,14 @@ FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, 
     const auto crop = MakeCrop(red, green, blue, palette);
     auto best = std::make_unique<FittedPicture>();
     std::int64_t bestError = std::numeric_limits<std::int64_t>::max();
+    // The shortlist: the colours with the smallest error in the stripes, the lower first among equals.
+    std::vector<std::pair<std::int64_t, int>> byStripes;
+    for (int overlay = 0; overlay < 16; ++overlay) byStripes.push_back({StripeError(*crop, overlay), overlay});
+    std::sort(byStripes.begin(), byStripes.end());
     for (int overlay = 0; overlay < 16; ++overlay) {
+        bool shortlisted = false;
+        for (int n = 0; n < Shortlisted; ++n) shortlisted = shortlisted || byStripes[n].second == overlay;
+        if (!shortlisted) continue;
         const FittedPicture picture = Diffuse(*crop, overlay);
         const std::int64_t error = PerceptualErrorOf(*crop, picture);
         if (error < bestError) {
