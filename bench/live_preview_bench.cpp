@@ -53,7 +53,9 @@ class FixedAnswer final : public vexlo::WindowDialogs {
 // Writes down when the watched widget was last painted.
 class PaintClock final : public QObject {
   public:
-    PaintClock(QWidget* widget, const QElapsedTimer& clock) : clock_(clock) { widget->installEventFilter(this); }
+    PaintClock(QWidget* widget, const QElapsedTimer& clock) : clock_(clock) {
+        widget->installEventFilter(this);
+    }
     qint64 LastPaint = -1; // nanoseconds on the clock
 
   protected:
@@ -75,7 +77,8 @@ qint64 ThreadCpuNanoseconds() {
 
 double Percentile(std::vector<double> values, double part) {
     std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(part * static_cast<double>(values.size())));
+    const std::size_t index =
+        std::min(values.size() - 1, static_cast<std::size_t>(part * static_cast<double>(values.size())));
     return values[index];
 }
 
@@ -99,9 +102,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
     const std::optional<vexlo::DitherMode> dither =
-        Named(vexlo::DitherNames, argc > 2 ? argv[2] : vexlo::NameOf(vexlo::DitherNames, vexlo::DitherMode::Ordered2));
+        Named(vexlo::DitherNames,
+              argc > 2 ? argv[2] : vexlo::NameOf(vexlo::DitherNames, vexlo::DitherMode::Ordered2));
     const std::optional<vexlo::PaletteChoice> palette =
-        Named(vexlo::PaletteNames, argc > 3 ? argv[3] : vexlo::NameOf(vexlo::PaletteNames, vexlo::PaletteChoice::Classic));
+        Named(vexlo::PaletteNames,
+              argc > 3 ? argv[3] : vexlo::NameOf(vexlo::PaletteNames, vexlo::PaletteChoice::Classic));
     if (!dither || !palette) {
         std::fprintf(stderr, "usage: vexlo_live_preview_bench [steps] [dither] [palette] (vexlo's names)\n");
         return 2;
@@ -127,7 +132,8 @@ int main(int argc, char** argv) {
     }
     form.SetPictureSizePercent(100);
     // The window's dither buttons, in the order of DitherMode.
-    form.findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(static_cast<int>(*dither) + 1))->click();
+    form.findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(static_cast<int>(*dither) + 1))
+        ->click();
     form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(static_cast<int>(*palette));
     if (form.OptionsFromControls().DitherMode != *dither || form.OptionsFromControls().Palette != *palette) {
         std::fprintf(stderr, "the window did not take the dither and palette\n");
@@ -135,7 +141,8 @@ int main(int argc, char** argv) {
     }
     form.findChild<QCheckBox*>(QStringLiteral("LiveCheckBox"))->setChecked(true);
     auto* live = form.findChild<vexlo::LiveProcess*>(QStringLiteral("LiveProcess"));
-    while (live->Pending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (live->Pending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     QElapsedTimer clock;
     clock.start();
@@ -183,17 +190,21 @@ int main(int argc, char** argv) {
 
     std::printf("%s at Fill, Live, %s in %s: brightness change to final preview painted, %d changes: "
                 "median %.2f ms, p95 %.2f ms, max %.2f ms\n",
-                qPrintable(photo.section(QLatin1Char('/'), -1)), vexlo::NameOf(vexlo::DitherNames, *dither).data(),
+                qPrintable(photo.section(QLatin1Char('/'), -1)),
+                vexlo::NameOf(vexlo::DitherNames, *dither).data(),
                 vexlo::NameOf(vexlo::PaletteNames, *palette).data(), steps, Percentile(milliseconds, 0.5),
                 Percentile(milliseconds, 0.95), Percentile(milliseconds, 1.0));
     std::printf("of which until the run starts: median %.2f ms, p95 %.2f ms\n", Percentile(untilRun, 0.5),
                 Percentile(untilRun, 0.95));
-    std::printf("CPU time of the window's thread for the same: median %.2f ms, p95 %.2f ms; its longest turn of "
-                "the event loop %.2f ms (load average %s)\n",
-                Percentile(cpuMilliseconds, 0.5), Percentile(cpuMilliseconds, 0.95), longestTurn, LoadAverage().c_str());
-    std::printf("RunProcess alone with the same values, CPU time: median %.2f ms, p95 %.2f ms; with the second "
-                "thread, wall-clock time: median %.2f ms, p95 %.2f ms\n",
-                Percentile(processMilliseconds, 0.5), Percentile(processMilliseconds, 0.95),
-                Percentile(twoThreadMilliseconds, 0.5), Percentile(twoThreadMilliseconds, 0.95));
+    std::printf(
+        "CPU time of the window's thread for the same: median %.2f ms, p95 %.2f ms; its longest turn of "
+        "the event loop %.2f ms (load average %s)\n",
+        Percentile(cpuMilliseconds, 0.5), Percentile(cpuMilliseconds, 0.95), longestTurn,
+        LoadAverage().c_str());
+    std::printf(
+        "RunProcess alone with the same values, CPU time: median %.2f ms, p95 %.2f ms; with the second "
+        "thread, wall-clock time: median %.2f ms, p95 %.2f ms\n",
+        Percentile(processMilliseconds, 0.5), Percentile(processMilliseconds, 0.95),
+        Percentile(twoThreadMilliseconds, 0.5), Percentile(twoThreadMilliseconds, 0.95));
     return 0;
 }

@@ -31,14 +31,17 @@ int main(int argc, char** argv) {
     }
     auto type = vexlo::SniffPictureFile(argv[1], vexlo::PictureTypeTest::Content);
     const long before = CurrentResidentKiB();
-    auto picture = type ? vexlo::DecodePictureFile(argv[1], *type) : vexlo::Result<vexlo::DecodedPicture>::Failure(type.error());
+    auto picture = type ? vexlo::DecodePictureFile(argv[1], *type)
+                        : vexlo::Result<vexlo::DecodedPicture>::Failure(type.error());
     const long peak = PeakResidentKiB();
     if (!picture) {
-        std::printf("error: %s\npeak over baseline: %.1f MiB\n", picture.error().c_str(), (peak - before) / 1024.0);
+        std::printf("error: %s\npeak over baseline: %.1f MiB\n", picture.error().c_str(),
+                    (peak - before) / 1024.0);
         return 1;
     }
     const double pictureMiB = 4.0 * picture->Picture.Width * picture->Picture.Height / (1024.0 * 1024.0);
-    std::printf("%d x %d, 32-bit picture %.1f MiB, peak over baseline %.1f MiB (%.2fx)\n", picture->Picture.Width,
-                picture->Picture.Height, pictureMiB, (peak - before) / 1024.0, (peak - before) / 1024.0 / pictureMiB);
+    std::printf("%d x %d, 32-bit picture %.1f MiB, peak over baseline %.1f MiB (%.2fx)\n",
+                picture->Picture.Width, picture->Picture.Height, pictureMiB, (peak - before) / 1024.0,
+                (peak - before) / 1024.0 / pictureMiB);
     return 0;
 }

@@ -7,9 +7,9 @@
 
 #include "core/converter.h"
 #include "core/crop.h"
+#include "hifli/hifli.h"
 #include "io/picture_fitter.h"
 #include "io/picture_loader.h"
-#include "hifli/hifli.h"
 #ifdef VEXLO_HAVE_REFERENCE
 #include "reference/fitted_reference.h"
 #include "reference/reference_conversion.h"
@@ -128,9 +128,8 @@ void ConvertHiFliFast(benchmark::State& run) {
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
     for (auto _ : run)
-        benchmark::DoNotOptimize(
-            ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic, PictureOf(*state), state->HiFli, quiet,
-                         noDisplay));
+        benchmark::DoNotOptimize(ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic,
+                                              PictureOf(*state), state->HiFli, quiet, noDisplay));
 }
 BENCHMARK(ConvertHiFliFast)->Unit(benchmark::kMillisecond);
 
@@ -140,9 +139,8 @@ void ConvertHiFliPlain(benchmark::State& run) {
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
     for (auto _ : run)
-        benchmark::DoNotOptimize(
-            reference::ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic, PictureOf(*state), quiet,
-                                    noDisplay));
+        benchmark::DoNotOptimize(reference::ConvertHiFli(state->C64ColourPlane, true, PaletteChoice::Classic,
+                                                         PictureOf(*state), quiet, noDisplay));
 }
 BENCHMARK(ConvertHiFliPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -166,7 +164,8 @@ BENCHMARK(FittedDitherPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The large JPEG the decoding benchmarks read (VEXLO_BENCH_JPEG), or null with the run skipped.
 const char* BenchJpeg(benchmark::State& run, const std::string& script) {
     const char* path = std::getenv("VEXLO_BENCH_JPEG");
-    if (path == nullptr) run.SkipWithError(("set VEXLO_BENCH_JPEG to a large JPEG (" + script + " makes one)").c_str());
+    if (path == nullptr)
+        run.SkipWithError(("set VEXLO_BENCH_JPEG to a large JPEG (" + script + " makes one)").c_str());
     return path;
 }
 

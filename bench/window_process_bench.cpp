@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
             }
         }
         std::sort(milliseconds.begin(), milliseconds.end());
-        std::printf("%s\nNew window, Open and Best picture, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n",
-                    qPrintable(picture), runs, milliseconds[milliseconds.size() / 2], milliseconds.front(),
-                    milliseconds.back());
+        std::printf(
+            "%s\nNew window, Open and Best picture, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n",
+            qPrintable(picture), runs, milliseconds[milliseconds.size() / 2], milliseconds.front(),
+            milliseconds.back());
         return 0;
     }
     vexlo::TForm1 form(dialogs);

@@ -233,11 +233,13 @@ void BuildDiskImage(const DiskHeader& header, std::span<const DiskFile> files, D
 namespace {
 
 // Follows a chain of blocks from (track, sector): their bytes, or nothing for a broken chain.
-std::optional<std::vector<std::uint8_t>> ReadChain(std::span<const std::uint8_t> image, int track, int sector) {
+std::optional<std::vector<std::uint8_t>> ReadChain(std::span<const std::uint8_t> image, int track,
+                                                   int sector) {
     std::vector<std::uint8_t> bytes;
     std::vector<bool> visited(static_cast<std::size_t>(FirstSectorOfTrack(DiskTracks + 1)), false);
     while (true) {
-        if (track < 1 || track > DiskTracks || sector < 0 || sector >= SectorsOfTrack(track)) return std::nullopt;
+        if (track < 1 || track > DiskTracks || sector < 0 || sector >= SectorsOfTrack(track))
+            return std::nullopt;
         const int block = FirstSectorOfTrack(track) + sector;
         if (visited[static_cast<std::size_t>(block)]) return std::nullopt;
         visited[static_cast<std::size_t>(block)] = true;
@@ -266,9 +268,11 @@ std::vector<std::vector<std::uint8_t>> ProgramsOnDisk(std::span<const std::uint8
         const std::span<const std::uint8_t> data =
             image.subspan(static_cast<std::size_t>(FirstSectorOfTrack(track) + sector) * 256, 256);
         for (int entry = 0; entry < EntriesPerSector; ++entry) {
-            const std::span<const std::uint8_t> fields = data.subspan(static_cast<std::size_t>(entry * EntrySize));
+            const std::span<const std::uint8_t> fields =
+                data.subspan(static_cast<std::size_t>(entry * EntrySize));
             if (fields[EntryType] != ClosedPrg) continue;
-            if (std::optional<std::vector<std::uint8_t>> bytes = ReadChain(image, fields[EntryTrack], fields[EntrySector]))
+            if (std::optional<std::vector<std::uint8_t>> bytes =
+                    ReadChain(image, fields[EntryTrack], fields[EntrySector]))
                 programs.push_back(std::move(*bytes));
         }
         track = data[0];

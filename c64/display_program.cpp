@@ -19,7 +19,7 @@ constexpr int FirstIrqLine = DisplayFirstIrqLine;
 constexpr int BitmapMode = Bmm | Den | Rsel;                 // hires bitmap, display on, 25 rows
 constexpr int BlackInvalidMode = Ecm | Bmm | Den | Rsel | 3; // ECM together with BMM shows black; YSCROLL 3
 constexpr int BitmapAt6000 = Cb13;
-constexpr int OverlaySprites = 0x7F; // sprites 0..6
+constexpr int OverlaySprites = 0x7F;     // sprites 0..6
 constexpr int RamAndIo = Charen | Loram; // I/O at $D000, RAM elsewhere
 
 // Sprite 0 masks character columns 8..10; sprites 1..6 cover the 144 picture columns.

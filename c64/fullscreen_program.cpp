@@ -19,7 +19,7 @@ using namespace io_registers;
 constexpr int FirstIrqLine = DisplayFirstIrqLine;
 constexpr int BitmapMode = Bmm | Den | Rsel; // hires bitmap, display on, 25 rows
 constexpr int BitmapAt6000 = Cb13;
-constexpr int RamAndIo = Charen | Loram;    // I/O at $D000, RAM elsewhere: the vectors are ours
+constexpr int RamAndIo = Charen | Loram; // I/O at $D000, RAM elsewhere: the vectors are ours
 constexpr int FirstPictureLine = 51;
 constexpr int LastBadLine = 247; // the VIC-II starts no bad line below raster line $F7
 constexpr int MaskX = 24;        // sprite X of the screen's left edge
@@ -166,7 +166,8 @@ std::array<std::uint8_t, FullScreenTemplateSize> BuildFullScreenTemplate() {
     EmitFullScreenDisplay(a, "", "");
     const std::vector<std::uint8_t> code = a.Finish();
     if (a.LabelAddress("Start") != FullScreenDisplayStart + FullScreenStartOffset ||
-        a.LabelAddress("TopOfFrame") != FullScreenTopOfFrame || a.LabelAddress("LineUnits") != FullScreenLineUnits ||
+        a.LabelAddress("TopOfFrame") != FullScreenTopOfFrame ||
+        a.LabelAddress("LineUnits") != FullScreenLineUnits ||
         a.LabelAddress("BottomOfFrame") != FullScreenBottomOfFrame || a.Here() != FullScreenProgramEnd)
         throw std::logic_error("full-screen program parts moved");
     std::array<std::uint8_t, FullScreenTemplateSize> image{};

@@ -16,16 +16,16 @@ namespace vexlo {
 class Assembler6502;
 
 constexpr int FullScreenTemplateSize = 0x3802; // load address + $0800-$3FFF
-constexpr int FullScreenMaskWidth = 24;     // pixels at the left of every line, always black
-constexpr int FullScreenLastColourLine = 196; // lines below show its colour bytes again
+constexpr int FullScreenMaskWidth = 24;        // pixels at the left of every line, always black
+constexpr int FullScreenLastColourLine = 196;  // lines below show its colour bytes again
 
 // Where the parts of the program lie: the timing tests step through them from these addresses.
 constexpr int FullScreenDisplayStart = 0x0817; // what EmitFullScreenDisplay emits, after the BASIC line
-constexpr int FullScreenStartOffset = 4;      // the start-up, after RTI and the saved registers
+constexpr int FullScreenStartOffset = 4;       // the start-up, after RTI and the saved registers
 constexpr int FullScreenTopOfFrame = 0x08D2;   // cycle 4 of raster line 34, after the stabilisation
 constexpr int FullScreenLineUnits = 0x0907;    // 196 units for raster lines 52..247
 constexpr int FullScreenBottomOfFrame = 0x1303;
-constexpr int FullScreenProgramEnd = 0x131F;   // first address after it
+constexpr int FullScreenProgramEnd = 0x131F; // first address after it
 
 // The program from its data bytes and start-up to its interrupt routines, where a stands, for
 // programs that show full-screen pictures too (the slideshow): every label it defines begins with

@@ -250,7 +250,8 @@ bool UnpackLz(std::span<const std::uint8_t> stream, std::span<std::uint8_t> outp
     const auto literalRun = [&] {
         const int count = reader.Gamma(size - written);
         if (count == 0) return false;
-        for (int i = 0; i < count; ++i) output[static_cast<std::size_t>(written++)] = reader.Byte();
+        for (int i = 0; i < count; ++i)
+            output[static_cast<std::size_t>(written++)] = reader.Byte();
         return !reader.Failed;
     };
     const auto match = [&](int offset, int length) {

@@ -16,7 +16,8 @@ constexpr std::array<std::array<std::uint8_t, 8>, 8> MakePointerTable() {
     std::array<std::array<std::uint8_t, 8>, 8> table{};
     for (int screen = 0; screen < 8; ++screen) {
         table[screen][0] = SolidSpriteBlock;
-        for (int sprite = 1; sprite <= 6; ++sprite) table[screen][sprite] = OverlayBlock(screen, sprite);
+        for (int sprite = 1; sprite <= 6; ++sprite)
+            table[screen][sprite] = OverlayBlock(screen, sprite);
         table[screen][7] = 0;
     }
     return table;
@@ -41,14 +42,17 @@ void SetSpritePointers(C64Memory& memory) {
     for (int screen = 0; screen < 8; ++screen)
         for (int sprite = 0; sprite < 8; ++sprite)
             memory[ScreenStart(screen) + SpritePointerOffset + sprite] = SpritePointerTable[screen][sprite];
-    for (int i = 0; i < 64; ++i) memory[VicBankStart + 64 * SolidSpriteBlock + i] = 0xFF;
+    for (int i = 0; i < 64; ++i)
+        memory[VicBankStart + 64 * SolidSpriteBlock + i] = 0xFF;
 }
 
 void SetFullScreenMask(C64Memory& memory) {
     for (int screen = 0; screen < 8; ++screen)
         for (int sprite = 0; sprite < 8; ++sprite)
-            memory[ScreenStart(screen) + SpritePointerOffset + sprite] = sprite == 0 ? FullScreenMaskBlock : 0;
-    for (int i = 0; i < 64; ++i) memory[VicBankStart + 64 * FullScreenMaskBlock + i] = 0xFF;
+            memory[ScreenStart(screen) + SpritePointerOffset + sprite] =
+                sprite == 0 ? FullScreenMaskBlock : 0;
+    for (int i = 0; i < 64; ++i)
+        memory[VicBankStart + 64 * FullScreenMaskBlock + i] = 0xFF;
 }
 
 } // namespace vexlo

@@ -17,7 +17,9 @@ constexpr int VicBankSize = 0x4000;
 
 using C64Memory = std::array<std::uint8_t, C64MemorySize>;
 
-constexpr int ScreenStart(int screen) { return VicBankStart + screen * 0x400; }
+constexpr int ScreenStart(int screen) {
+    return VicBankStart + screen * 0x400;
+}
 constexpr int SpritePointerOffset = 0x3F8;
 constexpr int BitmapStart = 0x6000;
 constexpr int SolidSpriteBlock = 239; // VIC sprite 0, the mask left of the picture ($7BC0-$7BFF)
@@ -39,7 +41,6 @@ extern const std::array<std::array<std::uint8_t, 8>, 8> SpritePointerTable;
 // [y][s]: address of the first of the three bytes holding picture line y of overlay sprite column s.
 // Line y is drawn from the block that screen (y-1)&7 names, at block line y mod 21.
 extern const std::array<std::array<std::int32_t, 6>, 168> SpriteByteAddress;
-
 
 // Stores the 64 sprite pointers and fills the solid block 239 with $FF.
 void SetSpritePointers(C64Memory& memory);

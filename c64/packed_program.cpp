@@ -149,11 +149,13 @@ std::optional<PrgFile> UnpackedPrgFile(std::span<const std::uint8_t> packed) {
     const auto matches = [](std::span<const std::uint8_t> bytes, const std::vector<std::uint8_t>& expected,
                             std::initializer_list<int> patched) {
         for (std::size_t i = 0; i < expected.size(); ++i)
-            if (bytes[i] != expected[i] && std::find(patched.begin(), patched.end(), static_cast<int>(i)) == patched.end())
+            if (bytes[i] != expected[i] &&
+                std::find(patched.begin(), patched.end(), static_cast<int>(i)) == patched.end())
                 return false;
         return true;
     };
-    if (!matches(packed.first(head), parts.Head, {parts.TopSourcePageLow, parts.TopSourcePageHigh, parts.PageCount}) ||
+    if (!matches(packed.first(head), parts.Head,
+                 {parts.TopSourcePageLow, parts.TopSourcePageHigh, parts.PageCount}) ||
         !matches(packed.last(unpacker), parts.Unpacker, {parts.StreamStartLow, parts.StreamStartHigh}))
         return std::nullopt;
     PrgFile plain{};

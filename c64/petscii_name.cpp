@@ -116,7 +116,8 @@ class NameBuilder {
         while (result_.Name.Length > 0 &&
                result_.Name.Bytes[static_cast<std::size_t>(result_.Name.Length - 1)] == ' ')
             result_.Name.Bytes[static_cast<std::size_t>(--result_.Name.Length)] = 0;
-        while (!whole_.empty() && whole_.back() == ' ') whole_.pop_back();
+        while (!whole_.empty() && whole_.back() == ' ')
+            whole_.pop_back();
         return result_;
     }
 
@@ -174,7 +175,8 @@ std::string_view WithoutExtension(std::string_view fileName) {
 std::string WholeName(std::string_view fileName) {
     NameBuilder builder;
     const std::string_view text = TrimBlanks(WithoutExtension(fileName));
-    for (std::size_t position = 0; position < text.size();) builder.AddCharacter(NextCodePoint(text, position));
+    for (std::size_t position = 0; position < text.size();)
+        builder.AddCharacter(NextCodePoint(text, position));
     builder.Finish();
     return builder.Whole();
 }
@@ -186,20 +188,23 @@ constexpr bool IsWordBreak(char c) {
 
 PetsciiName NameOfBytes(std::string_view bytes) {
     PetsciiName name;
-    for (char byte : bytes) name.Bytes[static_cast<std::size_t>(name.Length++)] = static_cast<std::uint8_t>(byte);
+    for (char byte : bytes)
+        name.Bytes[static_cast<std::size_t>(name.Length++)] = static_cast<std::uint8_t>(byte);
     return name;
 }
 
 // Names for whole names that share their first `shared` characters: the first word, then as many of
 // the shared words before the differing one as the room leaves (from the last), then the rest from
 // the differing word on. Nothing when that does not fit or does not tell them apart.
-std::optional<std::vector<PetsciiName>> KeepingTheEnds(const std::vector<std::string>& wholes, std::size_t shared) {
+std::optional<std::vector<PetsciiName>> KeepingTheEnds(const std::vector<std::string>& wholes,
+                                                       std::size_t shared) {
     const std::string& first = wholes.front();
     std::size_t tailStart = shared;
-    while (tailStart > 0 && !IsWordBreak(first[tailStart - 1])) --tailStart;
+    while (tailStart > 0 && !IsWordBreak(first[tailStart - 1]))
+        --tailStart;
     const std::size_t headEnd = first.find_first_of("- .");
     if (headEnd == std::string::npos || headEnd + 1 >= tailStart) return std::nullopt; // no middle to drop
-    const std::string head = first.substr(0, headEnd + 1); // with its break
+    const std::string head = first.substr(0, headEnd + 1);                             // with its break
     const std::string middle = first.substr(headEnd + 1, tailStart - headEnd - 1);
     std::vector<PetsciiName> names;
     for (const std::string& whole : wholes) {
@@ -210,7 +215,8 @@ std::optional<std::vector<PetsciiName>> KeepingTheEnds(const std::vector<std::st
         std::size_t keptFrom = middle.size();
         for (std::size_t start = middle.size(); start > 0;) {
             --start;
-            while (start > 0 && !IsWordBreak(middle[start - 1])) --start;
+            while (start > 0 && !IsWordBreak(middle[start - 1]))
+                --start;
             if (middle.size() - start > room) break;
             keptFrom = start;
         }
@@ -232,26 +238,31 @@ PetsciiNameResult PetsciiNameFromFileName(std::string_view fileName) {
 
 std::vector<PetsciiNameResult> PetsciiNamesFromFileNames(std::span<const std::string> fileNames) {
     std::vector<PetsciiNameResult> results;
-    for (const std::string& fileName : fileNames) results.push_back(PetsciiNameFromFileName(fileName));
+    for (const std::string& fileName : fileNames)
+        results.push_back(PetsciiNameFromFileName(fileName));
     std::vector<bool> settled(results.size(), false);
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (settled[i] || !results[i].Shortened) continue;
         std::vector<std::size_t> alike; // shortened to the same name
         for (std::size_t j = i; j < results.size(); ++j)
             if (!settled[j] && results[j].Shortened && results[j].Name == results[i].Name) alike.push_back(j);
-        for (std::size_t j : alike) settled[j] = true;
+        for (std::size_t j : alike)
+            settled[j] = true;
         if (alike.size() < 2) continue;
         std::vector<std::string> wholes;
-        for (std::size_t j : alike) wholes.push_back(WholeName(fileNames[j]));
+        for (std::size_t j : alike)
+            wholes.push_back(WholeName(fileNames[j]));
         std::size_t shared = wholes.front().size();
         for (const std::string& whole : wholes)
             shared = static_cast<std::size_t>(
-                std::mismatch(wholes.front().begin(), wholes.front().begin() + static_cast<std::ptrdiff_t>(shared),
-                              whole.begin(), whole.end())
+                std::mismatch(wholes.front().begin(),
+                              wholes.front().begin() + static_cast<std::ptrdiff_t>(shared), whole.begin(),
+                              whole.end())
                     .first -
                 wholes.front().begin());
         if (const std::optional<std::vector<PetsciiName>> names = KeepingTheEnds(wholes, shared))
-            for (std::size_t k = 0; k < alike.size(); ++k) results[alike[k]].Name = (*names)[k];
+            for (std::size_t k = 0; k < alike.size(); ++k)
+                results[alike[k]].Name = (*names)[k];
     }
     return results;
 }

@@ -229,10 +229,12 @@ std::vector<std::uint8_t> MakeSlideshowPicture(const PrgFile& plain, PackedPrgWo
 }
 
 std::optional<LoadedPrg> LoadSlideshowPicture(std::span<const std::uint8_t> file) {
-    if (file.size() < 5 || file[0] != (SlideshowPictureAddress & 0xFF) || file[1] != SlideshowPictureAddress >> 8)
+    if (file.size() < 5 || file[0] != (SlideshowPictureAddress & 0xFF) ||
+        file[1] != SlideshowPictureAddress >> 8)
         return std::nullopt;
     std::optional<LoadedPrg> loaded{std::in_place};
-    if (!UnpackLz(file.subspan(4), std::span(loaded->Memory).subspan(VicBankStart, VicBankSize))) return std::nullopt;
+    if (!UnpackLz(file.subspan(4), std::span(loaded->Memory).subspan(VicBankStart, VicBankSize)))
+        return std::nullopt;
     loaded->OverlayColour = file[2] & 15;
     return loaded;
 }

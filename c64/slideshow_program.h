@@ -90,5 +90,4 @@ std::vector<std::uint8_t> MakeSlideshowProgram(std::span<const PetsciiName> pict
 // Whether a plain .prg is a full-screen picture's.
 bool IsFullScreenPrg(const PrgFile& plain);
 
-
 } // namespace vexlo

@@ -1,13 +1,13 @@
 #include "cli/compare_command.h"
 
-#include "cli/exit_codes.h"
-#include "cli/job_plan.h"
-#include "cli/messages.h"
-#include "cli/option_names.h"
 #include "c64/disk_image.h"
 #include "c64/packed_program.h"
 #include "c64/shown_picture.h"
 #include "c64/slideshow_program.h"
+#include "cli/exit_codes.h"
+#include "cli/job_plan.h"
+#include "cli/messages.h"
+#include "cli/option_names.h"
 #include "io/picture_loader.h"
 #include "quality/picture_quality.h"
 
@@ -73,7 +73,8 @@ Result<LoadedPicture> LoadPicture(const std::string& path) {
     if (!decoded) return Outcome::Failure(decoded.error());
     if (!decoded->Warning.empty()) std::fprintf(Messages(), "vexlo: warning: %s\n", decoded->Warning.c_str());
     const Picture& picture = decoded->Picture;
-    return LoadedPicture{picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}, false};
+    return LoadedPicture{
+        picture.Width, picture.Height, {picture.Pixels.begin(), picture.Pixels.end()}, false};
 }
 
 LoadedPicture ShownPicture(const LoadedPrg& prg, PaletteChoice palette) {
@@ -120,8 +121,8 @@ Result<LoadedPicture> LoadResult(const CompareSettings& settings) {
     if (!shown) return Result<LoadedPicture>::Failure(shown.error());
     if (*shown) return std::move(**shown);
     if (settings.PaletteOption->count() > 0)
-        return Result<LoadedPicture>::Failure(settings.Result +
-                                              ": --palette colours a .prg or .d64 file, and this is none of ours");
+        return Result<LoadedPicture>::Failure(
+            settings.Result + ": --palette colours a .prg or .d64 file, and this is none of ours");
     return LoadPicture(settings.Result);
 }
 
@@ -136,26 +137,29 @@ Result<LoadedPicture> SourceWindow(const CompareSettings& settings, LoadedPictur
     using Outcome = Result<LoadedPicture>;
     if (settings.Crop.empty()) {
         if (source.Width != result.Width || source.Height != result.Height)
-            return Outcome::Failure(settings.Source + " is " + SizeText(source) + ", " + settings.Result + " is " +
-                                    SizeText(result) +
-                                    ": the pictures must have the same size (--crop X,Y compares a window of the "
-                                    "source)");
+            return Outcome::Failure(
+                settings.Source + " is " + SizeText(source) + ", " + settings.Result + " is " +
+                SizeText(result) +
+                ": the pictures must have the same size (--crop X,Y compares a window of the "
+                "source)");
         return source;
     }
     const int maxLeft = source.Width - result.Width, maxTop = source.Height - result.Height;
     if (maxLeft < 0 || maxTop < 0)
-        return Outcome::Failure(settings.Source + " (" + SizeText(source) + ") is smaller than " + settings.Result +
-                                " (" + SizeText(result) + ")");
+        return Outcome::Failure(settings.Source + " (" + SizeText(source) + ") is smaller than " +
+                                settings.Result + " (" + SizeText(result) + ")");
     CropPlacement crop = *ParseCrop(settings.Crop); // checked while parsing
     if (crop.Centred) crop = {false, maxLeft / 2, maxTop / 2};
     if (crop.Left < 0 || crop.Left > maxLeft || crop.Top < 0 || crop.Top > maxTop)
-        return Outcome::Failure("crop " + settings.Crop + " does not fit a " + SizeText(result) + " window into " +
-                                settings.Source + " (" + SizeText(source) + "): X can be 0.." +
-                                std::to_string(maxLeft) + ", Y 0.." + std::to_string(maxTop));
+        return Outcome::Failure("crop " + settings.Crop + " does not fit a " + SizeText(result) +
+                                " window into " + settings.Source + " (" + SizeText(source) +
+                                "): X can be 0.." + std::to_string(maxLeft) + ", Y 0.." +
+                                std::to_string(maxTop));
     LoadedPicture window{result.Width, result.Height, {}};
     window.Pixels.reserve(result.Pixels.size());
     for (int y = 0; y < result.Height; ++y) {
-        const auto row = source.Pixels.begin() + static_cast<std::ptrdiff_t>(crop.Top + y) * source.Width + crop.Left;
+        const auto row =
+            source.Pixels.begin() + static_cast<std::ptrdiff_t>(crop.Top + y) * source.Width + crop.Left;
         window.Pixels.insert(window.Pixels.end(), row, row + result.Width);
     }
     return window;
@@ -184,14 +188,17 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
     command->add_option("SOURCE", settings.Source, "The original picture (JPEG, BMP or PNG)")
         ->required()
         ->type_name("");
-    command->add_option("RESULT", settings.Result,
-                        "The converted picture: a --png-final output, a .prg (plain or packed) or a .d64 of vexlo")
+    command
+        ->add_option(
+            "RESULT", settings.Result,
+            "The converted picture: a --png-final output, a .prg (plain or packed) or a .d64 of vexlo")
         ->required()
         ->type_name("");
     command->allow_extras(); // unknown options are told by CheckOptionUse
     OptionReader& reader = settings.Reader;
-    reader.Add(*command, "--crop", "Compare RESULT with the window of SOURCE at column X, row Y (or its centre)",
-               "X,Y|center", "X,Y or center", [&settings](const std::string& text) {
+    reader.Add(*command, "--crop",
+               "Compare RESULT with the window of SOURCE at column X, row Y (or its centre)", "X,Y|center",
+               "X,Y or center", [&settings](const std::string& text) {
                    settings.Crop = text;
                    return ParseCrop(text).has_value();
                });
@@ -203,9 +210,11 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareSettings& settings) {
                    return error == std::errc() && end == text.data() + text.size() && value >= 0 &&
                           value <= MaximumSigma;
                });
-    settings.PaletteOption = reader.AddName(*command, "--palette", "Colours a .prg or .d64 RESULT is shown in (default colodore)",
-                                            settings.Palette, PaletteNames);
-    reader.AddFlag(*command, "--json", "One JSON object: the mean at sigma and at 0, the mean lightness shift, the sizes",
+    settings.PaletteOption =
+        reader.AddName(*command, "--palette", "Colours a .prg or .d64 RESULT is shown in (default colodore)",
+                       settings.Palette, PaletteNames);
+    reader.AddFlag(*command, "--json",
+                   "One JSON object: the mean at sigma and at 0, the mean lightness shift, the sizes",
                    settings.Json);
     return command;
 }
@@ -220,12 +229,14 @@ int RunCompareCommand(CompareSettings& settings) {
     Result<LoadedPicture> window = SourceWindow(settings, std::move(*source), *result);
     if (!window) return Fail(window.error());
 
-    const quality::Comparison comparison = quality::ComparePictures(window->View(), result->View(), settings.Sigma);
+    const quality::Comparison comparison =
+        quality::ComparePictures(window->View(), result->View(), settings.Sigma);
     if (settings.Json) {
         const nlohmann::json object{
             {"source", settings.Source},
             {"result", settings.Result},
-            {"result_palette", result->FromPrg ? nlohmann::json(NameOf(PaletteNames, settings.Palette)) : nullptr},
+            {"result_palette",
+             result->FromPrg ? nlohmann::json(NameOf(PaletteNames, settings.Palette)) : nullptr},
             {"width", result->Width},
             {"height", result->Height},
             {"sigma", settings.Sigma},
@@ -237,7 +248,8 @@ int RunCompareCommand(CompareSettings& settings) {
     } else {
         // The figure with what it measures: "mean CIEDE2000 3.41 (sigma 1, shown in colodore)".
         std::string settingsText = "sigma " + SigmaText(settings.Sigma);
-        if (result->FromPrg) settingsText += ", shown in " + std::string(NameOf(PaletteNames, settings.Palette));
+        if (result->FromPrg)
+            settingsText += ", shown in " + std::string(NameOf(PaletteNames, settings.Palette));
         std::printf("mean CIEDE2000 %.2f (%s)\n", comparison.MeanDeltaE, settingsText.c_str());
     }
     return ExitDone;

@@ -93,8 +93,8 @@ std::string ConvertFooter() {
         "an input or a JPEG or BMP file, not even with --force.";
     std::string presets;
     for (const Preset* preset : Presets)
-        presets += " " + std::string(preset->Name) + (preset == &DefaultPreset ? " (the default)" : "") + ": " +
-                   std::string(preset->Summary) + ".";
+        presets += " " + std::string(preset->Name) + (preset == &DefaultPreset ? " (the default)" : "") +
+                   ": " + std::string(preset->Summary) + ".";
     const std::string starting = "Every setting starts from the preset (--preset):" + presets +
                                  " An option given replaces the preset's value for that setting alone.";
     return "Presets:\n" + WrappedParagraph(starting, FooterWidth) + "\n\nOutput files:\n" +
@@ -131,9 +131,11 @@ void ReportDisk(Console& console, const ReportStyle& style, const DiskPlan& disk
     }
     if (style.Json || style.Quiet) return;
     const std::size_t failed = pictures - static_cast<std::size_t>(saved->Programs);
-    std::string line = disk.Path + ": " + Counted(static_cast<std::size_t>(saved->Programs), "program", "programs");
+    std::string line =
+        disk.Path + ": " + Counted(static_cast<std::size_t>(saved->Programs), "program", "programs");
     if (failed > 0) line += " (" + Counted(failed, "failed input", "failed inputs") + " left out)";
-    console.PrintResult(line + ", " + Counted(static_cast<std::size_t>(saved->BlocksFree), "block", "blocks") + " free");
+    console.PrintResult(line + ", " +
+                        Counted(static_cast<std::size_t>(saved->BlocksFree), "block", "blocks") + " free");
 }
 
 // Converts and saves every job, prints the reports in input order, and with a disk saves it last.
@@ -186,7 +188,8 @@ bool RunPlan(const ConvertSettings& settings, const JobPlan& plan) {
         if (!interrupted) ReportDisk(console, style, *plan.Disk, jobs.size(), saved);
         if (saved && !style.Json && !style.Quiet) {
             std::vector<bool> onDisk;
-            for (const std::vector<std::uint8_t>& program : programs) onDisk.push_back(!program.empty());
+            for (const std::vector<std::uint8_t>& program : programs)
+                onDisk.push_back(!program.empty());
             if (const std::string renamed = RenamedSummary(*plan.Disk, onDisk); !renamed.empty())
                 console.PrintMessage("vexlo: " + renamed);
         }
@@ -260,8 +263,9 @@ JobRequest ConversionRequestOf(const ConvertSettings& settings) {
     request.CropGiven = settings.CropOption->count() > 0;
     request.CropCentred = settings.ChosenPreset->CropCentred;
     request.PresetName = settings.ChosenPreset->Name;
-    request.FitPercent = settings.FitOption->count() > 0 ? PictureSizeOfFit(*ParseFit(settings.Fit)) // checked
-                                                          : settings.ChosenPreset->PictureSize;
+    request.FitPercent = settings.FitOption->count() > 0
+                             ? PictureSizeOfFit(*ParseFit(settings.Fit)) // checked
+                             : settings.ChosenPreset->PictureSize;
     request.Options = settings.Options;
     request.ReducedDecode = !settings.FullDecode;
     return request;

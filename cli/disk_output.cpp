@@ -66,9 +66,11 @@ Result<DiskPlan> PlanDisk(const DiskRequest& request, const std::vector<std::str
                                       changes + ")");
 
     std::vector<std::string> fileNames;
-    for (const std::string& input : inputs) fileNames.push_back(fs::path(input).filename().string());
+    for (const std::string& input : inputs)
+        fileNames.push_back(fs::path(input).filename().string());
     const std::vector<PetsciiNameResult> named = PetsciiNamesFromFileNames(fileNames);
-    for (const PetsciiNameResult& each : named) plan.Names.push_back(each.Name);
+    for (const PetsciiNameResult& each : named)
+        plan.Names.push_back(each.Name);
     MakeNamesUnique(plan.Names);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string changes = NameChanges(named[i], plan.Names[i] != named[i].Name);
@@ -87,7 +89,8 @@ std::string RenamedSummary(const DiskPlan& plan, const std::vector<bool>& onDisk
         ++renamed;
         list += (list.empty() ? "" : "; ") + plan.NameWarnings[i];
     }
-    return renamed == 0 ? std::string() : plan.Path + ": " + Counted(renamed, "name", "names") + " changed: " + list;
+    return renamed == 0 ? std::string()
+                        : plan.Path + ": " + Counted(renamed, "name", "names") + " changed: " + list;
 }
 
 Result<void> CheckDiskRoom(const DiskPlan& plan) {

@@ -153,7 +153,8 @@ std::string JsonReport(const std::string& path, const FileInfo& info) {
             object["exif_orientation"] = info.Orientation.ExifTag;
             object["orientation_applied"] = info.Orientation.Applied;
         }
-        object["crop_range"] = {{"max_x", MaximumCropLeft(info.Width)}, {"max_y", MaximumCropTop(info.Height)}};
+        object["crop_range"] = {{"max_x", MaximumCropLeft(info.Width)},
+                                {"max_y", MaximumCropTop(info.Height)}};
     }
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }

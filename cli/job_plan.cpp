@@ -99,11 +99,14 @@ Result<JobPlan> PlanJobs(const JobRequest& request) {
     for (const RequestedOutput& output : requested)
         if (previewOnly && InfoOf(output.Kind).NeedsFullRun)
             return Outcome::Failure("--" + std::string(InfoOf(output.Kind).Name) +
-                                    ": a --preview-only run makes only the crop and the C64 colour picture (--png-crop, --png-c64)");
+                                    ": a --preview-only run makes only the crop and the C64 colour picture "
+                                    "(--png-crop, --png-c64)");
     if (previewOnly && request.Disk)
-        return Outcome::Failure("--d64: a --preview-only run makes only the crop and the C64 colour picture (--png-crop, --png-c64)");
+        return Outcome::Failure("--d64: a --preview-only run makes only the crop and the C64 colour picture "
+                                "(--png-crop, --png-c64)");
     if (requested.empty() && !request.Disk) {
-        if (previewOnly) return Outcome::Failure("--preview-only needs --png-c64 or --png-crop to write anything");
+        if (previewOnly)
+            return Outcome::Failure("--preview-only needs --png-c64 or --png-crop to write anything");
         requested.push_back({DefaultOutput, {}});
     }
     const bool programAsked =

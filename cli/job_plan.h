@@ -26,15 +26,15 @@ struct JobRequest {
     std::vector<std::string> Inputs;
     std::vector<RequestedOutput> Outputs; // in OutputKinds order; none: DefaultOutput
     CropPlacement Crop;
-    bool CropGiven = false;    // without --crop, the crop starts where the preset puts it
-    bool CropCentred = true;   // the preset's: centred also at the actual size
+    bool CropGiven = false;  // without --crop, the crop starts where the preset puts it
+    bool CropCentred = true; // the preset's: centred also at the actual size
     std::string_view PresetName;
     PicturePercent FitPercent; // nothing: the picture as it is
     ConversionOptions Options;
     std::string OutDir; // empty: derived names go beside their inputs
     int PngScale = 1;
     bool PngScaleGiven = false; // then a PNG output must be asked for
-    bool Pack = false; // the .prg outputs and the disk's programs are packed programs
+    bool Pack = false;          // the .prg outputs and the disk's programs are packed programs
     std::optional<DiskRequest> Disk;
     bool ReducedDecode = true;
     bool ReplacePictures = false; // --force

@@ -49,7 +49,8 @@ std::string OneLineFailure(const CLI::App* app, const CLI::Error& error) {
 // (a full disk, the file-size limit) fails the run like any other write.
 int WithStandardOutputChecked(int exitCode) {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return exitCode;
-    std::fprintf(vexlo::cli::Messages(), "vexlo: cannot write to standard output: what was printed there is incomplete\n");
+    std::fprintf(vexlo::cli::Messages(),
+                 "vexlo: cannot write to standard output: what was printed there is incomplete\n");
     return exitCode == vexlo::cli::ExitDone ? vexlo::cli::ExitFailed : exitCode;
 }
 
@@ -65,14 +66,16 @@ int RunCommand(int argc, char** argv) {
     // A run that names its command first only needs that command's options: building the others'
     // would be a good part of a short conversion's start. Anything else (help, a mistake) gets all.
     const std::string first = argc > 1 ? argv[1] : "";
-    const bool commandFirst = first == "convert" || first == "info" || first == "slideshow" || first == "compare";
+    const bool commandFirst =
+        first == "convert" || first == "info" || first == "slideshow" || first == "compare";
     const auto wanted = [&](const char* name) { return !commandFirst || first == name; };
     vexlo::cli::ConvertSettings convertSettings;
     CLI::App* convert = wanted("convert") ? vexlo::cli::AddConvertCommand(app, convertSettings) : nullptr;
     vexlo::cli::InfoSettings infoSettings;
     CLI::App* info = wanted("info") ? vexlo::cli::AddInfoCommand(app, infoSettings) : nullptr;
     vexlo::cli::SlideshowSettings slideshowSettings;
-    CLI::App* slideshow = wanted("slideshow") ? vexlo::cli::AddSlideshowCommand(app, slideshowSettings) : nullptr;
+    CLI::App* slideshow =
+        wanted("slideshow") ? vexlo::cli::AddSlideshowCommand(app, slideshowSettings) : nullptr;
     vexlo::cli::CompareSettings compareSettings;
     CLI::App* compare = wanted("compare") ? vexlo::cli::AddCompareCommand(app, compareSettings) : nullptr;
     const auto parsed = [](const CLI::App* command) { return command != nullptr && command->parsed(); };

@@ -78,7 +78,8 @@ void PrintDiskReport(Console& console, const ReportStyle& style, const Conversio
             // The text form says every changed name in one line after the disk's (RenamedSummary).
             if (!nameWarning.empty() && style.Json) report.Warnings.push_back(nameWarning);
         } else {
-            report.Errors.push_back(report.Input + ": not saved: the disk " + style.DiskPath + " was not written");
+            report.Errors.push_back(report.Input + ": not saved: the disk " + style.DiskPath +
+                                    " was not written");
             report.DiskProgram.clear();
         }
     }
@@ -107,7 +108,8 @@ std::string ReportJson(const ConversionJob& job, const ConversionReport& report)
         {"total_error", nullptr},
         {"disk_name", nullptr},
     };
-    if (report.PictureWidth > 0) object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
+    if (report.PictureWidth > 0)
+        object["picture"] = {{"width", report.PictureWidth}, {"height", report.PictureHeight}};
     if (report.Fitted) {
         const int percent = *job.FitPercent;
         const std::string_view name = NameOf(FitNames, percent);

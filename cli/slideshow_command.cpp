@@ -53,7 +53,8 @@ struct Converted {
     int Reported = 0; // fewer than the jobs when interrupted
 };
 
-Converted ConvertAll(const ConvertSettings& settings, Console& console, const std::vector<ConversionJob>& jobs) {
+Converted ConvertAll(const ConvertSettings& settings, Console& console,
+                     const std::vector<ConversionJob>& jobs) {
     Converted converted;
     converted.Programs.resize(jobs.size());
     converted.Reports.resize(jobs.size());
@@ -81,8 +82,8 @@ void PrintReports(const ConvertSettings& settings, Console& console, const std::
     const ReportStyle style{settings.Json, settings.Quiet, disk.Path};
     for (std::size_t i = 0; i < jobs.size(); ++i)
         if (converted.Reports[i])
-            PrintDiskReport(console, style, jobs[i], std::move(*converted.Reports[i]), disk.NameWarnings[i + 1],
-                            diskSaved);
+            PrintDiskReport(console, style, jobs[i], std::move(*converted.Reports[i]),
+                            disk.NameWarnings[i + 1], diskSaved);
 }
 
 // The disk's files: the slideshow for the pictures that were converted, then their files.
@@ -230,13 +231,15 @@ int RunSlideshowCommand(SlideshowSettings& settings) {
     if (!conversion.Json && !conversion.Quiet) {
         const int pictures = saved->Programs - 1;
         const std::size_t failed = plan->Jobs.size() - static_cast<std::size_t>(pictures);
-        std::string line =
-            disk->Path + ": slideshow of " + Counted(static_cast<std::size_t>(pictures), "picture", "pictures");
+        std::string line = disk->Path + ": slideshow of " +
+                           Counted(static_cast<std::size_t>(pictures), "picture", "pictures");
         if (failed > 0) line += " (" + Counted(failed, "failed input", "failed inputs") + " left out)";
         line += ", " + Counted(static_cast<std::size_t>(settings.Seconds), "second", "seconds") + " each, ";
-        console.PrintResult(line + Counted(static_cast<std::size_t>(saved->BlocksFree), "block", "blocks") + " free");
+        console.PrintResult(line + Counted(static_cast<std::size_t>(saved->BlocksFree), "block", "blocks") +
+                            " free");
         std::vector<bool> onDisk{true}; // the slideshow, then the pictures converted
-        for (const std::vector<std::uint8_t>& program : converted.Programs) onDisk.push_back(!program.empty());
+        for (const std::vector<std::uint8_t>& program : converted.Programs)
+            onDisk.push_back(!program.empty());
         if (const std::string renamed = RenamedSummary(*disk, onDisk); !renamed.empty())
             console.PrintMessage("vexlo: " + renamed);
     }

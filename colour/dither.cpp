@@ -20,33 +20,36 @@ DiffuseRow(Plane& __restrict red, Plane& __restrict green, Plane& __restrict blu
     for (int x = 0; x < PictureColumns; ++x) {
         const RGB24 current = PlaneColour(red, green, blue, PlaneIndex(x, y));
         DiffuseError(planes, x, y, colours[palette_search::FindNearestPaletteIndex(current, useYuv, lanes)],
-                       current);
+                     current);
     }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void
-MapRow(const Plane& red, const Plane& green, const Plane& blue, Plane& c64Colours, int y, bool useYuv,
-       PaletteChoice palette) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void MapRow(const Plane& red, const Plane& green,
+                                                                         const Plane& blue, Plane& c64Colours,
+                                                                         int y, bool useYuv,
+                                                                         PaletteChoice palette) {
     const palette_search::SearchLanes lanes =
         palette_search::LoadSearchLanes(palette_search::ColumnsOf(palette), useYuv);
     const PaletteColours& colours = ColoursOf(palette);
     for (int x = 0; x < PictureColumns; ++x) {
         const int i = PlaneIndex(x, y);
         const RGB24 colour = PlaneColour(red, green, blue, i);
-        c64Colours[i] =
-            static_cast<std::int32_t>(colours[palette_search::FindNearestPaletteIndex(colour, useYuv, lanes)]);
+        c64Colours[i] = static_cast<std::int32_t>(
+            colours[palette_search::FindNearestPaletteIndex(colour, useYuv, lanes)]);
     }
 }
 
 void OrderedDitherRow(Plane& __restrict red, Plane& __restrict green, Plane& __restrict blue, int y,
                       int strength) {
     const ChannelPlanes planes{red, green, blue};
-    for (int x = 0; x < PictureColumns; ++x) OrderedDitherPixel(planes, x, y, strength);
+    for (int x = 0; x < PictureColumns; ++x)
+        OrderedDitherPixel(planes, x, y, strength);
 }
 
 } // namespace
 
-void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palette, ProgressReporter& reporter) {
+void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palette,
+                          ProgressReporter& reporter) {
     reporter.SetStatusText(ErrorDiffusionStatusText);
     for (int y = 0; y < PictureRows; ++y) {
         reporter.SetProgress(y);

@@ -47,7 +47,8 @@ inline void DiffuseError(ChannelPlanes planes, int x, int y, RGB24 chosen, RGB24
     dither_steps::DiffuseChannel(planes.Green, i, 1, GreenOf(chosen), GreenOf(current));
     dither_steps::DiffuseChannel(planes.Blue, i, 1, BlueOf(chosen), BlueOf(current));
 }
-void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palette, ProgressReporter& reporter);
+void ErrorDiffusionDither(ChannelPlanes planes, bool useYuv, PaletteChoice palette,
+                          ProgressReporter& reporter);
 
 // The step of OrderedDither at one pixel: darkens pixel (x, y) by strength times its Bayer
 // threshold, not below 0.

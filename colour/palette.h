@@ -39,13 +39,16 @@ struct Yuv {
 
 // floor(numerator / 1000) for |numerator| < 1000 * 1000: shifted to a positive quotient, which
 // truncation floors.
-constexpr int FloorDivThousand(int numerator) { return (numerator + 1000 * 1000) / 1000 - 1000; }
+constexpr int FloorDivThousand(int numerator) {
+    return (numerator + 1000 * 1000) / 1000 - 1000;
+}
 
 // Integer BT.601 studio-swing transform, floored: the decimal formula in floating point rounds
 // some exact whole numbers down by one.
 constexpr Yuv RgbToYuv(RGB24 colour) {
     const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
-    return {16 + FloorDivThousand(257 * r + 504 * g + 98 * b), 128 + FloorDivThousand(-148 * r - 291 * g + 439 * b),
+    return {16 + FloorDivThousand(257 * r + 504 * g + 98 * b),
+            128 + FloorDivThousand(-148 * r - 291 * g + 439 * b),
             128 + FloorDivThousand(439 * r - 368 * g - 71 * b)};
 }
 
@@ -54,9 +57,13 @@ constexpr std::uint32_t YuvDistanceOf(const Yuv& a, const Yuv& b) {
     return 2u * static_cast<std::uint32_t>(dy * dy + du * du + dv * dv);
 }
 
-constexpr std::uint32_t YuvColourDistance(RGB24 a, RGB24 b) { return YuvDistanceOf(RgbToYuv(a), RgbToYuv(b)); }
+constexpr std::uint32_t YuvColourDistance(RGB24 a, RGB24 b) {
+    return YuvDistanceOf(RgbToYuv(a), RgbToYuv(b));
+}
 
-constexpr int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
+constexpr int AbsDiff(int a, int b) {
+    return a > b ? a - b : b - a;
+}
 
 constexpr std::uint32_t RgbColourDistance(RGB24 a, RGB24 b) {
     return static_cast<std::uint32_t>(AbsDiff(RedOf(a), RedOf(b)) + AbsDiff(GreenOf(a), GreenOf(b)) +
@@ -65,7 +72,8 @@ constexpr std::uint32_t RgbColourDistance(RGB24 a, RGB24 b) {
 
 constexpr std::array<Yuv, PaletteSize> MakePaletteYuv() {
     std::array<Yuv, PaletteSize> table{};
-    for (int i = 0; i < PaletteSize; ++i) table[i] = RgbToYuv(C64Palette[i]);
+    for (int i = 0; i < PaletteSize; ++i)
+        table[i] = RgbToYuv(C64Palette[i]);
     return table;
 }
 inline constexpr std::array<Yuv, PaletteSize> C64PaletteYuv = MakePaletteYuv();

@@ -18,7 +18,8 @@ using PaletteColumn = std::array<std::int32_t, PaletteSize>;
 
 template <class Channel> constexpr PaletteColumn MakeColumn(Channel channel) {
     PaletteColumn column{};
-    for (int i = 0; i < PaletteSize; ++i) column[i] = channel(i);
+    for (int i = 0; i < PaletteSize; ++i)
+        column[i] = channel(i);
     return column;
 }
 
@@ -63,7 +64,8 @@ struct SearchLanes {
     PaletteLanes First, Second, Third;
 };
 
-inline __attribute__((always_inline)) SearchLanes LoadSearchLanes(const PaletteColumns& columns, bool useYuv) {
+inline __attribute__((always_inline)) SearchLanes LoadSearchLanes(const PaletteColumns& columns,
+                                                                  bool useYuv) {
     SearchLanes lanes;
     std::memcpy(&lanes.First, (useYuv ? columns.Y : columns.Red).data(), sizeof lanes.First);
     std::memcpy(&lanes.Second, (useYuv ? columns.U : columns.Green).data(), sizeof lanes.Second);

@@ -4,8 +4,8 @@
 
 namespace vexlo {
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) int NearestPaletteIndex(RGB24 colour, bool useYuv,
-                                                                                    PaletteChoice palette) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) int
+NearestPaletteIndex(RGB24 colour, bool useYuv, PaletteChoice palette) {
     using namespace palette_search;
     return FindNearestPaletteIndex(colour, useYuv, LoadSearchLanes(ColumnsOf(palette), useYuv));
 }

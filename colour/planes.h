@@ -6,8 +6,8 @@
 
 namespace vexlo {
 
-constexpr int PictureColumns = 144; // x = 0..143
-constexpr int PictureRows = 168;    // y = 0..167
+constexpr int PictureColumns = 144;                         // x = 0..143
+constexpr int PictureRows = 168;                            // y = 0..167
 constexpr int PicturePixels = PictureColumns * PictureRows; // 24192
 constexpr int PlaneEntries = 0x8000; // the planes are longer than the picture; see the error spill
 constexpr int CellWidth = 8;
@@ -30,15 +30,23 @@ struct ChannelPlanes {
     Plane& Blue;
 };
 
-constexpr int PlaneIndex(int x, int y) { return y * PictureColumns + x; }
+constexpr int PlaneIndex(int x, int y) {
+    return y * PictureColumns + x;
+}
 
 constexpr RGB24 PackRgb(int red, int green, int blue) {
     return (static_cast<RGB24>(red & 0xFF) << 16) | (static_cast<RGB24>(green & 0xFF) << 8) |
            static_cast<RGB24>(blue & 0xFF);
 }
-constexpr int RedOf(RGB24 colour) { return static_cast<int>((colour >> 16) & 0xFF); }
-constexpr int GreenOf(RGB24 colour) { return static_cast<int>((colour >> 8) & 0xFF); }
-constexpr int BlueOf(RGB24 colour) { return static_cast<int>(colour & 0xFF); }
+constexpr int RedOf(RGB24 colour) {
+    return static_cast<int>((colour >> 16) & 0xFF);
+}
+constexpr int GreenOf(RGB24 colour) {
+    return static_cast<int>((colour >> 8) & 0xFF);
+}
+constexpr int BlueOf(RGB24 colour) {
+    return static_cast<int>(colour & 0xFF);
+}
 
 // Colour of pixel i from the three channel planes, from the low 8 bits of each entry.
 inline RGB24 PlaneColour(const Plane& red, const Plane& green, const Plane& blue, int i) {

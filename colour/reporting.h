@@ -10,7 +10,7 @@ namespace vexlo {
 
 // Status line and progress bar. The window repaints at once; other front ends may log or drop.
 class ProgressReporter {
-public:
+  public:
     virtual ~ProgressReporter() = default;
     virtual void SetStatusText(std::string_view text) = 0;
     virtual void RefreshStatus() = 0;
@@ -19,7 +19,7 @@ public:
 
 // The four result previews. Each Show call paints the whole plane and repaints at once.
 class PreviewDisplay {
-public:
+  public:
     virtual ~PreviewDisplay() = default;
     virtual void ShowC64Image(const Plane& c64Colours) = 0;     // Image2
     virtual void ShowFinalImage(const Plane& finalPicture) = 0; // Image3
@@ -32,14 +32,14 @@ public:
 };
 
 class NullProgressReporter final : public ProgressReporter {
-public:
+  public:
     void SetStatusText(std::string_view) override {}
     void RefreshStatus() override {}
     void SetProgress(int) override {}
 };
 
 class NullPreviewDisplay final : public PreviewDisplay {
-public:
+  public:
     void ShowC64Image(const Plane&) override {}
     void ShowFinalImage(const Plane&) override {}
     void ShowHiresLayer(const Plane&) override {}

@@ -2,11 +2,11 @@
 // What a Process run reads (ConversionOptions), what lasts between commands (ConverterState)
 // and the Process itself (RunProcess).
 
-#include "core/picture_allocator.h"
 #include "c64/memory_map.h"
 #include "colour/palettes.h"
 #include "colour/planes.h"
 #include "colour/reporting.h"
+#include "core/picture_allocator.h"
 #include "hifli/hifli_scratch.h"
 #include "hifli/worker_thread.h"
 
@@ -68,12 +68,12 @@ struct ConverterState {
     static void* operator new(std::size_t bytes) { return AllocateHugePageBlock(bytes); }
     static void operator delete(void* memory) noexcept { std::free(memory); }
 
-    Picture SourcePicture;   // black 144 x 168 until the first load
-    int SourceLeft = 0;      // where SourcePicture lies in the picture: (0, 0) but for a part
-    int SourceTop = 0;       // of a large one held around the crop (ApplyLoadedPicturePart)
-    int PictureWidth = 0;    // set by each successful load
+    Picture SourcePicture; // black 144 x 168 until the first load
+    int SourceLeft = 0;    // where SourcePicture lies in the picture: (0, 0) but for a part
+    int SourceTop = 0;     // of a large one held around the crop (ApplyLoadedPicturePart)
+    int PictureWidth = 0;  // set by each successful load
     int PictureHeight = 0;
-    int CropX = 0;           // never above 0: where the picture's top-left corner lands in the crop
+    int CropX = 0; // never above 0: where the picture's top-left corner lands in the crop
     int CropY = 0;
     CropPixels SourceCrop{}; // black at start and after each load, drawn over
     bool ProcessEnabled = false;

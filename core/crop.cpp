@@ -41,7 +41,8 @@ void ApplyLoadedPicturePart(ConverterState& state, Picture part, int left, int t
                             int pictureHeight) {
     assert(part.Width > 0 && part.Height > 0 && left >= 0 && top >= 0);
     assert(left + part.Width <= pictureWidth && top + part.Height <= pictureHeight);
-    assert(part.Pixels.size() == static_cast<std::size_t>(part.Width) * static_cast<std::size_t>(part.Height));
+    assert(part.Pixels.size() ==
+           static_cast<std::size_t>(part.Width) * static_cast<std::size_t>(part.Height));
     state.SourcePicture = std::move(part);
     state.SourceLeft = left;
     state.SourceTop = top;
@@ -54,7 +55,8 @@ void ApplyLoadedPicturePart(ConverterState& state, Picture part, int left, int t
 }
 
 void ReplacePicturePart(ConverterState& state, Picture part, int left, int top) {
-    assert(left >= 0 && top >= 0 && left + part.Width <= state.PictureWidth && top + part.Height <= state.PictureHeight);
+    assert(left >= 0 && top >= 0 && left + part.Width <= state.PictureWidth &&
+           top + part.Height <= state.PictureHeight);
     state.SourcePicture = std::move(part);
     state.SourceLeft = left;
     state.SourceTop = top;

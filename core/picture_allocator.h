@@ -26,7 +26,8 @@ inline void* AllocateHugePageBlock(std::size_t bytes) {
     void* memory = std::aligned_alloc(HugePageSize, RoundedToHugePages(bytes));
     if (memory == nullptr) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(memory, RoundedToHugePages(bytes), MADV_HUGEPAGE); // a hint: without it the pages are just smaller
+    madvise(memory, RoundedToHugePages(bytes),
+            MADV_HUGEPAGE); // a hint: without it the pages are just smaller
 #endif
     return memory;
 }
@@ -43,7 +44,7 @@ struct SparePictureBlock {
 inline thread_local SparePictureBlock SparePicture;
 
 class PictureMemoryReuse {
-public:
+  public:
     PictureMemoryReuse() { SparePicture.Enabled = true; }
     ~PictureMemoryReuse() {
         std::free(SparePicture.Block);
@@ -85,8 +86,10 @@ template <class T> struct PictureAllocator {
 
     // resize() leaves new pixels uninitialised; explicit values (assign, push_back) are kept.
     template <class U, class... Args> void construct(U* place, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(place)) U;
-        else ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
     }
 
     template <class U> bool operator==(const PictureAllocator<U>&) const noexcept { return true; }

@@ -56,9 +56,11 @@ CropOffset CentredCrop(FittedSize canvas) {
 CropOffset CropAfterSizeChange(FittedSize oldScaled, CropOffset oldCrop, FittedSize newScaled) {
     // The middle of the crop in the old scaled picture's pixels, scaled to the new picture and
     // rounded to the nearest pixel.
-    const auto follow = [](int oldOffset, int oldPlace, int oldLength, int newPlace, int newLength, int window) {
+    const auto follow = [](int oldOffset, int oldPlace, int oldLength, int newPlace, int newLength,
+                           int window) {
         const std::int64_t middle = static_cast<std::int64_t>(oldOffset) + window / 2 - oldPlace;
-        const std::int64_t moved = FloorDiv(2 * middle * newLength + oldLength, 2 * static_cast<std::int64_t>(oldLength));
+        const std::int64_t moved =
+            FloorDiv(2 * middle * newLength + oldLength, 2 * static_cast<std::int64_t>(oldLength));
         return moved + newPlace - window / 2;
     };
     const FittedSize canvas = CanvasSize(newScaled);

@@ -1,7 +1,7 @@
-#include "core/converter.h"
-#include "core/status_texts.h"
 #include "colour/dither.h"
 #include "colour/tone.h"
+#include "core/converter.h"
+#include "core/status_texts.h"
 #include "hifli/fitted_dither.h"
 #include "hifli/hifli.h"
 
@@ -40,8 +40,8 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
     case DitherMode::Fitted:
         // The fitted picture is its own C64 colour picture: no mapping. A full run shows each
         // overlay colour's trial picture as the other modes' trial passes do.
-        fitted::FitPicture(state.RedPlane, state.GreenPlane, state.BluePlane, options.Palette, state.HiFli.Fitted,
-                           reporter, display,
+        fitted::FitPicture(state.RedPlane, state.GreenPlane, state.BluePlane, options.Palette,
+                           state.HiFli.Fitted, reporter, display,
                            options.PreviewOnly || !display.ShowsTrialPictures() ? nullptr : &state.FinalPlane,
                            state.Worker.Get());
         fitted::DrawPicture(state.HiFli.Fitted.Best, options.Palette, state.C64ColourPlane);
@@ -58,12 +58,13 @@ void RunProcess(ConverterState& state, const ConversionOptions& options, Progres
         reporter.SetStatusText(PreviewOnlyStatusText);
         return;
     }
-    const HiFliPicture picture{state.FinalPlane, state.OverlayLayerPlane, state.HiresLayerPlane, state.Memory};
+    const HiFliPicture picture{state.FinalPlane, state.OverlayLayerPlane, state.HiresLayerPlane,
+                               state.Memory};
     const int overlay = options.DitherMode == DitherMode::Fitted
-                            ? RenderFittedHiFli(state.HiFli.Fitted.Best, options.Palette, picture, state.HiFli,
-                                                reporter, display)
-                            : ConvertHiFli(state.C64ColourPlane, options.YuvDistance, options.Palette, picture,
-                                           state.HiFli, reporter, display);
+                            ? RenderFittedHiFli(state.HiFli.Fitted.Best, options.Palette, picture,
+                                                state.HiFli, reporter, display)
+                            : ConvertHiFli(state.C64ColourPlane, options.YuvDistance, options.Palette,
+                                           picture, state.HiFli, reporter, display);
     // What Save Raw and Save Prg write from now on.
     state.TemplateOverlayColour = static_cast<std::uint8_t>(overlay);
     std::copy_n(state.Memory.begin() + VicBankStart, VicBankSize, state.RawBuffer.begin());

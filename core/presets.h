@@ -21,11 +21,12 @@ struct Preset {
 
 inline constexpr Preset BestPreset{
     "best", "the whole photo filling the window (--fit cover, crop centred), fitted dither, colodore palette",
-    CoverPercent, true, ConversionOptions{.DitherMode = DitherMode::Fitted, .Palette = PaletteChoice::Colodore}};
+    CoverPercent, true,
+    ConversionOptions{.DitherMode = DitherMode::Fitted, .Palette = PaletteChoice::Colodore}};
 
 inline constexpr Preset OriginalPreset{
-    "original", "the picture at its actual size, crop at 0,0, ordered2 dither, classic palette", PicturePercent{},
-    false, ConversionOptions{}};
+    "original", "the picture at its actual size, crop at 0,0, ordered2 dither, classic palette",
+    PicturePercent{}, false, ConversionOptions{}};
 
 inline constexpr const Preset* Presets[] = {&BestPreset, &OriginalPreset};
 

@@ -11,7 +11,7 @@
 namespace vexlo {
 
 template <class T> class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : value_(std::move(value)) {}
     static Result Failure(std::string message) { return Result(std::move(message), 0); }
 
@@ -25,14 +25,14 @@ public:
     const T* operator->() const { return &*value_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     Result(std::string message, int) : error_(std::move(message)) {}
     std::optional<T> value_;
     std::string error_;
 };
 
 template <> class [[nodiscard]] Result<void> {
-public:
+  public:
     Result() = default; // success
     static Result Failure(std::string message) { return Result(std::move(message), 0); }
 
@@ -40,7 +40,7 @@ public:
     explicit operator bool() const { return ok(); }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     Result(std::string message, int) : ok_(false), error_(std::move(message)) {}
     bool ok_ = true;
     std::string error_;

@@ -14,7 +14,8 @@ namespace vexlo::fuzz {
 
 // Aborts, so that libFuzzer keeps the input and the replay programs fail. (The builtins stand in
 // for std::source_location, which clang 14 lacks with GCC 12's library.)
-inline void Require(bool holds, const char* what, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+inline void Require(bool holds, const char* what, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) {
     if (holds) return;
     std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, what);
     std::abort();

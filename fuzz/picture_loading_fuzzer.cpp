@@ -7,12 +7,12 @@
 // picture size and the scale, so seed pictures serve unchanged.
 
 #include "core/crop.h"
+#include "fuzz/fuzz_support.h"
 #include "io/exif_orientation.h"
 #include "io/jpeg_region_decoder.h"
-#include "scaling/picture_fit.h"
 #include "io/picture_fitter.h"
 #include "io/picture_loader.h"
-#include "fuzz/fuzz_support.h"
+#include "scaling/picture_fit.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,19 +68,21 @@ void CheckCropDrawing(ConverterState& state, std::uint32_t offsetX, std::uint32_
         for (int x = 0; x < PictureColumns; ++x) {
             const int pictureX = x + left;
             const int pictureY = y + top;
-            const bool covered =
-                pictureX < picture.Width && pictureY < picture.Height; // both are >= 0 as the offsets are <= 0
+            const bool covered = pictureX < picture.Width &&
+                                 pictureY < picture.Height; // both are >= 0 as the offsets are <= 0
             const RGB24 expected =
                 covered ? picture.Pixels[static_cast<std::size_t>(pictureY) * picture.Width + pictureX]
                         : before[static_cast<std::size_t>(PlaneIndex(x, y))];
-            Require(state.SourceCrop[PlaneIndex(x, y)] == expected, "DrawCrop copies exactly the covered pixels");
+            Require(state.SourceCrop[PlaneIndex(x, y)] == expected,
+                    "DrawCrop copies exactly the covered pixels");
         }
 }
 
 void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
     Result<DecodedPicture> decoded = DecodePictureBytes(input, type, InputName, FuzzPictureByteLimit);
     if (!decoded) {
-        Require(StartsWith(decoded.error(), InputName + ": ") && decoded.error().size() > InputName.size() + 2,
+        Require(StartsWith(decoded.error(), InputName + ": ") &&
+                    decoded.error().size() > InputName.size() + 2,
                 "an error names the input and says why");
         return;
     }
@@ -90,12 +92,14 @@ void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
     Require(picture.Pixels.size() ==
                 static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height),
             "a decoded picture holds width x height pixels");
-    Require(std::all_of(picture.Pixels.begin(), picture.Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
+    Require(std::all_of(picture.Pixels.begin(), picture.Pixels.end(),
+                        [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
             "decoded pixels are 0x00RRGGBB words");
 
     auto state = std::make_unique<ConverterState>();
     ApplyLoadedPicture(*state, std::move(picture));
-    Require(state->CropX == 0 && state->CropY == 0 && state->ProcessEnabled, "a load puts the crop at (0, 0)");
+    Require(state->CropX == 0 && state->CropY == 0 && state->ProcessEnabled,
+            "a load puts the crop at (0, 0)");
     TrailerReader trailer(input);
     const std::uint32_t offsetX = trailer.Long();
     const std::uint32_t offsetY = trailer.Long();
@@ -105,7 +109,8 @@ void CheckDecoded(std::span<const std::uint8_t> input, PictureType type) {
 // The partial decoders read files: the input goes to one of this process's own.
 const std::string& InputFile(std::span<const std::uint8_t> input) {
     static const std::string path =
-        (std::filesystem::temp_directory_path() / ("vexlo-fuzz-" + std::to_string(getpid()) + ".jpg")).string();
+        (std::filesystem::temp_directory_path() / ("vexlo-fuzz-" + std::to_string(getpid()) + ".jpg"))
+            .string();
     static const struct Remover {
         ~Remover() { std::remove(path.c_str()); }
     } remover;
@@ -164,20 +169,24 @@ void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, 
     Require(SameOutcome(region, whole), "a crop decode succeeds or fails as the whole decode does");
     if (whole && region) {
         const PictureRegion& part = region->Region;
-        Require(region->PictureWidth == whole->Picture.Width && region->PictureHeight == whole->Picture.Height,
+        Require(region->PictureWidth == whole->Picture.Width &&
+                    region->PictureHeight == whole->Picture.Height,
                 "a crop decode sees the picture's size");
-        Require(region->Decoded.Picture.Width == part.Width && region->Decoded.Picture.Height == part.Height &&
+        Require(region->Decoded.Picture.Width == part.Width &&
+                    region->Decoded.Picture.Height == part.Height &&
                     SamePixels(region->Decoded.Picture, whole->Picture, part.Left, part.Top),
                 "a crop decoded alone is that part of the whole picture");
     }
 
     const auto place = [&](int width, int height) {
-        return Result<CropOffset>(CropOffset{offsetIn(offsetX, width - PictureColumns),
-                                             offsetIn(offsetY, height - PictureRows)});
+        return Result<CropOffset>(
+            CropOffset{offsetIn(offsetX, width - PictureColumns), offsetIn(offsetY, height - PictureRows)});
     };
-    const Result<FittedWindow> window = PictureFitter::ForFile(path, PictureType::Jpeg).FitWindow(percent, place);
+    const Result<FittedWindow> window =
+        PictureFitter::ForFile(path, PictureType::Jpeg).FitWindow(percent, place);
     Require(window.ok() || StartsWith(window.error(), path + ": "), "a window's error names the file");
-    if (!RefusedForSize(window)) Require(SameOutcome(window, whole), "a window succeeds or fails as the whole decode does");
+    if (!RefusedForSize(window))
+        Require(SameOutcome(window, whole), "a window succeeds or fails as the whole decode does");
     // The whole fit to compare with, where it is of a size to make quickly: a strip's can be
     // hundreds of megabytes (which the window alone never makes).
     const FittedSize canvas = CanvasSize(FitSize(pictureWidth, pictureHeight, percent));
@@ -189,7 +198,8 @@ void CheckPartialDecodes(std::span<const std::uint8_t> input, int pictureWidth, 
     }
     if (window && fit) {
         const CropOffset crop = *place(fit->Picture.Width, fit->Picture.Height);
-        Require(window->Crop == crop && window->ScaleEighths == fit->ScaleEighths, "the window goes where the fit puts it");
+        Require(window->Crop == crop && window->ScaleEighths == fit->ScaleEighths,
+                "the window goes where the fit puts it");
         Require(window->Window.Width == PictureColumns && window->Window.Height == PictureRows &&
                     SamePixels(window->Window, fit->Picture, crop.Left, crop.Top),
                 "the window decoded alone is the window of the whole fit");
@@ -212,7 +222,8 @@ void CheckScaledDecode(std::span<const std::uint8_t> input) {
         return;
     }
     // A scale the file cannot be decoded at gives the full decode.
-    Require(scaled->ScaleEighths == eighths || scaled->ScaleEighths == FullJpegScale, "the scale asked for, or the full one");
+    Require(scaled->ScaleEighths == eighths || scaled->ScaleEighths == FullJpegScale,
+            "the scale asked for, or the full one");
     const Picture& decoded = scaled->Decoded.Picture;
     // A reduced decode stays as stored; its Exif turn comes after the scaling.
     const int turn = scaled->TurnUpright;
@@ -220,7 +231,9 @@ void CheckScaledDecode(std::span<const std::uint8_t> input) {
     Require(turn == 0 || (madeEighths < FullJpegScale && scaled->Decoded.Orientation.Applied &&
                           turn == scaled->Decoded.Orientation.ExifTag),
             "only a reduced decode is left to turn, by the tag it followed");
-    const auto stored = [turn](FittedSize size) { return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size; };
+    const auto stored = [turn](FittedSize size) {
+        return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size;
+    };
     const FittedSize storedPicture = stored({scaled->PictureWidth, scaled->PictureHeight});
     Require(decoded.Width == JpegScaledSide(storedPicture.Width, madeEighths) &&
                 decoded.Height == JpegScaledSide(storedPicture.Height, madeEighths),
@@ -230,14 +243,17 @@ void CheckScaledDecode(std::span<const std::uint8_t> input) {
     if (size.Width > decoded.Width || size.Height > decoded.Height || !CheckScaledSize(size)) return;
     const Result<Picture> fitted = ScaleReducedDecode(decoded, madeEighths, storedPicture, size);
     Require(fitted && fitted->Width == size.Width && fitted->Height == size.Height &&
-                fitted->Pixels.size() == static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height),
+                fitted->Pixels.size() ==
+                    static_cast<std::size_t>(size.Width) * static_cast<std::size_t>(size.Height),
             "a reduced decode averages down to the size asked for");
     if (turn != 0) {
         const Picture upright = OrientUpright(*fitted, turn);
-        Require(upright.Width == (SwapsSides(turn) ? size.Height : size.Width) && upright.Pixels.size() == fitted->Pixels.size(),
+        Require(upright.Width == (SwapsSides(turn) ? size.Height : size.Width) &&
+                    upright.Pixels.size() == fitted->Pixels.size(),
                 "turning upright keeps every pixel");
     }
-    Require(std::all_of(fitted->Pixels.begin(), fitted->Pixels.end(), [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
+    Require(std::all_of(fitted->Pixels.begin(), fitted->Pixels.end(),
+                        [](RGB24 pixel) { return pixel <= 0xFFFFFF; }),
             "averaged pixels are 0x00RRGGBB words");
 }
 

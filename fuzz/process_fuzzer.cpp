@@ -8,12 +8,12 @@
 //   the rest        a picture file, drawn into the crop; when it is none, its bytes are taken as
 //                   red, green, blue of the crop pixels, repeated to fill it (an empty rest: black)
 
-#include "core/converter.h"
-#include "core/crop.h"
-#include "io/picture_loader.h"
 #include "c64/output_files.h"
 #include "colour/palette.h"
+#include "core/converter.h"
+#include "core/crop.h"
 #include "fuzz/fuzz_support.h"
+#include "io/picture_loader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -127,7 +127,8 @@ void CheckOutputFiles(const ConverterState& state) {
     const auto raw = std::make_unique<RawFile>(MakeRawFile(state.Memory));
     Require((*prg)[0] == 0x00 && (*prg)[1] == 0x08, "the .prg file loads at $0800");
     Require((*prg)[25] == state.TemplateOverlayColour, "byte 25 of the .prg file is the overlay colour");
-    Require(std::all_of(prg->begin() + 4096, prg->begin() + PrgVicBankOffset, [](std::uint8_t b) { return b == 0; }),
+    Require(std::all_of(prg->begin() + 4096, prg->begin() + PrgVicBankOffset,
+                        [](std::uint8_t b) { return b == 0; }),
             "the .prg file is zero between the template and the bank");
     Require(std::equal(raw->begin(), raw->end(), prg->begin() + PrgVicBankOffset),
             "the .prg file ends in the .raw file");
@@ -136,14 +137,17 @@ void CheckOutputFiles(const ConverterState& state) {
 }
 
 // What a run writes must not depend on what an earlier run left in the state.
-void CheckSameAsFreshRun(const ConverterState& used, const ConverterState& fresh, const ConversionOptions& options) {
+void CheckSameAsFreshRun(const ConverterState& used, const ConverterState& fresh,
+                         const ConversionOptions& options) {
     Require(used.C64ColourPlane == fresh.C64ColourPlane, "the C64 colour picture is the fresh run's");
     if (options.PreviewOnly) return;
     Require(used.FinalPlane == fresh.FinalPlane && used.HiresLayerPlane == fresh.HiresLayerPlane &&
                 used.OverlayLayerPlane == fresh.OverlayLayerPlane,
             "the rendered planes are the fresh run's");
-    Require(used.Memory == fresh.Memory && used.RawBuffer == fresh.RawBuffer, "the memory image is the fresh run's");
-    Require(used.TemplateOverlayColour == fresh.TemplateOverlayColour, "the overlay colour is the fresh run's");
+    Require(used.Memory == fresh.Memory && used.RawBuffer == fresh.RawBuffer,
+            "the memory image is the fresh run's");
+    Require(used.TemplateOverlayColour == fresh.TemplateOverlayColour,
+            "the overlay colour is the fresh run's");
 }
 
 } // namespace

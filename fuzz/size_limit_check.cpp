@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using vexlo::testing::Bytes;
@@ -45,7 +44,8 @@ Bytes BmpDeclaring(std::uint32_t width, std::uint32_t height, int bitsPerPixel, 
 }
 
 int WriteDeclared(const std::filesystem::path& folder, std::uint32_t width, std::uint32_t height) {
-    const std::uint16_t jpegWidth = static_cast<std::uint16_t>(width), jpegHeight = static_cast<std::uint16_t>(height);
+    const std::uint16_t jpegWidth = static_cast<std::uint16_t>(width),
+                        jpegHeight = static_cast<std::uint16_t>(height);
     const struct {
         const char* name;
         Bytes bytes;
@@ -59,7 +59,8 @@ int WriteDeclared(const std::filesystem::path& folder, std::uint32_t width, std:
     std::filesystem::create_directories(folder);
     for (const auto& file : files) {
         std::ofstream out(folder / file.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                  static_cast<std::streamsize>(file.bytes.size()));
         std::printf("%s\n", (folder / file.name).c_str());
     }
     return 0;
@@ -76,7 +77,7 @@ int Open(const std::string& path) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const char* outcome = !opened                                          ? "failed"
+    const char* outcome = !opened                                         ? "failed"
                           : opened->Outcome == vexlo::LoadOutcome::Loaded ? "loaded"
                                                                           : "ignored";
     std::printf("%s: %s in %.2f ms, peak resident %.1f MB\n  %s\n", path.c_str(), outcome, milliseconds,

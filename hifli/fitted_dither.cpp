@@ -1,9 +1,9 @@
 #include "hifli/fitted_dither.h"
 
-#include "hifli/status_texts.h"
-#include "hifli/worker_thread.h"
 #include "colour/palette_search.h"
 #include "colour/reporting.h"
+#include "hifli/status_texts.h"
+#include "hifli/worker_thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,9 +18,15 @@ namespace {
 
 // ---- Small integer vector helpers ----
 
-inline LinearRgb Plus(LinearRgb a, LinearRgb b) { return {a.R + b.R, a.G + b.G, a.B + b.B}; }
-inline LinearRgb Minus(LinearRgb a, LinearRgb b) { return {a.R - b.R, a.G - b.G, a.B - b.B}; }
-inline LinearRgb Shifted(LinearRgb a, int shift) { return {a.R >> shift, a.G >> shift, a.B >> shift}; }
+inline LinearRgb Plus(LinearRgb a, LinearRgb b) {
+    return {a.R + b.R, a.G + b.G, a.B + b.B};
+}
+inline LinearRgb Minus(LinearRgb a, LinearRgb b) {
+    return {a.R - b.R, a.G - b.G, a.B - b.B};
+}
+inline LinearRgb Shifted(LinearRgb a, int shift) {
+    return {a.R >> shift, a.G >> shift, a.B >> shift};
+}
 
 inline LinearRgb Clamped(LinearRgb e) {
     return {std::clamp(e.R, -DiffusedErrorLimit, DiffusedErrorLimit),
@@ -33,9 +39,13 @@ inline std::int64_t SquaredDistance(LinearRgb a, LinearRgb b) {
     return r * r + g * g + bl * bl;
 }
 
-inline WideRgb Wide(LinearRgb a) { return {a.R, a.G, a.B}; }
+inline WideRgb Wide(LinearRgb a) {
+    return {a.R, a.G, a.B};
+}
 
-inline std::int64_t Dot(const WideRgb& a, const WideRgb& b) { return a.R * b.R + a.G * b.G + a.B * b.B; }
+inline std::int64_t Dot(const WideRgb& a, const WideRgb& b) {
+    return a.R * b.R + a.G * b.G + a.B * b.B;
+}
 
 inline WideRgb Times(const ColourWeight& m, const WideRgb& v) {
     return {m.RR * v.R + m.RG * v.G + m.RB * v.B, m.RG * v.R + m.GG * v.G + m.GB * v.B,
@@ -49,7 +59,8 @@ inline ErrorLanes Lanes(const WideRgb& v) {
 // Four lanes of doubles for the gradients' sums of ErrorLanes.
 using GradientLanes = double __attribute__((vector_size(32)));
 
-inline __attribute__((always_inline)) void Accumulate(GradientLanes& sum, double weight, const ErrorLanes& lanes) {
+inline __attribute__((always_inline)) void Accumulate(GradientLanes& sum, double weight,
+                                                      const ErrorLanes& lanes) {
     GradientLanes value;
     std::memcpy(&value, lanes.Lane, sizeof value);
     sum += weight * value;
@@ -74,16 +85,18 @@ void ReportStart(ProgressReporter& reporter, std::string_view prefix, int colour
 void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& s,
                    WorkerThread* worker) {
     for (int i = 0; i < PicturePixels; ++i)
-        s.Source[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF], LinearOfSrgb[blue[i] & 0xFF]};
+        s.Source[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF],
+                       LinearOfSrgb[blue[i] & 0xFF]};
     for (int c = 0; c < 16; ++c) {
         const RGB24 colour = ColoursOf(palette)[c];
-        s.Palette[c] = {LinearOfSrgb[RedOf(colour)], LinearOfSrgb[GreenOf(colour)], LinearOfSrgb[BlueOf(colour)]};
+        s.Palette[c] = {LinearOfSrgb[RedOf(colour)], LinearOfSrgb[GreenOf(colour)],
+                        LinearOfSrgb[BlueOf(colour)]};
     }
     for (int from = 0; from < 16; ++from)
         for (int to = 0; to < 16; ++to) {
             const WideRgb d = Wide(Minus(s.Palette[to], s.Palette[from]));
-            const ColourChange& c = s.Changes[from][to] = {d, d.R * d.R, d.G * d.G, d.B * d.B,
-                                                           2 * d.R * d.G, 2 * d.R * d.B, 2 * d.G * d.B};
+            const ColourChange& c = s.Changes[from][to] = {
+                d, d.R * d.R, d.G * d.G, d.B * d.B, 2 * d.R * d.G, 2 * d.R * d.B, 2 * d.G * d.B};
             ChangeLanes& lanes = s.ChangesByLane[from];
             lanes.DR[to] = static_cast<double>(d.R);
             lanes.DG[to] = static_cast<double>(d.G);
@@ -116,7 +129,9 @@ void PrepareTarget(const Plane& red, const Plane& green, const Plane& blue, Pale
 
 // How far to the right a pixel's couplings are read: within its cell, and always the next pixel
 // (swaps cross the cell's edge).
-inline int CouplingReach(int px) { return std::max(1, std::min(2 * BlurRadius, 7 - px % 8)); }
+inline int CouplingReach(int px) {
+    return std::max(1, std::min(2 * BlurRadius, 7 - px % 8));
+}
 
 // The products of two pixels' column weights in each blurred value of a row: [d][k + 3][x] is
 // w(x + k <- x) w(x + k <- x + d), 0 where x + k lies outside the picture or further than the blur
@@ -141,8 +156,9 @@ ColumnWeightProducts MakeColumnWeightProducts() {
 const ColumnWeightProducts ColumnProducts = MakeColumnWeightProducts();
 
 // A weight's six entries in the order the curvature rows keep them.
-constexpr std::int32_t ColourWeight::*WeightEntries[6] = {&ColourWeight::RR, &ColourWeight::GG, &ColourWeight::BB,
-                                                          &ColourWeight::RG, &ColourWeight::RB, &ColourWeight::GB};
+constexpr std::int32_t ColourWeight::*WeightEntries[6] = {&ColourWeight::RR, &ColourWeight::GG,
+                                                          &ColourWeight::BB, &ColourWeight::RG,
+                                                          &ColourWeight::RB, &ColourWeight::GB};
 
 // (sum) / 2^26, rounded down as the shift of an integer rounds it; the sums are exact integers.
 // Truncated and corrected rather than std::floor, which GCC does not vectorize.
@@ -157,7 +173,8 @@ __attribute__((target_clones("avx2", "default"))) void SumCurvatureRow(Scratch& 
     constexpr int Ring = 2 * BlurRadius + 1;
     double padded[6][PictureColumns + 2 * BlurRadius] = {};
     for (int x = 0; x < PictureColumns; ++x)
-        for (int e = 0; e < 6; ++e) padded[e][x + BlurRadius] = s.Weights[PlaneIndex(x, ry)].*WeightEntries[e];
+        for (int e = 0; e < 6; ++e)
+            padded[e][x + BlurRadius] = s.Weights[PlaneIndex(x, ry)].*WeightEntries[e];
     auto& rows = s.CurvatureRows[ry % Ring];
     for (int d = 0; d < Couplings; ++d) {
         const auto& product = ColumnProducts.Product[d];
@@ -165,7 +182,8 @@ __attribute__((target_clones("avx2", "default"))) void SumCurvatureRow(Scratch& 
             const double* const weight = padded[e];
             for (int x = 0; x < PictureColumns; ++x) {
                 double sum = 0;
-                for (int k = 0; k < 2 * BlurRadius + 1; ++k) sum += product[k][x] * weight[x + k];
+                for (int k = 0; k < 2 * BlurRadius + 1; ++k)
+                    sum += product[k][x] * weight[x + k];
                 rows[d][e][x] = sum;
             }
         }
@@ -192,12 +210,13 @@ __attribute__((target_clones("avx2", "default"))) void FinishCurvatureRow(Scratc
         for (int e = 0; e < 6; ++e) {
             for (int j = 0; j < Ring; ++j) {
                 const int ry = py - BlurRadius + j;
-                rows[j] = ry < 0 || ry >= PictureRows ? NoRow.data()
-                                                      : s.CurvatureRows[ry % Ring][d == Couplings ? 0 : d][e].data();
+                rows[j] = ry < 0 || ry >= PictureRows
+                              ? NoRow.data()
+                              : s.CurvatureRows[ry % Ring][d == Couplings ? 0 : d][e].data();
             }
             // Named one by one: GCC vectorizes no loads through an array of pointers.
-            const double *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4], *r5 = rows[5],
-                         *r6 = rows[6];
+            const double *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4],
+                         *r5 = rows[5], *r6 = rows[6];
             const double w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3], w4 = weights[4],
                          w5 = weights[5], w6 = weights[6];
             static_assert(Ring == 7);
@@ -210,10 +229,13 @@ __attribute__((target_clones("avx2", "default"))) void FinishCurvatureRow(Scratc
         const int p = PlaneIndex(x, py);
         const ColourWeight& penalty = s.Penalties[p];
         ColourWeight& curvature = s.Curvature[p];
-        for (int e = 0; e < 6; ++e) curvature.*WeightEntries[e] = sums[0][e][x] + penalty.*WeightEntries[e];
+        for (int e = 0; e < 6; ++e)
+            curvature.*WeightEntries[e] = sums[0][e][x] + penalty.*WeightEntries[e];
         for (int d = 1; d <= CouplingReach(x); ++d)
-            for (int e = 0; e < 6; ++e) s.Coupling[p][d - 1].*WeightEntries[e] = sums[d][e][x];
-        for (int e = 0; e < 6; ++e) s.Coupling[p][CouplingBelow].*WeightEntries[e] = sums[Couplings][e][x];
+            for (int e = 0; e < 6; ++e)
+                s.Coupling[p][d - 1].*WeightEntries[e] = sums[d][e][x];
+        for (int e = 0; e < 6; ++e)
+            s.Coupling[p][CouplingBelow].*WeightEntries[e] = sums[Couplings][e][x];
     }
 }
 
@@ -222,7 +244,8 @@ __attribute__((target_clones("avx2", "default"))) void FinishCurvatureRow(Scratc
 // right (d = 0 for the curvature) summed along each row first, kept for the seven rows around the
 // one being finished. Every sum is an integer below 2^46, so doubles hold it exactly.
 void PrepareCurvature(Scratch& s) {
-    for (int ry = 0; ry < std::min(BlurRadius, PictureRows); ++ry) SumCurvatureRow(s, ry);
+    for (int ry = 0; ry < std::min(BlurRadius, PictureRows); ++ry)
+        SumCurvatureRow(s, ry);
     for (int py = 0; py < PictureRows; ++py) {
         if (py + BlurRadius < PictureRows) SumCurvatureRow(s, py + BlurRadius);
         FinishCurvatureRow(s, py);
@@ -239,7 +262,8 @@ struct PaletteLanes {
     ColourLanes R, G, B;
 };
 
-inline __attribute__((always_inline)) void LoadLanes(const std::array<LinearRgb, 16>& palette, PaletteLanes& lanes) {
+inline __attribute__((always_inline)) void LoadLanes(const std::array<LinearRgb, 16>& palette,
+                                                     PaletteLanes& lanes) {
     for (int c = 0; c < 16; ++c) {
         lanes.R[c] = palette[c].R;
         lanes.G[c] = palette[c].G;
@@ -254,7 +278,8 @@ inline __attribute__((always_inline)) void DistanceKeys(const PaletteLanes& pale
                                                         ColourLanes& keys) {
     const ColourLanes r = value.R - palette.R, g = value.G - palette.G, b = value.B - palette.B;
     ColourLanes index;
-    for (int c = 0; c < 16; ++c) index[c] = c;
+    for (int c = 0; c < 16; ++c)
+        index[c] = c;
     keys = ((r * r + g * g + b * b) << 4) | index;
 }
 
@@ -278,7 +303,8 @@ struct PairGroup {
 };
 
 inline __attribute__((always_inline)) void GroupCost(const PairGroup& pairs, LinearRgb overlay,
-                                                     const LinearRgb (&incoming)[8], bool reverse, PairLanes& cost) {
+                                                     const LinearRgb (&incoming)[8], bool reverse,
+                                                     PairLanes& cost) {
     PairLanes carryR{}, carryG{}, carryB{};
     cost = PairLanes{};
     for (int step = 0; step < 8; ++step) {
@@ -318,7 +344,7 @@ inline __attribute__((always_inline)) void GroupCost(const PairGroup& pairs, Lin
 
 // One row of stage 1. Cells cost at most 8 * 3 * 6143^2 < 2^30, so int lanes hold them.
 __attribute__((target_clones("avx2", "default"))) void DiffuseRow(const Scratch& s, OverlayTrials& trials,
-                                                                    int overlay, int y, int current) {
+                                                                  int overlay, int y, int current) {
     FittedPicture& picture = trials.Picture;
     auto& here = trials.DiffusedError[current];
     auto& below = trials.DiffusedError[1 - current];
@@ -405,13 +431,14 @@ __attribute__((target_clones("avx2", "default"))) void DiffuseRow(const Scratch&
             picture.Codes[PlaneIndex(x, y)] = static_cast<std::uint8_t>(chosen);
             const LinearRgb error = Clamped(Minus(value, s.Palette[chosen]));
             const LinearRgb right = Shifted(error, 1), behind = Shifted(error, 2);
-            if (x + direction >= 0 && x + direction < PictureColumns) here[x + direction] = Plus(here[x + direction], right);
-            if (x - direction >= 0 && x - direction < PictureColumns) below[x - direction] = Plus(below[x - direction], behind);
+            if (x + direction >= 0 && x + direction < PictureColumns)
+                here[x + direction] = Plus(here[x + direction], right);
+            if (x - direction >= 0 && x - direction < PictureColumns)
+                below[x - direction] = Plus(below[x - direction], behind);
             below[x] = Plus(below[x], Minus(Minus(error, right), behind));
         }
     }
 }
-
 
 // ---- Stage 2 ----
 
@@ -472,8 +499,8 @@ constexpr PaddedColumnBlur PaddedColumns = MakePaddedColumnBlur();
 
 // Stage 2 sums the blurred error at every other pixel of every other row: enough to tell the overlay
 // colours apart. Row y's error blurred along itself, at every other column, into `rows`.
-__attribute__((target_clones("avx2", "default"))) void BlurErrorRow(const Scratch& s, const FittedPicture& picture,
-                                                                      int y, HalfRows& rows) {
+__attribute__((target_clones("avx2", "default"))) void
+BlurErrorRow(const Scratch& s, const FittedPicture& picture, int y, HalfRows& rows) {
     constexpr int Half = PictureColumns / 2;
     std::int32_t error[3][PictureColumns + 2 * BlurRadius] = {};
     for (int x = 0; x < PictureColumns; ++x) {
@@ -486,7 +513,8 @@ __attribute__((target_clones("avx2", "default"))) void BlurErrorRow(const Scratc
         const std::int32_t* const row = error[channel];
         for (int h = 0; h < Half; ++h) {
             std::int32_t sum = 0;
-            for (int k = 0; k < 2 * BlurRadius + 1; ++k) sum += PaddedColumns.Weight[k][2 * h] * row[2 * h + k];
+            for (int k = 0; k < 2 * BlurRadius + 1; ++k)
+                sum += PaddedColumns.Weight[k][2 * h] * row[2 * h + k];
             rows[channel][y][h] = sum;
         }
     }
@@ -494,8 +522,8 @@ __attribute__((target_clones("avx2", "default"))) void BlurErrorRow(const Scratc
 
 // The perceptual error of sampled row y (even), once `rows` holds rows y - BlurRadius to
 // y + BlurRadius.
-__attribute__((target_clones("avx2", "default"))) std::int64_t RowError(const Scratch& s, const HalfRows& rows,
-                                                                          int y) {
+__attribute__((target_clones("avx2", "default"))) std::int64_t RowError(const Scratch& s,
+                                                                        const HalfRows& rows, int y) {
     constexpr int Half = PictureColumns / 2;
     std::int32_t blurred[3][Half];
     for (int channel = 0; channel < 3; ++channel)
@@ -531,7 +559,8 @@ std::optional<std::int64_t> DiffuseAndMeasure(const Scratch& s, OverlayTrials& t
         current = 1 - current;
         BlurErrorRow(s, trials.Picture, y, trials.Rows);
         // The sampled rows whose blur is now complete: the one BlurRadius above, all left at the end.
-        for (int sampled = y - BlurRadius; sampled <= (y == PictureRows - 1 ? y : y - BlurRadius); ++sampled) {
+        for (int sampled = y - BlurRadius; sampled <= (y == PictureRows - 1 ? y : y - BlurRadius);
+             ++sampled) {
             if (sampled < 0 || sampled % 2 != 0) continue;
             error += RowError(s, trials.Rows, sampled);
             if (error > bound) return std::nullopt;
@@ -572,7 +601,8 @@ void PrepareRefinement(Scratch& s) {
         }
     for (int i = 0; i < PicturePixels; ++i) {
         const double* const f = s.WeightedBlurred[i].Lane;
-        s.Blurred[i] = {static_cast<std::int32_t>(f[0]), static_cast<std::int32_t>(f[1]), static_cast<std::int32_t>(f[2])};
+        s.Blurred[i] = {static_cast<std::int32_t>(f[0]), static_cast<std::int32_t>(f[1]),
+                        static_cast<std::int32_t>(f[2])};
         s.WeightedBlurred[i] = Lanes(Times(s.Weights[i], Wide(Shifted(s.Blurred[i], 10))));
     }
 }
@@ -584,14 +614,15 @@ inline std::int64_t Quadratic(const ColourWeight& w, const ColourChange& c) {
 
 // (sum over r of w(r, p) M_r f_r) / 2^16 for the eight pixels of a cell, separably: columns first.
 __attribute__((target_clones("avx2", "default"))) void CellGradients(const Scratch& s, int x0, int y,
-                                                                       WideRgb (&gradients)[8]) {
+                                                                     WideRgb (&gradients)[8]) {
     GradientLanes columns[8 + 2 * BlurRadius];
     for (int k = 0; k < 8 + 2 * BlurRadius; ++k) {
         const int rx = x0 - BlurRadius + k;
         GradientLanes sum{};
         if (rx >= 0 && rx < PictureColumns)
             for (int ry = std::max(0, y - BlurRadius); ry <= std::min(PictureRows - 1, y + BlurRadius); ++ry)
-                Accumulate(sum, RowBlur.Weight[ry][y - ry + BlurRadius], s.WeightedBlurred[PlaneIndex(rx, ry)]);
+                Accumulate(sum, RowBlur.Weight[ry][y - ry + BlurRadius],
+                           s.WeightedBlurred[PlaneIndex(rx, ry)]);
         columns[k] = sum;
     }
     for (int i = 0; i < 8; ++i) {
@@ -623,7 +654,8 @@ CellTrial TryPair(const Scratch& s, int p0, int a, int b, int overlay, const Sin
     const FittedPicture& picture = s.Best;
     CellTrial trial;
     WideRgb moved[8] = {};
-    for (int i = 0; i < 8; ++i) trial.Codes[i] = picture.Codes[p0 + i];
+    for (int i = 0; i < 8; ++i)
+        trial.Codes[i] = picture.Codes[p0 + i];
     const auto change = [&](int i, int colour) {
         const int from = trial.Codes[i];
         return single[i][colour] - single[i][from] + 2 * Dot(s.Changes[from][colour].Delta, moved[i]);
@@ -683,7 +715,8 @@ CellTrial TryPair(const Scratch& s, int p0, int a, int b, int overlay, const Sin
 void ApplyChange(Scratch& s, int px, int py, LinearRgb delta) {
     for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
         const std::int32_t wy = RowBlur.Weight[ry][py - ry + BlurRadius];
-        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
+        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius);
+             ++rx) {
             const std::int32_t w = wy * ColumnBlur.Weight[rx][px - rx + BlurRadius];
             const int r = PlaneIndex(rx, ry);
             LinearRgb& f = s.Blurred[r];
@@ -699,8 +732,9 @@ void ApplyChange(Scratch& s, int px, int py, LinearRgb delta) {
 // would keep its colour gives that colour): all 16 changes of a pixel at once, four lanes at a
 // time, kept in `single`. `anyBetter` tells whether some pixel would change.
 __attribute__((target_clones("avx2", "default"))) unsigned BestSingleChanges(const Scratch& s, int p0,
-                                                                           const WideRgb (&gradients)[8],
-                                                                           SingleChanges& single, bool& anyBetter) {
+                                                                             const WideRgb (&gradients)[8],
+                                                                             SingleChanges& single,
+                                                                             bool& anyBetter) {
     anyBetter = false;
     using Lanes = double __attribute__((vector_size(32)));
     unsigned best = 0;
@@ -730,7 +764,8 @@ __attribute__((target_clones("avx2", "default"))) unsigned BestSingleChanges(con
         }
         int colour = current; // the current colour's change is 0: only a strictly better one is taken
         double bestChange = 0;
-        for (int n = 0; n < 16; ++n) single[i][n] = static_cast<std::int64_t>(changes[n]);
+        for (int n = 0; n < 16; ++n)
+            single[i][n] = static_cast<std::int64_t>(changes[n]);
         for (int n = 0; n < 16; ++n)
             if (changes[n] < bestChange) {
                 bestChange = changes[n];
@@ -744,7 +779,8 @@ __attribute__((target_clones("avx2", "default"))) unsigned BestSingleChanges(con
 
 bool RefineCell(Scratch& s, int column, int y) {
     FittedPicture& picture = s.Best;
-    const int x0 = column * 8, p0 = PlaneIndex(x0, y), cell = y * CellsPerRow + column, overlay = picture.Overlay;
+    const int x0 = column * 8, p0 = PlaneIndex(x0, y), cell = y * CellsPerRow + column,
+              overlay = picture.Overlay;
     WideRgb gradients[8];
     CellGradients(s, x0, y, gradients);
     for (int i = 0; i < 8; ++i) {
@@ -792,7 +828,8 @@ bool RefineCell(Scratch& s, int column, int y) {
 // blur of the error and the blur of its gradient) and the cells' pairs: what found nothing better
 // finds nothing again until a cell within six rows and one cell column changes.
 void MarkUnsettled(Scratch& s, int column, int y) {
-    for (int row = std::max(0, y - 2 * BlurRadius); row <= std::min(PictureRows - 1, y + 2 * BlurRadius); ++row)
+    for (int row = std::max(0, y - 2 * BlurRadius); row <= std::min(PictureRows - 1, y + 2 * BlurRadius);
+         ++row)
         for (int near = std::max(0, column - 1); near <= std::min(CellsPerRow - 1, column + 1); ++near) {
             s.Unsettled[row * CellsPerRow + near] = 1;
             ++s.CellChanges[row * CellsPerRow + near];
@@ -805,16 +842,19 @@ void MarkUnsettled(Scratch& s, int column, int y) {
 // plus its own error weighted by its penalty weight.
 __attribute__((target_clones("avx2", "default"))) WideRgb PixelGradient(const Scratch& s, int px, int py) {
     GradientLanes sum{};
-    const bool inside =
-        px >= BlurRadius && px < PictureColumns - BlurRadius && py >= BlurRadius && py < PictureRows - BlurRadius;
+    const bool inside = px >= BlurRadius && px < PictureColumns - BlurRadius && py >= BlurRadius &&
+                        py < PictureRows - BlurRadius;
     for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry) {
         GradientLanes row{};
         if (inside) { // the plain kernel within fixed bounds, which the compiler unrolls
             const ErrorLanes* const weighted = &s.WeightedBlurred[PlaneIndex(px, ry)];
-            for (int d = -BlurRadius; d <= BlurRadius; ++d) Accumulate(row, BlurKernel[d + BlurRadius], weighted[d]);
+            for (int d = -BlurRadius; d <= BlurRadius; ++d)
+                Accumulate(row, BlurKernel[d + BlurRadius], weighted[d]);
         } else {
-            for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx)
-                Accumulate(row, ColumnBlur.Weight[rx][px - rx + BlurRadius], s.WeightedBlurred[PlaneIndex(rx, ry)]);
+            for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius);
+                 ++rx)
+                Accumulate(row, ColumnBlur.Weight[rx][px - rx + BlurRadius],
+                           s.WeightedBlurred[PlaneIndex(rx, ry)]);
         }
         sum += RowBlur.Weight[ry][py - ry + BlurRadius] * row;
     }
@@ -857,7 +897,8 @@ bool SwapRow(Scratch& s, int y) {
             if (qx >= PictureColumns || qy >= PictureRows) continue;
             const int p = PlaneIndex(x, y), q = PlaneIndex(qx, qy);
             // Tried before, and neither cell's surroundings changed since: no better now either.
-            const int changes = s.CellChanges[y * CellsPerRow + x / 8] + s.CellChanges[qy * CellsPerRow + qx / 8];
+            const int changes =
+                s.CellChanges[y * CellsPerRow + x / 8] + s.CellChanges[qy * CellsPerRow + qx / 8];
             int& triedAt = s.SwapTriedAt[p][below];
             if (triedAt == changes) continue;
             triedAt = changes;
@@ -865,9 +906,10 @@ bool SwapRow(Scratch& s, int y) {
             if (from == to || !CellShows(picture, x, y, to) || !CellShows(picture, qx, qy, from)) continue;
             const ColourChange& change = s.Changes[from][to];
             const WideRgb gp = gradient(x, y), gq = gradient(qx, qy);
-            const std::int64_t errorChange =
-                2 * Dot(change.Delta, {gp.R - gq.R, gp.G - gq.G, gp.B - gq.B}) + Quadratic(s.Curvature[p], change) +
-                Quadratic(s.Curvature[q], change) - 2 * Quadratic(s.Coupling[p][below ? CouplingBelow : 0], change);
+            const std::int64_t errorChange = 2 * Dot(change.Delta, {gp.R - gq.R, gp.G - gq.G, gp.B - gq.B}) +
+                                             Quadratic(s.Curvature[p], change) +
+                                             Quadratic(s.Curvature[q], change) -
+                                             2 * Quadratic(s.Coupling[p][below ? CouplingBelow : 0], change);
             if (errorChange >= 0) continue;
             const LinearRgb delta = Minus(s.Palette[to], s.Palette[from]);
             ApplyChange(s, x, y, delta);
@@ -909,8 +951,7 @@ constexpr int Reach = 4 * BlurRadius + 1;
 static_assert(RefinementBandRows * RefinementBands == PictureRows && RefinementBandRows > Reach,
               "a band meets no band but its neighbours");
 
-template <class Row>
-bool PassInBands(WorkerThread* worker, ProgressReporter& reporter, const Row& row) {
+template <class Row> bool PassInBands(WorkerThread* worker, ProgressReporter& reporter, const Row& row) {
     std::array<std::atomic<int>, RefinementBands> rowsDone{};
     std::array<bool, RefinementBands> changed{};
     ForEachItem(worker, RefinementBands, [&](int item, int thread) {
@@ -936,8 +977,9 @@ bool PassInBands(WorkerThread* worker, ProgressReporter& reporter, const Row& ro
 
 } // namespace
 
-void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& scratch,
-                ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture, WorkerThread* worker) {
+void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette,
+                Scratch& scratch, ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture,
+                WorkerThread* worker) {
     PrepareTarget(red, green, blue, palette, scratch, worker);
 
     // The shortlist, an overlay colour at a time on either thread, and the curvature for stage 3,
@@ -950,18 +992,21 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
             stripeErrors[item - 1] = StripeError(scratch, scratch.Trials[thread], item - 1);
     });
     std::array<int, 16> byStripes;
-    for (int c = 0; c < 16; ++c) byStripes[c] = c;
+    for (int c = 0; c < 16; ++c)
+        byStripes[c] = c;
     std::stable_sort(byStripes.begin(), byStripes.end(),
                      [&](int a, int b) { return stripeErrors[a] < stripeErrors[b]; });
     std::array<bool, 16> shortlisted{};
-    for (int n = 0; n < Shortlisted; ++n) shortlisted[byStripes[n]] = true;
+    for (int n = 0; n < Shortlisted; ++n)
+        shortlisted[byStripes[n]] = true;
 
     // Stages 1 and 2 for the shortlist, the likeliest first, each thread keeping the best picture it
     // has found; a colour stops once it cannot win. Where the trial pictures are shown, every
     // colour's is finished, in the order of the colours, and the shortlist's compared.
     const bool everyColour = trialPicture != nullptr;
     std::atomic<std::int64_t> bound = std::numeric_limits<std::int64_t>::max();
-    for (OverlayTrials& trials : scratch.Trials) trials.BestError = std::numeric_limits<std::int64_t>::max();
+    for (OverlayTrials& trials : scratch.Trials)
+        trials.BestError = std::numeric_limits<std::int64_t>::max();
     ForEachItem(worker, everyColour ? 16 : Shortlisted, [&](int item, int thread) {
         const int overlay = everyColour ? item : byStripes[item];
         OverlayTrials& trials = scratch.Trials[thread];
@@ -975,7 +1020,8 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
             display.ShowFinalImage(*trialPicture);
         }
         if (!error || !shortlisted[overlay]) return;
-        for (std::int64_t known = bound.load(); *error < known && !bound.compare_exchange_weak(known, *error);) {
+        for (std::int64_t known = bound.load();
+             *error < known && !bound.compare_exchange_weak(known, *error);) {
         }
         if (*error < trials.BestError || (*error == trials.BestError && overlay < trials.Best.Overlay)) {
             trials.BestError = *error;
@@ -993,7 +1039,8 @@ void FitPicture(const Plane& red, const Plane& green, const Plane& blue, Palette
     PrepareRefinement(scratch);
     scratch.Unsettled.fill(1);
     scratch.CellChanges.fill(0);
-    for (auto& tried : scratch.SwapTriedAt) tried = {-1, -1};
+    for (auto& tried : scratch.SwapTriedAt)
+        tried = {-1, -1};
     for (int pass = 0; pass < RefinementPasses; ++pass) {
         bool changed = PassInBands(worker, reporter, [&](int y) { return RefineRow(scratch, y); });
         if (PassInBands(worker, reporter, [&](int y) { return SwapRow(scratch, y); })) changed = true;
@@ -1015,11 +1062,12 @@ std::int64_t FinishedError(Scratch& scratch) {
 
 void DrawPicture(const FittedPicture& picture, PaletteChoice palette, Plane& plane) {
     const PaletteColours& colours = ColoursOf(palette);
-    for (int i = 0; i < PicturePixels; ++i) plane[i] = static_cast<std::int32_t>(colours[picture.Codes[i]]);
+    for (int i = 0; i < PicturePixels; ++i)
+        plane[i] = static_cast<std::int32_t>(colours[picture.Codes[i]]);
 }
 
-void RenderPicture(const FittedPicture& picture, PaletteChoice palette, Plane& finalPicture, Plane& overlayLayer,
-                   Plane& hiresLayer, C64Memory& memory) {
+void RenderPicture(const FittedPicture& picture, PaletteChoice palette, Plane& finalPicture,
+                   Plane& overlayLayer, Plane& hiresLayer, C64Memory& memory) {
     const PaletteColours& colours = ColoursOf(palette);
     const int overlay = picture.Overlay;
     finalPicture.fill(0);

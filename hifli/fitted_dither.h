@@ -150,10 +150,11 @@ void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut);
 // The two functions above in parts, rows first to end - 1 at a time, for two threads: each pixel's
 // result depends on its own blurred colour alone. Every row of `rows` is blurred (BlurAlongRows)
 // before any is read, and the target is mapped before it is blurred for the weights.
-void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture, std::array<LinearRgb, PicturePixels>& rows,
-                   int first, int end);
+void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture,
+                   std::array<LinearRgb, PicturePixels>& rows, int first, int end);
 void MapRowsIntoGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette,
-                      const std::array<LinearRgb, PicturePixels>& rows, std::array<LinearRgb, PicturePixels>& target,
+                      const std::array<LinearRgb, PicturePixels>& rows,
+                      std::array<LinearRgb, PicturePixels>& target,
                       std::array<float, PicturePixels>& beyondHull, int first, int end);
 void MakeRowColourWeights(const std::array<LinearRgb, PicturePixels>& rows,
                           const std::array<float, PicturePixels>& beyondHull,
@@ -235,7 +236,7 @@ struct Scratch {
     std::array<std::array<ColourWeight, Couplings>, PicturePixels> Coupling; // see Couplings
     std::array<std::array<std::array<std::array<double, PictureColumns>, 6>, Couplings>, 2 * BlurRadius + 1>
         CurvatureRows; // rows summed so far, [row][distance to the right][weight entry][column]
-    std::array<LinearRgb, PicturePixels> Blurred;    // the blurred error (first the half-blurred crop)
+    std::array<LinearRgb, PicturePixels> Blurred;          // the blurred error (first the half-blurred crop)
     std::array<ErrorLanes, PicturePixels> WeightedBlurred; // Weights times the scaled blurred error
     std::array<LinearRgb, 16> Palette;
     Gamut Hull;                                           // the palette's
@@ -243,11 +244,11 @@ struct Scratch {
     std::array<ChangeLanes, 16> ChangesByLane;            // [from]
     std::array<OverlayTrials, 2> Trials;                  // stages 1 and 2 of each thread
     std::array<std::uint8_t, CellCount> Unsettled; // cells whose surroundings changed since they were refined
-    std::array<int, CellCount> CellChanges;        // how often a cell's surroundings changed in the refinement
+    std::array<int, CellCount> CellChanges; // how often a cell's surroundings changed in the refinement
     std::array<std::array<int, 2>, PicturePixels> SwapTriedAt; // the sum of the two cells' CellChanges when a
-                                                               // pixel's swaps with the pixel to its right and
-                                                               // below were last found no better
-    FittedPicture Best; // the chosen one, refined: the result
+                                                               // pixel's swaps with the pixel to its right
+                                                               // and below were last found no better
+    FittedPicture Best;                                        // the chosen one, refined: the result
 };
 
 // Stages 1 to 3 on the channel planes (0..255, after the tone settings); the result is
@@ -256,8 +257,8 @@ struct Scratch {
 // shown with ShowFinalImage, as the trial passes of the other modes are. With a worker thread the
 // work is shared with it and the picture is the same; the reports and trial pictures are then
 // those of the work done on the calling thread.
-void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette, Scratch& scratch,
-                ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture,
+void FitPicture(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette,
+                Scratch& scratch, ProgressReporter& reporter, PreviewDisplay& display, Plane* trialPicture,
                 WorkerThread* worker = nullptr);
 
 // The measure the fitted dither lowers, for the finished picture (scratch.Best after FitPicture):
@@ -273,8 +274,8 @@ void DrawPicture(const FittedPicture& picture, PaletteChoice palette, Plane& pla
 // layers (overlay pixels show the second colour in the hires layer; the overlay layer is black, or
 // light grey under overlay colour 0, where no sprite bit is set) and the memory image (cleared,
 // then screen bytes, bitmap and sprite bits and the sprite pointers).
-void RenderPicture(const FittedPicture& picture, PaletteChoice palette, Plane& finalPicture, Plane& overlayLayer,
-                   Plane& hiresLayer, C64Memory& memory);
+void RenderPicture(const FittedPicture& picture, PaletteChoice palette, Plane& finalPicture,
+                   Plane& overlayLayer, Plane& hiresLayer, C64Memory& memory);
 
 } // namespace fitted
 } // namespace vexlo

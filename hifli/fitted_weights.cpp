@@ -99,19 +99,22 @@ ColourWeight WeightAt(double red, double green, double blue) {
     double slope[3], companded[3];
     for (int row = 0; row < 3; ++row) {
         const double white = SrgbToXyz[row][0] + SrgbToXyz[row][1] + SrgbToXyz[row][2];
-        const double t = (SrgbToXyz[row][0] * rgb[0] + SrgbToXyz[row][1] * rgb[1] + SrgbToXyz[row][2] * rgb[2]) / white;
+        const double t =
+            (SrgbToXyz[row][0] * rgb[0] + SrgbToXyz[row][1] * rgb[1] + SrgbToXyz[row][2] * rgb[2]) / white;
         companded[row] = LabCompand(t);
         slope[row] = LabCompandSlope(t) / white;
     }
     const double lightness = 116 * companded[1] - 16;
-    const double chroma = std::hypot(500 * (companded[0] - companded[1]), 200 * (companded[1] - companded[2]));
+    const double chroma =
+        std::hypot(500 * (companded[0] - companded[1]), 200 * (companded[1] - companded[2]));
     const double fromMid = (lightness - 50) * (lightness - 50);
     const double sl = 1 + 0.015 * fromMid / std::sqrt(20 + fromMid);
     const double sc = 1 + 0.045 * chroma;
 
     double jacobian[3][3]; // rows L*, a*, b*; per linear 1/4095
     for (int k = 0; k < 3; ++k) {
-        const double x = slope[0] * SrgbToXyz[0][k], y = slope[1] * SrgbToXyz[1][k], z = slope[2] * SrgbToXyz[2][k];
+        const double x = slope[0] * SrgbToXyz[0][k], y = slope[1] * SrgbToXyz[1][k],
+                     z = slope[2] * SrgbToXyz[2][k];
         jacobian[0][k] = 116 * y / sl / LinearScale;
         jacobian[1][k] = 500 * (x - y) / sc / LinearScale;
         jacobian[2][k] = 200 * (y - z) / sc / LinearScale;
@@ -140,7 +143,8 @@ void MakeGamut(const std::array<LinearRgb, 16>& palette, Gamut& gamut) {
                 const LinearRgb &a = palette[i], &b = palette[j], &c = palette[k];
                 const std::int64_t ur = b.R - a.R, ug = b.G - a.G, ub = b.B - a.B;
                 const std::int64_t vr = c.R - a.R, vg = c.G - a.G, vb = c.B - a.B;
-                GamutFace face = {{i, j, k}, ug * vb - ub * vg, ub * vr - ur * vb, ur * vg - ug * vr, 0, {}, 0};
+                GamutFace face = {{i, j, k}, ug * vb - ub * vg, ub * vr - ur * vb, ur * vg - ug * vr, 0, {},
+                                  0};
                 if (face.NR == 0 && face.NG == 0 && face.NB == 0) continue; // on one line
                 face.Offset = face.NR * a.R + face.NG * a.G + face.NB * a.B;
                 bool above = false, below = false;
@@ -164,16 +168,25 @@ namespace {
 struct Vector3 {
     double X, Y, Z;
 };
-inline Vector3 operator+(Vector3 a, Vector3 b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
-inline Vector3 operator-(Vector3 a, Vector3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-inline Vector3 operator*(double s, Vector3 a) { return {s * a.X, s * a.Y, s * a.Z}; }
-inline double Dot(Vector3 a, Vector3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+inline Vector3 operator+(Vector3 a, Vector3 b) {
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+inline Vector3 operator-(Vector3 a, Vector3 b) {
+    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+inline Vector3 operator*(double s, Vector3 a) {
+    return {s * a.X, s * a.Y, s * a.Z};
+}
+inline double Dot(Vector3 a, Vector3 b) {
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
 
 struct Matrix3 {
     double M[3][3];
 };
 inline Vector3 operator*(const Matrix3& a, Vector3 v) {
-    return {a.M[0][0] * v.X + a.M[0][1] * v.Y + a.M[0][2] * v.Z, a.M[1][0] * v.X + a.M[1][1] * v.Y + a.M[1][2] * v.Z,
+    return {a.M[0][0] * v.X + a.M[0][1] * v.Y + a.M[0][2] * v.Z,
+            a.M[1][0] * v.X + a.M[1][1] * v.Y + a.M[1][2] * v.Z,
             a.M[2][0] * v.X + a.M[2][1] * v.Y + a.M[2][2] * v.Z};
 }
 
@@ -184,9 +197,11 @@ bool Invert(const Matrix3& a, Matrix3& inverse) {
     const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
     if (!(std::abs(det) > 0)) return false;
     const double f = 1 / det;
-    inverse = {{{c00 * f, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * f, (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * f},
-                {c01 * f, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * f, (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * f},
-                {c02 * f, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * f, (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * f}}};
+    inverse = {
+        {{c00 * f, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * f, (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * f},
+         {c01 * f, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * f, (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * f},
+         {c02 * f, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * f,
+          (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * f}}};
     return true;
 }
 
@@ -196,14 +211,16 @@ void LabAt(Vector3 colour, Vector3& lab, Matrix3& jacobian) {
     double slope[3], companded[3];
     for (int row = 0; row < 3; ++row) {
         const double white = SrgbToXyz[row][0] + SrgbToXyz[row][1] + SrgbToXyz[row][2];
-        const double t =
-            std::max(0.0, (SrgbToXyz[row][0] * rgb[0] + SrgbToXyz[row][1] * rgb[1] + SrgbToXyz[row][2] * rgb[2]) / white);
+        const double t = std::max(
+            0.0,
+            (SrgbToXyz[row][0] * rgb[0] + SrgbToXyz[row][1] * rgb[1] + SrgbToXyz[row][2] * rgb[2]) / white);
         companded[row] = LabCompand(t);
         slope[row] = LabCompandSlope(t) / white;
     }
     lab = {116 * companded[1] - 16, 500 * (companded[0] - companded[1]), 200 * (companded[1] - companded[2])};
     for (int k = 0; k < 3; ++k) {
-        const double x = slope[0] * SrgbToXyz[0][k], y = slope[1] * SrgbToXyz[1][k], z = slope[2] * SrgbToXyz[2][k];
+        const double x = slope[0] * SrgbToXyz[0][k], y = slope[1] * SrgbToXyz[1][k],
+                     z = slope[2] * SrgbToXyz[2][k];
         jacobian.M[0][k] = 116 * y / LinearScale;
         jacobian.M[1][k] = 500 * (x - y) / LinearScale;
         jacobian.M[2][k] = 200 * (y - z) / LinearScale;
@@ -263,7 +280,8 @@ HullPoint NearestInGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& pa
         const Matrix3 factor = {{{std::sqrt(q.QLL), 0, 0}, {0, sAA, sAB}, {0, 0, sBB}}};
         Matrix3 inverse;
         if (!Invert(jacobian, inverse)) break;
-        const Vector3 goal = mapped + inverse * (lab - mappedLab); // where the linearised Lab meets the colour's
+        const Vector3 goal =
+            mapped + inverse * (lab - mappedLab); // where the linearised Lab meets the colour's
         Matrix3 metric;
         for (int row = 0; row < 3; ++row)
             for (int k = 0; k < 3; ++k)
@@ -333,8 +351,8 @@ const AxisBlur<PictureColumns> ColumnBlur = MakeAxisBlur<PictureColumns>();
 const AxisBlur<PictureRows> RowBlur = MakeAxisBlur<PictureRows>();
 
 // The blur's first pass: every row blurred along itself, 256 times the blurred value.
-void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture, std::array<LinearRgb, PicturePixels>& rows,
-                   int first, int end) {
+void BlurAlongRows(const std::array<LinearRgb, PicturePixels>& picture,
+                   std::array<LinearRgb, PicturePixels>& rows, int first, int end) {
     for (int y = first; y < end; ++y)
         for (int x = 0; x < PictureColumns; ++x) {
             LinearRgb sum{};
@@ -403,7 +421,8 @@ void MakeColourWeights(const std::array<LinearRgb, PicturePixels>& target,
 }
 
 void MapRowsIntoGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palette,
-                      const std::array<LinearRgb, PicturePixels>& rows, std::array<LinearRgb, PicturePixels>& target,
+                      const std::array<LinearRgb, PicturePixels>& rows,
+                      std::array<LinearRgb, PicturePixels>& target,
                       std::array<float, PicturePixels>& beyondHull, int first, int end) {
     // Each pixel moves as its blurred colour has to move into the hull, so the texture stays.
     for (int y = first; y < end; ++y)
@@ -412,7 +431,8 @@ void MapRowsIntoGamut(const Gamut& gamut, const std::array<LinearRgb, 16>& palet
             const Vector3 blurred = {double((sum.R + 32768) >> 16), double((sum.G + 32768) >> 16),
                                      double((sum.B + 32768) >> 16)};
             bool inside = true;
-            for (int f = 0; f < gamut.Faces && inside; ++f) inside = !Outside(gamut.Face[f], blurred);
+            for (int f = 0; f < gamut.Faces && inside; ++f)
+                inside = !Outside(gamut.Face[f], blurred);
             beyondHull[PlaneIndex(x, y)] = 0;
             if (inside) continue;
             const HullPoint nearest = NearestInGamut(gamut, palette, blurred);

@@ -44,8 +44,10 @@ DistanceTables MakeDistanceTables(bool yuv, const PaletteColours& palette) {
                 const auto& distance = tables.Distance[p];
                 const int a = pairs[j].First, b = pairs[j].Second;
                 const PixelOutcome outcome = DecidePixel(distance[a], distance[b], distance[k]);
-                tables.Rendered[p][j][k] = static_cast<std::uint8_t>(
-                    outcome == PixelOutcome::Overlay ? k : outcome == PixelOutcome::FirstColour ? a : b);
+                tables.Rendered[p][j][k] =
+                    static_cast<std::uint8_t>(outcome == PixelOutcome::Overlay       ? k
+                                              : outcome == PixelOutcome::FirstColour ? a
+                                                                                     : b);
             }
     return tables;
 }
@@ -75,7 +77,9 @@ int PaletteIndexOf(RGB24 colour, PaletteChoice palette) {
 }
 
 // The first pair that holds colour c.
-constexpr std::uint8_t FirstPairWith(int c) { return static_cast<std::uint8_t>(c == 0 ? 0 : ColourPairIndex(0, c)); }
+constexpr std::uint8_t FirstPairWith(int c) {
+    return static_cast<std::uint8_t>(c == 0 ? 0 : ColourPairIndex(0, c));
+}
 
 // Cells of one or two colours fit exactly (error 0), and palette colours are pairwise distinct, so
 // the first pair with error 0 follows from which colours the overlay already covers.
@@ -105,7 +109,8 @@ __attribute__((always_inline)) inline void FitColours(const std::uint32_t (&coun
                                                       CellFit& fit) {
     for (int half = 0; half < PaletteSize; half += 8) {
         OverlayLanes overlayTerm[Distinct];
-        for (int j = 0; j < Distinct; ++j) std::memcpy(&overlayTerm[j], &counted[j][half], sizeof overlayTerm[j]);
+        for (int j = 0; j < Distinct; ++j)
+            std::memcpy(&overlayTerm[j], &counted[j][half], sizeof overlayTerm[j]);
         OverlayLanes best = OverlayLanes{} - 1u;
         OverlayLanes bestIndex = OverlayLanes{};
         std::uint32_t pair = 0;
@@ -127,19 +132,27 @@ __attribute__((always_inline)) inline void FitColours(const std::uint32_t (&coun
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void
-FitManyColours(const DistanceTables& tables, const std::uint8_t* colours, const std::uint32_t* counts, int distinct,
-               CellFit& fit) {
+__attribute__((target_clones("avx2", "default"))) void FitManyColours(const DistanceTables& tables,
+                                                                      const std::uint8_t* colours,
+                                                                      const std::uint32_t* counts,
+                                                                      int distinct, CellFit& fit) {
     std::uint32_t counted[8][PaletteSize];
     for (int j = 0; j < distinct; ++j)
-        for (int c = 0; c < PaletteSize; ++c) counted[j][c] = counts[j] * tables.Distance[colours[j]][c];
+        for (int c = 0; c < PaletteSize; ++c)
+            counted[j][c] = counts[j] * tables.Distance[colours[j]][c];
     switch (distinct) {
-    case 3: return FitColours<3>(counted, fit);
-    case 4: return FitColours<4>(counted, fit);
-    case 5: return FitColours<5>(counted, fit);
-    case 6: return FitColours<6>(counted, fit);
-    case 7: return FitColours<7>(counted, fit);
-    default: return FitColours<8>(counted, fit);
+    case 3:
+        return FitColours<3>(counted, fit);
+    case 4:
+        return FitColours<4>(counted, fit);
+    case 5:
+        return FitColours<5>(counted, fit);
+    case 6:
+        return FitColours<6>(counted, fit);
+    case 7:
+        return FitColours<7>(counted, fit);
+    default:
+        return FitColours<8>(counted, fit);
     }
 }
 
@@ -149,29 +162,35 @@ void FitCell(const DistanceTables& tables, const std::uint8_t* pixels, CellFit& 
     int distinct = 0;
     for (int i = 0; i < 8; ++i) {
         int j = 0;
-        while (j < distinct && colours[j] != pixels[i]) ++j;
+        while (j < distinct && colours[j] != pixels[i])
+            ++j;
         if (j == distinct) {
             colours[distinct] = pixels[i];
             counts[distinct++] = 0;
         }
         ++counts[j];
     }
-    if (distinct <= 2) FitFewColours(colours, distinct, fit);
-    else FitManyColours(tables, colours, counts, distinct, fit);
+    if (distinct <= 2)
+        FitFewColours(colours, distinct, fit);
+    else
+        FitManyColours(tables, colours, counts, distinct, fit);
 }
 
 // A cell's fit depends only on which colours it holds and how often, not on their order: the key
 // is its eight palette indexes in ascending order.
 std::uint32_t CellKey(const std::uint8_t* pixels) {
     std::uint8_t counts[PaletteSize] = {};
-    for (int i = 0; i < 8; ++i) ++counts[pixels[i]];
+    for (int i = 0; i < 8; ++i)
+        ++counts[pixels[i]];
     std::uint32_t key = 0;
     for (int c = 0; c < PaletteSize; ++c)
-        for (int n = 0; n < counts[c]; ++n) key = (key << 4) | static_cast<std::uint32_t>(c);
+        for (int n = 0; n < counts[c]; ++n)
+            key = (key << 4) | static_cast<std::uint32_t>(c);
     return key;
 }
 
-const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables, const std::uint8_t* pixels) {
+const CellFit& FitCellCached(HiFliScratch& scratch, const DistanceTables& tables,
+                             const std::uint8_t* pixels) {
     const std::uint32_t key = CellKey(pixels);
     std::uint32_t slot = (key * 2654435761u) >> 20; // 12 bits: CellCacheSlots
     while (scratch.CellCache[slot].Run == scratch.Run) {
@@ -221,8 +240,9 @@ void PutScreenColours(C64Memory& memory, int x, int y, int a, int b) {
 }
 
 // `pixelColours`: the palette indexes of the cell's eight pixels.
-void RenderCellWith(const std::uint8_t* pixelColours, const HiFliPicture& picture, const DistanceTables& tables,
-                    PaletteChoice palette, int a, int b, int overlay, int x, int y) {
+void RenderCellWith(const std::uint8_t* pixelColours, const HiFliPicture& picture,
+                    const DistanceTables& tables, PaletteChoice palette, int a, int b, int overlay, int x,
+                    int y) {
     const PaletteColours& colours = ColoursOf(palette);
     for (int i = 0; i < 8; ++i) {
         const int index = PlaneIndex(x + i, y);
@@ -280,8 +300,8 @@ void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int
                 bool yuv, PaletteChoice palette) {
     std::uint8_t pixelColours[8];
     for (int i = 0; i < 8; ++i)
-        pixelColours[i] =
-            static_cast<std::uint8_t>(PaletteIndexOf(static_cast<RGB24>(c64Colours[PlaneIndex(x + i, y)]), palette));
+        pixelColours[i] = static_cast<std::uint8_t>(
+            PaletteIndexOf(static_cast<RGB24>(c64Colours[PlaneIndex(x + i, y)]), palette));
     RenderCellWith(pixelColours, picture, TablesFor(yuv, palette), palette, a, b, overlay, x, y);
 }
 
@@ -289,7 +309,8 @@ int RenderFittedHiFli(const fitted::FittedPicture& fitted, PaletteChoice palette
                       HiFliScratch& scratch, ProgressReporter& reporter, PreviewDisplay& display) {
     ReportPassStart(reporter, RenderingStatusPrefix, fitted.Overlay);
     reporter.SetProgress(0);
-    fitted::RenderPicture(fitted, palette, picture.Final, picture.OverlayLayer, picture.HiresLayer, picture.Memory);
+    fitted::RenderPicture(fitted, palette, picture.Final, picture.OverlayLayer, picture.HiresLayer,
+                          picture.Memory);
     display.ShowFinalImage(picture.Final);
     display.ShowOverlayLayer(picture.OverlayLayer);
     display.ShowHiresLayer(picture.HiresLayer);
@@ -363,8 +384,8 @@ int ConvertHiFli(const Plane& c64Colours, bool yuv, PaletteChoice palette, HiFli
         reporter.SetProgress(y);
         for (int column = 0; column < CellsPerRow; ++column) {
             const ColourPair pair = ColourPairs[scratch.BestPair[chosen][y * CellsPerRow + column]];
-            RenderCellWith(&scratch.PixelColour[PlaneIndex(column * 8, y)], picture, tables, palette, pair.First,
-                           pair.Second, chosen, column * 8, y);
+            RenderCellWith(&scratch.PixelColour[PlaneIndex(column * 8, y)], picture, tables, palette,
+                           pair.First, pair.Second, chosen, column * 8, y);
         }
     }
 

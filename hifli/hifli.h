@@ -22,13 +22,16 @@ struct ColourPair {
 // All 120 pairs a < b in lexicographic order; ties between pairs keep the earlier one.
 extern const std::array<ColourPair, PairCount> ColourPairs;
 
-constexpr int ColourPairIndex(int a, int b) { return a * (31 - a) / 2 + (b - a - 1); }
+constexpr int ColourPairIndex(int a, int b) {
+    return a * (31 - a) / 2 + (b - a - 1);
+}
 
 enum class PixelOutcome : std::uint8_t { Overlay, FirstColour, SecondColour };
 
 // The tie rules: with dA = dB the pixel takes the second colour unless the overlay is as close;
 // with dA < dB it takes the first colour unless the overlay is strictly closer.
-constexpr PixelOutcome DecidePixel(std::uint32_t distanceA, std::uint32_t distanceB, std::uint32_t distanceOverlay) {
+constexpr PixelOutcome DecidePixel(std::uint32_t distanceA, std::uint32_t distanceB,
+                                   std::uint32_t distanceOverlay) {
     if (distanceA < distanceB)
         return distanceOverlay < distanceA ? PixelOutcome::Overlay : PixelOutcome::FirstColour;
     return distanceOverlay <= distanceB ? PixelOutcome::Overlay : PixelOutcome::SecondColour;

@@ -30,7 +30,7 @@ struct CellCacheSlot {
 };
 
 struct HiFliScratch {
-    std::array<std::uint8_t, PicturePixels> PixelColour{};                  // palette index of each pixel
+    std::array<std::uint8_t, PicturePixels> PixelColour{};                   // palette index of each pixel
     std::array<std::array<std::uint8_t, CellCount>, PaletteSize> BestPair{}; // [overlay][cell] pair index
     std::array<std::uint32_t, PaletteSize> PassTotal{};
     std::array<CellCacheSlot, CellCacheSlots> CellCache{};

@@ -20,7 +20,7 @@
 namespace vexlo {
 
 class WorkerThread {
-public:
+  public:
     WorkerThread();
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -28,12 +28,14 @@ public:
 
     // item(index, thread) for every index from 0 to count - 1. One caller at a time.
     template <class Item> void ForEach(int count, const Item& item) {
-        Loop loop{[](const void* context, int index, int thread) { (*static_cast<const Item*>(context))(index, thread); },
+        Loop loop{[](const void* context, int index, int thread) {
+                      (*static_cast<const Item*>(context))(index, thread);
+                  },
                   &item, count};
         Share(loop);
     }
 
-private:
+  private:
     struct Loop {
         void (*Run)(const void* context, int index, int thread);
         const void* Context;
@@ -57,7 +59,7 @@ private:
 // The worker thread a converter state may own: none until Start, and none in a copy (the thread
 // belongs to the state it was started for).
 class SecondThread {
-public:
+  public:
     SecondThread() = default;
     SecondThread(const SecondThread&) {}
     SecondThread& operator=(const SecondThread&) { return *this; }
@@ -72,7 +74,7 @@ public:
     }
     WorkerThread* Get() const { return thread_.get(); }
 
-private:
+  private:
     std::unique_ptr<WorkerThread> thread_;
 };
 
@@ -82,7 +84,8 @@ template <class Item> void ForEachItem(WorkerThread* worker, int count, const It
         worker->ForEach(count, item);
         return;
     }
-    for (int index = 0; index < count; ++index) item(index, 0);
+    for (int index = 0; index < count; ++index)
+        item(index, 0);
 }
 
 } // namespace vexlo

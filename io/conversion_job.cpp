@@ -39,8 +39,8 @@ Result<CropPlacement> ChooseCrop(const ConversionJob& job, int width, int height
     if (job.Crop.Left < 0 || job.Crop.Left > maxLeft || job.Crop.Top < 0 || job.Crop.Top > maxTop)
         return Result<CropPlacement>::Failure(
             job.Input + ": crop " + std::to_string(job.Crop.Left) + "," + std::to_string(job.Crop.Top) +
-            " is outside the " + (job.FitPercent ? "fitted " : "") + "picture (" + std::to_string(width) + " x " +
-            std::to_string(height) + "): X can be 0.." + std::to_string(maxLeft) + ", Y 0.." +
+            " is outside the " + (job.FitPercent ? "fitted " : "") + "picture (" + std::to_string(width) +
+            " x " + std::to_string(height) + "): X can be 0.." + std::to_string(maxLeft) + ", Y 0.." +
             std::to_string(maxTop));
     return job.Crop;
 }
@@ -135,8 +135,8 @@ Result<void> RefuseOutput(const PendingOutput& output) {
 // ConvertJob on the state `freshState` gives once the picture is loaded (which touches no state):
 // a fresh one.
 ConversionReport ConvertJobWith(const std::function<ConverterState&()>& freshState, const ConversionJob& job,
-                                ProgressReporter& reporter, PreviewDisplay& display, OutputWorkspace& workspace,
-                                std::vector<PendingOutput>& outputs) {
+                                ProgressReporter& reporter, PreviewDisplay& display,
+                                OutputWorkspace& workspace, std::vector<PendingOutput>& outputs) {
     const Clock::time_point start = Clock::now();
     ConversionReport report;
     report.Input = job.Input;
@@ -206,13 +206,14 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
     return ConvertJobWith(fresh, job, reporter, display, workspace, outputs);
 }
 
-ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter, PreviewDisplay& display,
-                                      OutputWorkspace& workspace, std::vector<PendingOutput>& outputs) {
+ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter,
+                                      PreviewDisplay& display, OutputWorkspace& workspace,
+                                      std::vector<PendingOutput>& outputs) {
     // Making a state faults in and clears over a megabyte: another core does it while this one
     // decodes. Where no thread can be started, it is made here when needed. A fitted conversion
     // shares its work with a second thread: one picture has the second core to itself.
-    std::future<std::unique_ptr<ConverterState>> making =
-        std::async(std::launch::async | std::launch::deferred, [fitted = job.Options.DitherMode == DitherMode::Fitted] {
+    std::future<std::unique_ptr<ConverterState>> making = std::async(
+        std::launch::async | std::launch::deferred, [fitted = job.Options.DitherMode == DitherMode::Fitted] {
             auto state = std::make_unique<ConverterState>();
             if (fitted) state->Worker.Start();
             return state;
@@ -222,7 +223,8 @@ ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter
         state = making.get();
         return *state;
     };
-    return ConvertJobWith(fresh, job, reporter, display, workspace, outputs); // the future waits for its thread
+    return ConvertJobWith(fresh, job, reporter, display, workspace,
+                          outputs); // the future waits for its thread
 }
 
 void SaveConvertedJobs(std::span<ConvertedJob> jobs, BatchSaver& saver) {

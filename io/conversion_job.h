@@ -7,11 +7,11 @@
 #include "core/converter.h"
 #include "core/crop.h"
 #include "core/result.h"
-#include "outputs/outputs.h"
-#include "scaling/picture_fit.h"
 #include "io/picture_fitter.h"
 #include "io/save_commands.h"
 #include "io/save_file.h"
+#include "outputs/outputs.h"
+#include "scaling/picture_fit.h"
 
 #include <cstdint>
 #include <optional>
@@ -64,12 +64,13 @@ struct ConversionReport {
     int CropLeft = 0;
     int CropTop = 0;
     bool Converted = false;
-    std::optional<int> OverlayColour;        // after a full run
-    std::optional<std::uint32_t> TotalError; // ConvertedImageError of the final picture, after a full run not fitted
+    std::optional<int> OverlayColour; // after a full run
+    std::optional<std::uint32_t>
+        TotalError; // ConvertedImageError of the final picture, after a full run not fitted
     std::optional<std::int64_t> FittedError; // fitted::FinishedError, after a full fitted run
     std::vector<OutputFile> Written;
     std::vector<std::uint8_t> DiskProgram; // with DiskName, after a finished conversion: the .prg's bytes
-    double LoadMilliseconds = 0; // decoding (and fitting)
+    double LoadMilliseconds = 0;           // decoding (and fitting)
     double ProcessMilliseconds = 0;
     double WriteMilliseconds = 0;
     double TotalMilliseconds = 0;
@@ -100,8 +101,9 @@ ConversionReport ConvertJob(ConverterState& state, const ConversionJob& job, Pro
 
 // ConvertJob on a fresh state of its own, made on another thread while the picture decodes (the
 // state is dropped before it returns): for a caller that has none to reuse.
-ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter, PreviewDisplay& display,
-                                      OutputWorkspace& workspace, std::vector<PendingOutput>& outputs);
+ConversionReport ConvertJobOnNewState(const ConversionJob& job, ProgressReporter& reporter,
+                                      PreviewDisplay& display, OutputWorkspace& workspace,
+                                      std::vector<PendingOutput>& outputs);
 
 struct ConvertedJob {
     ConversionReport Report;

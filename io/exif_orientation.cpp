@@ -19,7 +19,7 @@ constexpr unsigned OrientationTag = 0x0112;
 constexpr unsigned ShortType = 3;
 
 class TiffReader {
-public:
+  public:
     TiffReader(std::span<const std::uint8_t> tiff, bool bigEndian) : tiff_(tiff), bigEndian_(bigEndian) {}
 
     bool Has(std::size_t offset, std::size_t size) const {
@@ -35,7 +35,7 @@ public:
         return bigEndian_ ? first << 16 | second : second << 16 | first;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> tiff_;
     bool bigEndian_;
 };
@@ -43,14 +43,22 @@ private:
 // Stored pixel (x, y) of upright pixel (x', y'), for a stored picture of width x height.
 std::pair<int, int> StoredPixel(int orientation, int uprightX, int uprightY, int width, int height) {
     switch (orientation) {
-    case 2: return {width - 1 - uprightX, uprightY};
-    case 3: return {width - 1 - uprightX, height - 1 - uprightY};
-    case 4: return {uprightX, height - 1 - uprightY};
-    case 5: return {uprightY, uprightX};
-    case 6: return {uprightY, height - 1 - uprightX};
-    case 7: return {width - 1 - uprightY, height - 1 - uprightX};
-    case 8: return {width - 1 - uprightY, uprightX};
-    default: return {uprightX, uprightY};
+    case 2:
+        return {width - 1 - uprightX, uprightY};
+    case 3:
+        return {width - 1 - uprightX, height - 1 - uprightY};
+    case 4:
+        return {uprightX, height - 1 - uprightY};
+    case 5:
+        return {uprightY, uprightX};
+    case 6:
+        return {uprightY, height - 1 - uprightX};
+    case 7:
+        return {width - 1 - uprightY, height - 1 - uprightX};
+    case 8:
+        return {width - 1 - uprightY, uprightX};
+    default:
+        return {uprightX, uprightY};
     }
 }
 
@@ -107,11 +115,12 @@ Picture OrientUpright(const Picture& stored, int orientation) {
     return upright;
 }
 
-PictureRegion StoredRegionOf(const PictureRegion& upright, int orientation, int storedWidth, int storedHeight) {
+PictureRegion StoredRegionOf(const PictureRegion& upright, int orientation, int storedWidth,
+                             int storedHeight) {
     assert(upright.Width > 0 && upright.Height > 0);
     const auto [x0, y0] = StoredPixel(orientation, upright.Left, upright.Top, storedWidth, storedHeight);
-    const auto [x1, y1] = StoredPixel(orientation, upright.Left + upright.Width - 1, upright.Top + upright.Height - 1,
-                                      storedWidth, storedHeight);
+    const auto [x1, y1] = StoredPixel(orientation, upright.Left + upright.Width - 1,
+                                      upright.Top + upright.Height - 1, storedWidth, storedHeight);
     return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0) + 1, std::abs(y1 - y0) + 1};
 }
 

@@ -35,6 +35,7 @@ Picture OrientUpright(const Picture& stored, int orientation);
 
 // The stored pixels that make up a region of the upright picture, for a stored picture of
 // storedWidth x storedHeight. OrientUpright of those pixels gives the region.
-PictureRegion StoredRegionOf(const PictureRegion& upright, int orientation, int storedWidth, int storedHeight);
+PictureRegion StoredRegionOf(const PictureRegion& upright, int orientation, int storedWidth,
+                             int storedHeight);
 
 } // namespace vexlo

@@ -162,7 +162,8 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
                 reinterpret_cast<JSAMPROW>(&picture.Pixels[static_cast<std::size_t>(firstRow + i) * width]);
         JDIMENSION rowsRead = 0;
         if (!jpeg.Guarded([&] { rowsRead = jpeg_read_scanlines(&info, rows, rowCount); })) return failure();
-        if (rowsRead == 0) return Outcome::Failure(name + ": decoder stopped at row " + std::to_string(firstRow));
+        if (rowsRead == 0)
+            return Outcome::Failure(name + ": decoder stopped at row " + std::to_string(firstRow));
 
         RGB24* pixel = &picture.Pixels[static_cast<std::size_t>(firstRow) * width];
         RGB24* const end = pixel + static_cast<std::size_t>(rowsRead) * width;
@@ -179,7 +180,8 @@ Result<ScaledJpeg> DecodeJpeg(const std::string& name, std::int64_t byteLimit, A
         if (readError != nullptr && *readError != 0) return failure();
         jpeg.ErrorAfterPicture();
     }
-    if (std::string warning = jpeg.WarningText(); !warning.empty()) scaled.Decoded.Warning = name + ": " + warning;
+    if (std::string warning = jpeg.WarningText(); !warning.empty())
+        scaled.Decoded.Warning = name + ": " + warning;
     if (turn > UprightOrientation) {
         if (scaled.ScaleEighths < FullJpegScale) {
             scaled.TurnUpright = turn;
@@ -210,7 +212,8 @@ struct FileCloser {
 // A decode at a reduced scale that fails (libjpeg-turbo refuses some sampling layouts at some
 // scales) is done again in full, which decides: a file is a picture at every size or at none,
 // failing with the full decode's message.
-template <class Decode> Result<ScaledJpeg> ReducedOrElseFull(const JpegScaleChooser& chooseScale, Decode&& decode) {
+template <class Decode>
+Result<ScaledJpeg> ReducedOrElseFull(const JpegScaleChooser& chooseScale, Decode&& decode) {
     int chosen = FullJpegScale;
     Result<ScaledJpeg> scaled = decode([&](int width, int height) {
         Result<int> eighths = chooseScale(width, height);

@@ -111,7 +111,9 @@ Result<void> ReadRegion(jpeg::JpegDecompression& jpeg, std::FILE* file, const st
     const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = inks ? JCS_CMYK : NativeXrgb;
     info.mem->max_memory_to_use = PictureByteLimit;
-    const auto failure = [&] { return Result<void>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0)); };
+    const auto failure = [&] {
+        return Result<void>::Failure(path + ": " + jpeg.ErrorText(PictureByteLimit, 0));
+    };
     if (!jpeg.Guarded([&] { jpeg_start_decompress(&info); })) return failure();
     // Fancy upsampling blends each chroma sample with its neighbours, and a cropped decode treats
     // its own edges as picture edges; a margin of one iMCU column on each side keeps the edge
@@ -205,7 +207,8 @@ Result<JpegRegion> DecodeJpegRegion(const std::string& path, const RegionChooser
     return result;
 }
 
-Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion,
+Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path,
+                                                const ScaledRegionChooser& chooseRegion,
                                                 const RegionRowSink& takeRow) {
     using Outcome = Result<ScaledJpegRegion>;
     jpeg::JpegDecompression jpeg;
@@ -237,16 +240,19 @@ Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const S
     if (!PartialDecodeProven(info)) {
         // The whole picture at the scale, and the region's rows from it.
         file.reset();
-        Result<ScaledJpeg> whole = DecodeScaledJpegFile(path, [&](int, int) { return Result<int>(result.ScaleEighths); });
+        Result<ScaledJpeg> whole =
+            DecodeScaledJpegFile(path, [&](int, int) { return Result<int>(result.ScaleEighths); });
         if (!whole) return Outcome::Failure(whole.error());
         if (whole->ScaleEighths != result.ScaleEighths) // that scale failed: the caller decodes in full
-            return Outcome::Failure(path + ": cannot be decoded at " + std::to_string(result.ScaleEighths) + "/8");
+            return Outcome::Failure(path + ": cannot be decoded at " + std::to_string(result.ScaleEighths) +
+                                    "/8");
         result.DecodedInFull = true;
         result.Decoded.Warning = std::move(whole->Decoded.Warning);
         const Picture& full = whole->Decoded.Picture;
         for (int y = 0; y < region.Height; ++y)
-            takeRow(&full.Pixels[static_cast<std::size_t>(region.Top + y) * static_cast<std::size_t>(full.Width) +
-                                 static_cast<std::size_t>(region.Left)]);
+            takeRow(
+                &full.Pixels[static_cast<std::size_t>(region.Top + y) * static_cast<std::size_t>(full.Width) +
+                             static_cast<std::size_t>(region.Left)]);
         return result;
     }
 

@@ -61,7 +61,8 @@ struct ScaledRegionChoice {
 using ScaledRegionChooser =
     std::function<Result<std::optional<ScaledRegionChoice>>(int pictureWidth, int pictureHeight, int turn)>;
 
-Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path, const ScaledRegionChooser& chooseRegion,
+Result<ScaledJpegRegion> DecodeScaledJpegRegion(const std::string& path,
+                                                const ScaledRegionChooser& chooseRegion,
                                                 const RegionRowSink& takeRow);
 
 } // namespace vexlo

@@ -57,8 +57,8 @@ inline void RecordWarning(j_common_ptr info, int level) {
     if (info->err->msg_code == JWRN_JPEG_EOF) {
         // libjpeg-turbo leaves the blocks it never got at zero: mid grey.
         errors.ReachedEnd = true;
-        std::snprintf(errors.FirstWarning, sizeof errors.FirstWarning, "truncated file: the missing part is grey (%s)",
-                      text);
+        std::snprintf(errors.FirstWarning, sizeof errors.FirstWarning,
+                      "truncated file: the missing part is grey (%s)", text);
     } else {
         std::snprintf(errors.FirstWarning, sizeof errors.FirstWarning, "%s", text);
     }
@@ -172,7 +172,8 @@ class JpegDecompression {
         if (errors_.WarningCount++ > 0) return;
         char text[JMSG_LENGTH_MAX] = {};
         errors_.Manager.format_message(reinterpret_cast<j_common_ptr>(&info_), text);
-        std::snprintf(errors_.FirstWarning, sizeof errors_.FirstWarning, "data after the picture ignored (%s)", text);
+        std::snprintf(errors_.FirstWarning, sizeof errors_.FirstWarning,
+                      "data after the picture ignored (%s)", text);
     }
 
     long WarningCount() const { return errors_.WarningCount; }
@@ -192,7 +193,8 @@ class JpegDecompression {
 };
 
 // libjpeg's 4-byte RGB output whose bytes read as a 0xXXRRGGBB word on this machine.
-inline constexpr J_COLOR_SPACE NativeXrgb = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+inline constexpr J_COLOR_SPACE NativeXrgb =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // Adobe CMYK as Photoshop writes it stores inverted inks, so each decoded value is already
 // 255 - ink and red is c * k / 255 (rounded), as libjpeg-turbo's own tools convert it.

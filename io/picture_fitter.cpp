@@ -32,7 +32,8 @@ Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
         while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get())) {
             // No picture we take needs a file larger than its own 32-bit form.
             if (static_cast<std::int64_t>(bytes.size() + count) > PictureByteLimit)
-                return Outcome::Failure(path + ": file too large (over " + PictureLimitText(PictureByteLimit) + ")");
+                return Outcome::Failure(path + ": file too large (over " +
+                                        PictureLimitText(PictureByteLimit) + ")");
             bytes.insert(bytes.end(), buffer, buffer + count);
         }
     } catch (const std::bad_alloc&) {
@@ -45,14 +46,18 @@ Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
 } // namespace
 
 int JpegScaleFor(int width, int height, FittedSize target) {
-    const auto enough = [](int decoded, int wanted) { return 2 * std::int64_t{decoded} >= 5 * std::int64_t{wanted}; };
+    const auto enough = [](int decoded, int wanted) {
+        return 2 * std::int64_t{decoded} >= 5 * std::int64_t{wanted};
+    };
     for (const int eighths : {1, 2, 4})
-        if (enough(JpegScaledSide(width, eighths), target.Width) && enough(JpegScaledSide(height, eighths), target.Height))
+        if (enough(JpegScaledSide(width, eighths), target.Width) &&
+            enough(JpegScaledSide(height, eighths), target.Height))
             return eighths;
     return FullJpegScale;
 }
 
-PictureFitter::PictureFitter(std::string name, PictureType type, bool fromFile, std::vector<std::uint8_t> bytes)
+PictureFitter::PictureFitter(std::string name, PictureType type, bool fromFile,
+                             std::vector<std::uint8_t> bytes)
     : name_(std::move(name)), type_(type), fromFile_(fromFile), bytes_(std::move(bytes)) {}
 
 PictureFitter PictureFitter::ForFile(std::string path, PictureType type) {
@@ -79,8 +84,9 @@ Result<void> CheckScaledSides(int width, int height) {
     const std::int64_t longest =
         std::max(std::int64_t{width} * PictureRows / height, std::int64_t{height} * PictureColumns / width);
     if (longest <= LongestScaledSide) return {};
-    return Result<void>::Failure("scaled picture too large: its long side would be " + std::to_string(longest) +
-                                 " pixels (limit " + std::to_string(LongestScaledSide) + ")");
+    return Result<void>::Failure("scaled picture too large: its long side would be " +
+                                 std::to_string(longest) + " pixels (limit " +
+                                 std::to_string(LongestScaledSide) + ")");
 }
 
 } // namespace
@@ -118,11 +124,11 @@ Result<const PictureFitter::Decode*> PictureFitter::DecodeFor(int percent, bool 
         if (!scaled) return Outcome::Failure(scaled.error());
         pictureWidth_ = scaled->PictureWidth;
         pictureHeight_ = scaled->PictureHeight;
-        decode = {scaled->ScaleEighths, std::move(scaled->Decoded.Picture), std::move(scaled->Decoded.Warning),
-                  scaled->Decoded.Orientation, scaled->TurnUpright};
+        decode = {scaled->ScaleEighths, std::move(scaled->Decoded.Picture),
+                  std::move(scaled->Decoded.Warning), scaled->Decoded.Orientation, scaled->TurnUpright};
     } else {
-        Result<DecodedPicture> decoded = fromFile_ ? DecodePictureFile(name_, type_)
-                                                   : DecodePictureBytes(bytes_, type_, name_);
+        Result<DecodedPicture> decoded =
+            fromFile_ ? DecodePictureFile(name_, type_) : DecodePictureBytes(bytes_, type_, name_);
         if (!decoded) return Outcome::Failure(decoded.error());
         pictureWidth_ = decoded->Picture.Width;
         pictureHeight_ = decoded->Picture.Height;
@@ -152,8 +158,9 @@ Result<ScaledCanvas> PictureFitter::Fit(int percent) {
     const auto stored = [turn](FittedSize size) {
         return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size;
     };
-    Result<Picture> scaled = ScaleReducedDecode((*decode)->Picture, fitted.ScaleEighths,
-                                                stored({pictureWidth_, pictureHeight_}), stored(fitted.Scaled));
+    Result<Picture> scaled =
+        ScaleReducedDecode((*decode)->Picture, fitted.ScaleEighths, stored({pictureWidth_, pictureHeight_}),
+                           stored(fitted.Scaled));
     if (!scaled) return Outcome::Failure(name_ + ": " + scaled.error());
     if (turn > UprightOrientation) {
         try {
@@ -195,8 +202,8 @@ Result<FittedWindow> PictureFitter::FitWindow(int percent, const WindowChooser& 
                 const FittedSize storedScaled = swaps ? FittedSize{scaled.Height, scaled.Width} : scaled;
                 const FittedSize storedFull = swaps ? FittedSize{height, width} : FittedSize{width, height};
                 const PictureRegion storedWindow =
-                    StoredRegionOf({crop->Left, crop->Top, PictureColumns, PictureRows}, turn, storedScaled.Width,
-                                   storedScaled.Height);
+                    StoredRegionOf({crop->Left, crop->Top, PictureColumns, PictureRows}, turn,
+                                   storedScaled.Width, storedScaled.Height);
                 try {
                     averager.emplace(*eighths, storedFull, storedScaled, storedWindow);
                 } catch (const std::bad_alloc&) {
@@ -259,7 +266,8 @@ Result<Picture> PictureFitter::PartOf(const Decode& decode, int percent, Picture
     const FittedSize scaled = FitSize(pictureWidth_, pictureHeight_, percent);
     Picture pixels;
     try {
-        pixels.Pixels.assign(static_cast<std::size_t>(part.Width) * static_cast<std::size_t>(part.Height), 0); // black off the picture
+        pixels.Pixels.assign(static_cast<std::size_t>(part.Width) * static_cast<std::size_t>(part.Height),
+                             0); // black off the picture
     } catch (const std::bad_alloc&) {
         return Outcome::Failure(name_ + ": not enough memory to scale the picture");
     }
@@ -268,21 +276,27 @@ Result<Picture> PictureFitter::PartOf(const Decode& decode, int percent, Picture
 
     // The scaled picture lies at (left, top) on the canvas, under the part in part or whole.
     const int left = ScaledLeftOnCanvas(scaled), top = ScaledTopOnCanvas(scaled);
-    const int firstColumn = std::max(part.Left, left), endColumn = std::min(part.Left + part.Width, left + scaled.Width);
-    const int firstRow = std::max(part.Top, top), endRow = std::min(part.Top + part.Height, top + scaled.Height);
+    const int firstColumn = std::max(part.Left, left),
+              endColumn = std::min(part.Left + part.Width, left + scaled.Width);
+    const int firstRow = std::max(part.Top, top),
+              endRow = std::min(part.Top + part.Height, top + scaled.Height);
     if (firstColumn >= endColumn || firstRow >= endRow) return pixels;
 
     // Scaled as stored and then turned, as Fit does.
     const int turn = decode.TurnUpright;
-    const auto stored = [turn](FittedSize size) { return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size; };
+    const auto stored = [turn](FittedSize size) {
+        return SwapsSides(turn) ? FittedSize{size.Height, size.Width} : size;
+    };
     const FittedSize storedScaled = stored(scaled);
-    const PictureRegion storedPart = StoredRegionOf(
-        {firstColumn - left, firstRow - top, endColumn - firstColumn, endRow - firstRow}, turn, storedScaled.Width,
-        storedScaled.Height);
+    const PictureRegion storedPart =
+        StoredRegionOf({firstColumn - left, firstRow - top, endColumn - firstColumn, endRow - firstRow}, turn,
+                       storedScaled.Width, storedScaled.Height);
     Result<Picture> scaledPart =
-        ScaleRegion(decode.Picture, decode.ScaleEighths, stored({pictureWidth_, pictureHeight_}), storedScaled, storedPart);
+        ScaleRegion(decode.Picture, decode.ScaleEighths, stored({pictureWidth_, pictureHeight_}),
+                    storedScaled, storedPart);
     if (!scaledPart) return Outcome::Failure(name_ + ": " + scaledPart.error());
-    const Picture upright = turn > UprightOrientation ? OrientUpright(*scaledPart, turn) : std::move(*scaledPart);
+    const Picture upright =
+        turn > UprightOrientation ? OrientUpright(*scaledPart, turn) : std::move(*scaledPart);
     for (int y = 0; y < upright.Height; ++y) {
         const auto from = upright.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * upright.Width;
         std::copy(from, from + upright.Width,

@@ -8,8 +8,8 @@
 // only the scaling.
 
 #include "core/result.h"
-#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
+#include "scaling/picture_fit.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,7 +57,7 @@ struct FittedWindow {
 using WindowChooser = std::function<Result<CropOffset>(int canvasWidth, int canvasHeight)>;
 
 class PictureFitter {
-public:
+  public:
     // Decodes from the file whenever a size needs a decode it does not have: the command line,
     // which fits each picture once.
     static PictureFitter ForFile(std::string path, PictureType type);
@@ -86,7 +86,7 @@ public:
     Result<FittedSize> ScaledSize(int percent);
     Result<Picture> FitPart(int percent, PictureRegion part);
 
-private:
+  private:
     struct Decode {
         int ScaleEighths = FullJpegScale;
         vexlo::Picture Picture; // at a reduced scale as stored, turned upright after scaling

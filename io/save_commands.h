@@ -4,8 +4,8 @@
 
 #include "core/converter.h"
 #include "core/result.h"
-#include "outputs/outputs.h"
 #include "io/picture_loader.h"
+#include "outputs/outputs.h"
 
 #include <string>
 #include <string_view>

@@ -36,7 +36,7 @@ struct FileToSave {
 // renames reach the disk with a later group's sync, and at the latest with Finish, which syncs
 // each folder written into once (best effort, as for SaveFile).
 class BatchSaver {
-public:
+  public:
     BatchSaver() = default;
     BatchSaver(const BatchSaver&) = delete;
     BatchSaver& operator=(const BatchSaver&) = delete;
@@ -46,7 +46,7 @@ public:
     [[nodiscard]] std::vector<Result<void>> Save(std::span<const FileToSave> files);
     void Finish();
 
-private:
+  private:
     std::set<std::string> folders_; // renamed into since the last Finish
 };
 

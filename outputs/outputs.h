@@ -31,8 +31,8 @@ struct OutputKindInfo {
 inline constexpr std::array<OutputKindInfo, 7> OutputKinds = {{
     {OutputKind::Prg, "prg", "-o", ".prg", "The .prg program (30722 bytes, runs on a PAL C64)", true},
     {OutputKind::Raw, "raw", "", ".raw", "The .raw video bank (16384 bytes)", true},
-    {OutputKind::PngCrop, "png-crop", "", "-crop.png", "The 144 x 168 crop of the picture that was converted, as PNG",
-     false},
+    {OutputKind::PngCrop, "png-crop", "", "-crop.png",
+     "The 144 x 168 crop of the picture that was converted, as PNG", false},
     {OutputKind::PngC64, "png-c64", "", "-c64.png", "The C64 colour picture as PNG", false},
     {OutputKind::PngFinal, "png-final", "", "-final.png", "The final hires FLI picture as PNG", true},
     {OutputKind::PngHires, "png-hires", "", "-hires.png", "The hires bitmap layer as PNG", true},

@@ -29,8 +29,9 @@ QImage ScaleWithoutSmoothing(const QImage& source, int size) {
     QImage icon(size, size, QImage::Format_RGB32);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            icon.setPixel(x, y,
-                          source.pixel(SourceIndex(x, source.width(), size), SourceIndex(y, source.height(), size)));
+            icon.setPixel(
+                x, y,
+                source.pixel(SourceIndex(x, source.width(), size), SourceIndex(y, source.height(), size)));
     return icon;
 }
 
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         first = 2;
     }
     if (argc < first + 3) {
-        std::fprintf(stderr, "usage: make_icons [--web | --maskable] <emblem.png> <output folder> <size>...\n");
+        std::fprintf(stderr,
+                     "usage: make_icons [--web | --maskable] <emblem.png> <output folder> <size>...\n");
         return 2;
     }
     const QImage emblem = QImage(QString::fromLocal8Bit(argv[first])).convertToFormat(QImage::Format_RGB32);
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (!WriteIcon(emblem, set, folder, size)) {
-            std::fprintf(stderr, "make_icons: cannot write the %d pixel icon into %s\n", size, argv[first + 1]);
+            std::fprintf(stderr, "make_icons: cannot write the %d pixel icon into %s\n", size,
+                         argv[first + 1]);
             return 1;
         }
     }

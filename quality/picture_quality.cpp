@@ -19,7 +19,9 @@ constexpr double SrgbToXyz[3][3] = {
     {0.0193339, 0.1191920, 0.9503041},
 };
 
-constexpr double WhiteOf(int row) { return SrgbToXyz[row][0] + SrgbToXyz[row][1] + SrgbToXyz[row][2]; }
+constexpr double WhiteOf(int row) {
+    return SrgbToXyz[row][0] + SrgbToXyz[row][1] + SrgbToXyz[row][2];
+}
 
 double LabCompand(double t) {
     constexpr double delta = 6.0 / 29.0;
@@ -49,7 +51,8 @@ std::vector<double> GaussianKernel(double sigma) {
         kernel[d + radius] = std::exp(-d * d / (2 * sigma * sigma));
         sum += kernel[d + radius];
     }
-    for (double& weight : kernel) weight /= sum;
+    for (double& weight : kernel)
+        weight /= sum;
     return kernel;
 }
 
@@ -59,9 +62,11 @@ struct LinearPlanes {
 
 LinearPlanes ToLinear(const PictureView& picture) {
     std::array<double, 256> linear{};
-    for (int i = 0; i < 256; ++i) linear[i] = SrgbToLinear(i);
+    for (int i = 0; i < 256; ++i)
+        linear[i] = SrgbToLinear(i);
     LinearPlanes planes;
-    for (auto& channel : planes.Channel) channel.resize(picture.Pixels.size());
+    for (auto& channel : planes.Channel)
+        channel.resize(picture.Pixels.size());
     for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
         const std::uint32_t pixel = picture.Pixels[i];
         planes.Channel[0][i] = linear[(pixel >> 16) & 0xFF];
@@ -105,8 +110,10 @@ double Ciede2000(const Lab& first, const Lab& second) {
     double deltaHue = 0;
     if (c1 * c2 != 0) {
         deltaHue = h2 - h1;
-        if (deltaHue > 180) deltaHue -= 360;
-        else if (deltaHue < -180) deltaHue += 360;
+        if (deltaHue > 180)
+            deltaHue -= 360;
+        else if (deltaHue < -180)
+            deltaHue += 360;
     }
     const double deltaH = 2 * std::sqrt(c1 * c2) * std::sin(deltaHue / 2 * Radians);
 
@@ -114,12 +121,16 @@ double Ciede2000(const Lab& first, const Lab& second) {
     const double meanC = (c1 + c2) / 2;
     double meanHue = h1 + h2;
     if (c1 * c2 != 0) {
-        if (std::abs(h1 - h2) <= 180) meanHue = (h1 + h2) / 2;
-        else if (h1 + h2 < 360) meanHue = (h1 + h2 + 360) / 2;
-        else meanHue = (h1 + h2 - 360) / 2;
+        if (std::abs(h1 - h2) <= 180)
+            meanHue = (h1 + h2) / 2;
+        else if (h1 + h2 < 360)
+            meanHue = (h1 + h2 + 360) / 2;
+        else
+            meanHue = (h1 + h2 - 360) / 2;
     }
     const double t = 1 - 0.17 * std::cos((meanHue - 30) * Radians) + 0.24 * std::cos(2 * meanHue * Radians) +
-                     0.32 * std::cos((3 * meanHue + 6) * Radians) - 0.20 * std::cos((4 * meanHue - 63) * Radians);
+                     0.32 * std::cos((3 * meanHue + 6) * Radians) -
+                     0.20 * std::cos((4 * meanHue - 63) * Radians);
     const double deltaTheta = 30 * std::exp(-std::pow((meanHue - 275) / 25, 2));
     const double meanC7 = std::pow(meanC, 7);
     const double rc = 2 * std::sqrt(meanC7 / (meanC7 + pow25To7));
@@ -144,7 +155,8 @@ void GaussianBlur(std::vector<double>& plane, int width, int height, double sigm
         double* row = &plane[static_cast<std::size_t>(y) * width];
         for (int x = 0; x < width; ++x) {
             double sum = 0;
-            for (int d = -radius; d <= radius; ++d) sum += kernel[d + radius] * row[MirroredIndex(x + d, width)];
+            for (int d = -radius; d <= radius; ++d)
+                sum += kernel[d + radius] * row[MirroredIndex(x + d, width)];
             line[x] = sum;
         }
         std::copy(line.begin(), line.end(), row);
@@ -154,10 +166,12 @@ void GaussianBlur(std::vector<double>& plane, int width, int height, double sigm
         for (int y = 0; y < height; ++y) {
             double sum = 0;
             for (int d = -radius; d <= radius; ++d)
-                sum += kernel[d + radius] * plane[static_cast<std::size_t>(MirroredIndex(y + d, height)) * width + x];
+                sum += kernel[d + radius] *
+                       plane[static_cast<std::size_t>(MirroredIndex(y + d, height)) * width + x];
             line[y] = sum;
         }
-        for (int y = 0; y < height; ++y) plane[static_cast<std::size_t>(y) * width + x] = line[y];
+        for (int y = 0; y < height; ++y)
+            plane[static_cast<std::size_t>(y) * width + x] = line[y];
     }
 }
 

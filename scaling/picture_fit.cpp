@@ -65,7 +65,8 @@ void SumAlongRow(const AreaWeights& columns, int width, const ColumnSum* red, co
         std::uint64_t r = 0, g = 0, b = 0;
         std::size_t source = static_cast<std::size_t>(columns.First[column]);
         for (int k = columns.Start[column]; k < columns.Start[column + 1]; ++k, ++source) {
-            const std::uint64_t weight = static_cast<std::uint64_t>(columns.Weights[static_cast<std::size_t>(k)]);
+            const std::uint64_t weight =
+                static_cast<std::uint64_t>(columns.Weights[static_cast<std::size_t>(k)]);
             r += weight * red[source];
             g += weight * green[source];
             b += weight * blue[source];
@@ -91,8 +92,8 @@ inline void AddWeighedRowTo(const RGB24* pixels, std::size_t width, ColumnSum we
 }
 
 // The usual case, 32-bit sums, also compiled for AVX2.
-__attribute__((target_clones("avx2", "default"))) void AddWeighedRow(const RGB24* pixels, std::size_t width,
-                                                                      std::uint32_t weight, std::uint32_t* sums) {
+__attribute__((target_clones("avx2", "default"))) void
+AddWeighedRow(const RGB24* pixels, std::size_t width, std::uint32_t weight, std::uint32_t* sums) {
     AddWeighedRowTo(pixels, width, weight, sums);
 }
 
@@ -109,7 +110,8 @@ template <class ColumnSum>
 void AverageAreas(const Picture& picture, Side across, Side down, FittedSize size, Picture& out) {
     const AreaWeights columns = AreaWeightsOf(across, size.Width);
     const AreaWeights rows = AreaWeightsOf(down, size.Height);
-    const std::uint64_t total = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
     const std::size_t width = static_cast<std::size_t>(picture.Width);
     std::vector<ColumnSum> sums(3 * width); // red, green, blue
     for (int y = 0; y < size.Height; ++y) {
@@ -162,11 +164,12 @@ template <class ColumnSum>
 void AverageRegion(const Picture& picture, Side across, Side down, FittedSize size, PictureRegion outputs,
                    Picture& out) {
     PictureRegion sources;
-    const AreaWeights columns = WeightsOfPart(AreaWeightsOf(across, size.Width, outputs.Left, outputs.Width), 0,
-                                              outputs.Width, sources.Left, sources.Width);
+    const AreaWeights columns = WeightsOfPart(AreaWeightsOf(across, size.Width, outputs.Left, outputs.Width),
+                                              0, outputs.Width, sources.Left, sources.Width);
     const AreaWeights rows = WeightsOfPart(AreaWeightsOf(down, size.Height, outputs.Top, outputs.Height), 0,
                                            outputs.Height, sources.Top, sources.Height);
-    const std::uint64_t total = static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(across.Extent) * static_cast<std::uint64_t>(down.Extent);
     const std::size_t width = static_cast<std::size_t>(sources.Width);
     std::vector<ColumnSum> sums(3 * width); // red, green, blue
     for (int y = 0; y < outputs.Height; ++y) {
@@ -174,8 +177,10 @@ void AverageRegion(const Picture& picture, Side across, Side down, FittedSize si
         const std::size_t row = static_cast<std::size_t>(y);
         int sourceRow = sources.Top + rows.First[row];
         for (int k = rows.Start[row]; k < rows.Start[row + 1]; ++k, ++sourceRow)
-            AddWeighedRow(&picture.Pixels[PixelCount(picture.Width, sourceRow) + static_cast<std::size_t>(sources.Left)],
-                          width, static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]), sums.data());
+            AddWeighedRow(
+                &picture
+                     .Pixels[PixelCount(picture.Width, sourceRow) + static_cast<std::size_t>(sources.Left)],
+                width, static_cast<ColumnSum>(rows.Weights[static_cast<std::size_t>(k)]), sums.data());
         SumAlongRow(columns, outputs.Width, sums.data(), sums.data() + width, sums.data() + 2 * width, total,
                     &out.Pixels[PixelCount(outputs.Width, y)]);
     }
@@ -210,7 +215,8 @@ LinearWeights LinearWeightsOf(int source, int output, int first = 0, int count =
     for (int i = 0; i < count; ++i, position += step) {
         const std::int64_t whole = position >> 16; // -1 for the first pixels of a large enlargement
         weights.Index.push_back(static_cast<int>(std::max<std::int64_t>(0, whole)));
-        weights.Weight.push_back(whole < 0 || whole >= source - 1 ? 0 : static_cast<int>((position >> 8) & 0xFF));
+        weights.Weight.push_back(whole < 0 || whole >= source - 1 ? 0
+                                                                  : static_cast<int>((position >> 8) & 0xFF));
     }
     return weights;
 }
@@ -224,7 +230,8 @@ RGB24 Mix(RGB24 a, RGB24 b, int weight) {
 
 // Enlarging with the weights of each side: out has a pixel for each pair of them, and the
 // picture the pixels they index (an equal side is copied).
-void InterpolateWith(const Picture& picture, const LinearWeights& columns, const LinearWeights& rows, Picture& out) {
+void InterpolateWith(const Picture& picture, const LinearWeights& columns, const LinearWeights& rows,
+                     Picture& out) {
     const FittedSize size{out.Width, out.Height};
     for (int y = 0; y < size.Height; ++y) {
         const std::size_t row = static_cast<std::size_t>(y);
@@ -236,16 +243,17 @@ void InterpolateWith(const Picture& picture, const LinearWeights& columns, const
             const std::size_t index = static_cast<std::size_t>(x);
             const int column = columns.Index[index], columnWeight = columns.Weight[index];
             const RGB24 left = Mix(top[column], bottom[column], rowWeight);
-            outRow[x] = columnWeight > 0 ? Mix(left, Mix(top[column + 1], bottom[column + 1], rowWeight), columnWeight)
-                                         : left;
+            outRow[x] = columnWeight > 0
+                            ? Mix(left, Mix(top[column + 1], bottom[column + 1], rowWeight), columnWeight)
+                            : left;
         }
     }
 }
 
 // Enlarging to size, which is no smaller than the picture on either side.
 void Interpolate(const Picture& picture, FittedSize size, Picture& out) {
-    InterpolateWith(picture, LinearWeightsOf(picture.Width, size.Width), LinearWeightsOf(picture.Height, size.Height),
-                    out);
+    InterpolateWith(picture, LinearWeightsOf(picture.Width, size.Width),
+                    LinearWeightsOf(picture.Height, size.Height), out);
 }
 
 // Where the sources of a side's interpolation weights lie, and the weights counted from there.
@@ -366,7 +374,8 @@ Result<Picture> ScaleRegion(const Picture& decoded, int eighths, FittedSize full
     return enlarged;
 }
 
-ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, FittedSize size, PictureRegion outputs)
+ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, FittedSize size,
+                                             PictureRegion outputs)
     : outputs_(outputs) {
     assert(eighths >= 1 && eighths < 8);
     const Side across = ReducedSide(JpegScaledSide(full.Width, eighths), full.Width, eighths);
@@ -378,10 +387,12 @@ ReducedRegionAverager::ReducedRegionAverager(int eighths, FittedSize full, Fitte
     rows_ = WeightsOfPart(AreaWeightsOf(down, size.Height, outputs.Top, outputs.Height), 0, outputs.Height,
                           sources_.Top, sources_.Height);
     const std::size_t width = static_cast<std::size_t>(sources_.Width);
-    for (auto& sums : sums_) sums.assign(3 * width, 0);
+    for (auto& sums : sums_)
+        sums.assign(3 * width, 0);
     window_.Width = outputs.Width;
     window_.Height = outputs.Height;
-    window_.Pixels.assign(static_cast<std::size_t>(outputs.Width) * static_cast<std::size_t>(outputs.Height), 0);
+    window_.Pixels.assign(static_cast<std::size_t>(outputs.Width) * static_cast<std::size_t>(outputs.Height),
+                          0);
 }
 
 void ReducedRegionAverager::AddRow(const RGB24* pixels) {
@@ -393,8 +404,8 @@ void ReducedRegionAverager::AddRow(const RGB24* pixels) {
         const int first = rows_.First[at], count = rows_.Start[at + 1] - rows_.Start[at];
         if (row < first) break;
         if (row >= first + count) continue;
-        const std::uint32_t weight =
-            static_cast<std::uint32_t>(rows_.Weights[static_cast<std::size_t>(rows_.Start[at] + row - first)]);
+        const std::uint32_t weight = static_cast<std::uint32_t>(
+            rows_.Weights[static_cast<std::size_t>(rows_.Start[at] + row - first)]);
         AddWeighedRow(pixels, width, weight, sums_[at % 2].data());
         if (row == first + count - 1) FinishRow(y);
     }
@@ -413,7 +424,8 @@ Result<Picture> PlaceOnCanvas(Picture scaled) {
     const FittedSize scaledSize{scaled.Width, scaled.Height};
     const FittedSize canvasSize = CanvasSize(scaledSize);
     if (canvasSize == scaledSize) return scaled;
-    if (const Result<void> fits = CheckScaledSize(scaledSize); !fits) return Result<Picture>::Failure(fits.error());
+    if (const Result<void> fits = CheckScaledSize(scaledSize); !fits)
+        return Result<Picture>::Failure(fits.error());
     Picture canvas;
     try {
         canvas.Pixels.assign(PixelCount(canvasSize.Width, canvasSize.Height), 0);
@@ -434,7 +446,8 @@ Result<Picture> PlaceOnCanvas(Picture scaled) {
 
 Result<Picture> ScaleOntoCanvas(const Picture& picture, int percent) {
     const FittedSize scaled = FitSize(picture.Width, picture.Height, percent);
-    if (const Result<void> fits = CheckScaledSize(scaled); !fits) return Result<Picture>::Failure(fits.error());
+    if (const Result<void> fits = CheckScaledSize(scaled); !fits)
+        return Result<Picture>::Failure(fits.error());
     Result<Picture> scaledPicture = ScalePicture(picture, scaled);
     if (!scaledPicture) return scaledPicture;
     return PlaceOnCanvas(std::move(*scaledPicture));

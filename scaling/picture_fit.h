@@ -51,13 +51,13 @@ struct AreaWeights {
 };
 
 class ReducedRegionAverager {
-public:
+  public:
     ReducedRegionAverager(int eighths, FittedSize full, FittedSize size, PictureRegion outputs);
     PictureRegion Sources() const { return sources_; }
     void AddRow(const RGB24* pixels);
     Picture& Window() { return window_; }
 
-private:
+  private:
     void FinishRow(int y);
 
     PictureRegion outputs_;

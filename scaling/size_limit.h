@@ -15,7 +15,7 @@ constexpr std::int64_t PictureBytesPerPixel = 4;
 // Fails, saying why, when a width x height picture cannot be loaded: no pixels, or its 32-bit form
 // over `byteLimit`.
 Result<void> CheckPictureLimit(std::int64_t width, std::int64_t height,
-                              std::int64_t byteLimit = PictureByteLimit);
+                               std::int64_t byteLimit = PictureByteLimit);
 
 // A limit as the messages give it: "1 GiB", "16 MiB".
 std::string PictureLimitText(std::int64_t byteLimit);

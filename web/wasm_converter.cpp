@@ -329,9 +329,10 @@ EMSCRIPTEN_KEEPALIVE void ShowCropAt(int left, int top) {
             const int column = left + x, row = top + y;
             const bool inside = column >= 0 && row >= 0 && column < canvas.Width && row < canvas.Height;
             const RGB24 colour =
-                inside ? canvas.Pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(canvas.Width) +
-                                       static_cast<std::size_t>(column)]
-                       : 0;
+                inside
+                    ? canvas.Pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(canvas.Width) +
+                                    static_cast<std::size_t>(column)]
+                    : 0;
             std::uint8_t* pixel = CropRgba.data() + (static_cast<std::size_t>(y) * PictureColumns + x) * 4;
             pixel[0] = static_cast<std::uint8_t>(RedOf(colour));
             pixel[1] = static_cast<std::uint8_t>(GreenOf(colour));

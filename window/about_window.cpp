@@ -24,7 +24,8 @@ constexpr int TitleBarRoom = 150;
 constexpr int MinimumWidth = 220;
 
 int WindowWidth(const QString& title) {
-    const int titleWidth = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title);
+    const int titleWidth =
+        QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title);
     return std::max({ClientWidth, MinimumWidth, titleWidth + TitleBarRoom});
 }
 

@@ -9,11 +9,11 @@ namespace vexlo {
 class TForm2 final : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // main: the window it is centred on whenever it is shown.
     explicit TForm2(QWidget* main);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 };
 

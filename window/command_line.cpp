@@ -1,7 +1,7 @@
 #include "window/command_line.h"
 
-#include "core/presets.h"
 #include "core/option_table.h"
+#include "core/presets.h"
 #include "io/choice_names.h" // the picture size's words
 
 #include <QStringList>
@@ -13,8 +13,8 @@ namespace vexlo {
 namespace {
 
 QString ShellWord(const QString& word) {
-    static const QString plain = QStringLiteral(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-,:@%=");
+    static const QString plain =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-,:@%=");
     const bool needsQuotes =
         word.isEmpty() || std::any_of(word.begin(), word.end(), [](QChar c) { return !plain.contains(c); });
     if (!needsQuotes) return word;
@@ -67,7 +67,8 @@ QString EquivalentCommandLine(const WindowConversion& conversion) {
         words.prepend(QStringLiteral("--preset"));
         if (words.size() < best.size()) best = words;
     }
-    return (QStringList{QStringLiteral("vexlo"), QStringLiteral("convert"), ShellWord(conversion.Path)} + best)
+    return (QStringList{QStringLiteral("vexlo"), QStringLiteral("convert"), ShellWord(conversion.Path)} +
+            best)
         .join(QLatin1Char(' '));
 }
 

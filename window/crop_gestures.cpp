@@ -13,7 +13,8 @@ constexpr int WheelStep = 120; // eighths of a degree in one notch of a common w
 
 } // namespace
 
-CropGestures::CropGestures(QWidget* target, std::function<void(QPoint)> dragged, std::function<void(int)> wheeled)
+CropGestures::CropGestures(QWidget* target, std::function<void(QPoint)> dragged,
+                           std::function<void(int)> wheeled)
     : QObject(target), dragged_(std::move(dragged)), wheeled_(std::move(wheeled)) {
     target->installEventFilter(this);
     target->setCursor(Qt::OpenHandCursor);

@@ -14,13 +14,14 @@ class QWidget;
 namespace vexlo {
 
 class CropGestures final : public QObject {
-public:
-    CropGestures(QWidget* target, std::function<void(QPoint moved)> dragged, std::function<void(int steps)> wheeled);
+  public:
+    CropGestures(QWidget* target, std::function<void(QPoint moved)> dragged,
+                 std::function<void(int steps)> wheeled);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     std::function<void(QPoint)> dragged_;
     std::function<void(int)> wheeled_;
     std::optional<QPoint> lastPosition_;

@@ -4,8 +4,9 @@
 
 namespace vexlo {
 
-LiveProcess::LiveProcess(ConverterState& state, std::function<ConversionOptions()> options, ProgressReporter& reporter,
-                         PreviewDisplay& display, std::function<void()> shown, QObject* parent)
+LiveProcess::LiveProcess(ConverterState& state, std::function<ConversionOptions()> options,
+                         ProgressReporter& reporter, PreviewDisplay& display, std::function<void()> shown,
+                         QObject* parent)
     : QObject(parent), state_(state), options_(std::move(options)), reporter_(reporter), display_(display),
       shown_(std::move(shown)) {
     timer_.setSingleShot(true);
@@ -128,7 +129,8 @@ void LiveProcess::Serve() {
         lock.lock();
         work_ = false;
         done_.notify_all();
-        QMetaObject::invokeMethod(this, [this, run = runNumber_] { Finish(run); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, run = runNumber_] { Finish(run); }, Qt::QueuedConnection);
     }
 }
 

@@ -28,7 +28,7 @@ namespace vexlo {
 class LiveProcess final : public QObject, private ProgressReporter, private PreviewDisplay {
     Q_OBJECT
 
-public:
+  public:
     // Runs read the crop of `state` (the window's) and the options `options` gives; a finished run's
     // result goes into `state`, its previews onto `display` and its status onto `reporter`, and then
     // `shown` is called.
@@ -51,11 +51,11 @@ public:
     // Runs whose result was shown.
     int Runs() const { return runs_; }
 
-signals:
+  signals:
     // A run went to the thread.
     void Started();
 
-private:
+  private:
     // What the run on the thread reports, kept to be shown when it ends.
     void SetStatusText(std::string_view text) override { status_ = text; }
     void RefreshStatus() override {}

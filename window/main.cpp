@@ -1,10 +1,10 @@
 // Start-up of the desktop program: the main window, the hidden About window, the event loop.
 
-#include "window/texts.h"
 #include "io/imaging/qt_imaging.h"
 #include "io/save_file.h"
 #include "window/about_window.h"
 #include "window/main_window.h"
+#include "window/texts.h"
 #include "window/window_dialogs.h"
 
 #include <QApplication>

@@ -2,7 +2,6 @@
 
 #include "core/crop.h"
 #include "core/presets.h"
-#include "window/texts.h"
 #include "io/picture_loader.h"
 #include "io/save_commands.h"
 #include "window/about_window.h"
@@ -13,6 +12,7 @@
 #include "window/picture_size_control.h"
 #include "window/sized_picture.h"
 #include "window/slider_readout.h"
+#include "window/texts.h"
 #include "window/window_dialogs.h"
 #include "window/window_font.h"
 #include "window/window_settings.h"
@@ -32,9 +32,9 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
-#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,9 +47,9 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 
@@ -59,7 +59,7 @@ namespace {
 constexpr int ClientWidth = 860;
 constexpr int ClientHeight = 444;
 constexpr int MaximumZoom = 3;
-constexpr int OptionPanelMargin = 3; // an option's caption ends a pixel clear of its panel's frame
+constexpr int OptionPanelMargin = 3;       // an option's caption ends a pixel clear of its panel's frame
 constexpr int ProgressRange = PictureRows; // 0..168; a stage never shows the maximum
 constexpr qint64 FrameNanoseconds = 16'000'000;
 // Ends the name the save dialog suggests for a packed program, so that it keeps off the plain one.
@@ -173,7 +173,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     CreateMenu();
     ConnectHandlers();
     state_->Worker.Start(); // a fitted Process shares its work with the second core
-    ShowSourceCrop(); // SourceCrop is black at start, like the four result previews
+    ShowSourceCrop();       // SourceCrop is black at start, like the four result previews
     FlushRepaints();
     resize(minimumSizeHint());
     layout()->activate();
@@ -252,8 +252,8 @@ void TForm1::CreateControls() {
     Button2 =
         Place(new QPushButton(QLatin1String(DefaultsButtonCaption), client), "Button2", 364, 341, 92, 25);
     // Under Defaults, the way to the best picture of the photo.
-    BestPictureButton = Place(new QPushButton(QLatin1String(BestPictureButtonCaption), client), "BestPictureButton",
-                              364, 371, 92, 25);
+    BestPictureButton = Place(new QPushButton(QLatin1String(BestPictureButtonCaption), client),
+                              "BestPictureButton", 364, 371, 92, 25);
     BestPictureButton->setToolTip(QLatin1String(BestPictureToolTip));
 
     // The panel and the bar end two pixels short of the window's edge, as the banner does. The
@@ -277,7 +277,8 @@ void TForm1::CreateControls() {
     PictureSize->setEnabled(false);
     // Under the picture size: the palette, in the order of PaletteChoice.
     ComboBox1 = Place(new QComboBox(client), "ComboBox1", 207, 382, 155, 20);
-    for (const char* name : PaletteCaptions) ComboBox1->addItem(QLatin1String(name));
+    for (const char* name : PaletteCaptions)
+        ComboBox1->addItem(QLatin1String(name));
 
     FitCaptions({{panel3, {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5}, {}},
                  {panel7, {CheckBox2, CheckBox4}, {PictureSize, ComboBox1}},
@@ -318,14 +319,15 @@ void TForm1::CreateControls() {
     placement(ScrollBar2) = {ScrollBar2, ScrollBar2->geometry(), 2, 0, false, true};
     // The banner and the row of controls stay centred over and under the growing pictures.
     placement(titlelogo).ShiftHalves = 5;
-    for (QWidget* control : std::initializer_list<QWidget*>{Button1, LiveCheckBox, panel3, panel7, panel8, Button2,
-                                                            BestPictureButton, panel9, PictureSize, ComboBox1})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Button1, LiveCheckBox, panel3, panel7, panel8, Button2,
+                                         BestPictureButton, panel9, PictureSize, ComboBox1})
         placement(control).ShiftHalves = 5;
     placement(ProgressBar1).Widen = 5;
     placement(StatusBar1).Widen = 5;
 
-    new CropGestures(Image1, [this](QPoint moved) { DragCrop(moved); },
-                     [this](int steps) { PictureSize->Step(steps); });
+    new CropGestures(
+        Image1, [this](QPoint moved) { DragCrop(moved); }, [this](int steps) { PictureSize->Step(steps); });
     live_ = new LiveProcess(
         *state_, [this] { return OptionsFromControls(); }, *this, *this,
         [this] {
@@ -373,11 +375,13 @@ void TForm1::FitCaptions(std::initializer_list<OptionColumn> columns, QFrame* to
         shift += grow;
     }
     if (shift == 0) return;
-    tonePanel->setGeometry(tonePanel->x() + shift, tonePanel->y(), tonePanel->width() - shift, tonePanel->height());
+    tonePanel->setGeometry(tonePanel->x() + shift, tonePanel->y(), tonePanel->width() - shift,
+                           tonePanel->height());
     for (QSlider* slider : tonePanel->findChildren<QSlider*>(QString(), Qt::FindDirectChildrenOnly))
         slider->resize(slider->width() - shift, slider->height());
     for (QLabel* readout : tonePanel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        if (readout->objectName().endsWith(QLatin1String("Value"))) readout->move(readout->x() - shift, readout->y());
+        if (readout->objectName().endsWith(QLatin1String("Value")))
+            readout->move(readout->x() - shift, readout->y());
 }
 
 void TForm1::CreateMenu() {
@@ -398,9 +402,11 @@ void TForm1::CreateMenu() {
     QMenu* exportPng = file->addMenu(QLatin1String(ExportPngMenuCaption));
     exportPng->setObjectName(QStringLiteral("ExportPng1"));
     for (int scale = MinimumPngScale; scale <= MaximumPngScale; ++scale) {
-        QAction* action = exportPng->addAction(QStringLiteral("&%1").arg(scale) + QLatin1String(ExportPngScaleSuffix));
+        QAction* action =
+            exportPng->addAction(QStringLiteral("&%1").arg(scale) + QLatin1String(ExportPngScaleSuffix));
         action->setObjectName(QStringLiteral("ExportPng%1x").arg(scale));
-        connect(action, &QAction::triggered, this, [this, scale] { RunCommand([this, scale] { ExportPngClick(scale); }); });
+        connect(action, &QAction::triggered, this,
+                [this, scale] { RunCommand([this, scale] { ExportPngClick(scale); }); });
     }
     file->addSeparator();
     Process1 = item(file->addAction(QLatin1String(ProcessMenuCaption)), "Process1");
@@ -421,8 +427,10 @@ void TForm1::CreateMenu() {
         ZoomGroup->addAction(action);
         ZoomActions[static_cast<std::size_t>(zoom - 1)] = action;
         connect(action, &QAction::triggered, this, [this, zoom] {
-            if (ZoomFits(zoom)) SetZoom(zoom);
-            else ZoomActions[static_cast<std::size_t>(zoom_ - 1)]->setChecked(true);
+            if (ZoomFits(zoom))
+                SetZoom(zoom);
+            else
+                ZoomActions[static_cast<std::size_t>(zoom_ - 1)]->setChecked(true);
         });
     }
     connect(view, &QMenu::aboutToShow, this, &TForm1::ShowZoomChoices);
@@ -460,10 +468,11 @@ void TForm1::ConnectHandlers() {
     // the previews are older.
     for (QSlider* slider : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5})
         connect(slider, &QSlider::valueChanged, this, &TForm1::ControlsChanged);
-    for (QAbstractButton* option : {static_cast<QAbstractButton*>(RadioButton1), static_cast<QAbstractButton*>(RadioButton2),
-                                    static_cast<QAbstractButton*>(RadioButton3), static_cast<QAbstractButton*>(RadioButton4),
-                                    static_cast<QAbstractButton*>(RadioButton5), static_cast<QAbstractButton*>(CheckBox2),
-                                    static_cast<QAbstractButton*>(CheckBox3), static_cast<QAbstractButton*>(CheckBox4)})
+    for (QAbstractButton* option :
+         {static_cast<QAbstractButton*>(RadioButton1), static_cast<QAbstractButton*>(RadioButton2),
+          static_cast<QAbstractButton*>(RadioButton3), static_cast<QAbstractButton*>(RadioButton4),
+          static_cast<QAbstractButton*>(RadioButton5), static_cast<QAbstractButton*>(CheckBox2),
+          static_cast<QAbstractButton*>(CheckBox3), static_cast<QAbstractButton*>(CheckBox4)})
         connect(option, &QAbstractButton::toggled, this, &TForm1::ControlsChanged);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ControlsChanged);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ControlsChanged);
@@ -510,8 +519,10 @@ void TForm1::ShowError(const QString& message) {
 }
 
 void TForm1::ShowOptions(const ConversionOptions& options) {
-    QRadioButton* const ditherButtons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5};
-    ditherButtons[static_cast<std::size_t>(options.DitherMode)]->setChecked(true); // in the order of DitherMode
+    QRadioButton* const ditherButtons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4,
+                                           RadioButton5};
+    ditherButtons[static_cast<std::size_t>(options.DitherMode)]->setChecked(
+        true); // in the order of DitherMode
     CheckBox2->setChecked(options.YuvDistance);
     CheckBox3->setChecked(options.PreviewOnly);
     CheckBox4->setChecked(options.SkipYuvColourReduction);
@@ -548,7 +559,8 @@ ConversionOptions TForm1::OptionsFromControls() const {
 }
 
 void TForm1::Open1Click() {
-    if (const QString folder = LastFolder(DialogFolder::Open); !folder.isEmpty()) OpenDialog1->setDirectory(folder);
+    if (const QString folder = LastFolder(DialogFolder::Open); !folder.isEmpty())
+        OpenDialog1->setDirectory(folder);
     OpenDialog1->selectFile(QLatin1String(OpenFileNamePreset));
     // A typed name without an extension gets ".jpg". The extension is meant as "jpg;bmp", but Qt
     // appends the suffix whole ("photo.jpg;bmp"); a Windows dialog takes its first three letters.
@@ -609,12 +621,14 @@ void TForm1::SetPictureSizePercent(std::optional<int> percent) {
 // The scroll bars after a change of the picture under the crop: its ranges and the crop's place.
 void TForm1::ShowCropScrollBars() {
     settingCrop_ = true;
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) bar->blockSignals(true);
+    for (QScrollBar* bar : {ScrollBar1, ScrollBar2})
+        bar->blockSignals(true);
     ScrollBar1->setRange(HorizontalScrollMinimum(state_->PictureWidth), 0);
     ScrollBar2->setRange(VerticalScrollMinimum(state_->PictureHeight), 0);
     ScrollBar1->setValue(state_->CropX);
     ScrollBar2->setValue(state_->CropY);
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) bar->blockSignals(false);
+    for (QScrollBar* bar : {ScrollBar1, ScrollBar2})
+        bar->blockSignals(false);
     settingCrop_ = false;
 }
 
@@ -655,15 +669,20 @@ void TForm1::ControlsChanged() {
 
 QString TForm1::CommandLine() const {
     if (openedPath_.isEmpty()) return {};
-    return EquivalentCommandLine({openedPath_, sized_->Percent(), {state_->PictureWidth, state_->PictureHeight},
-                                  -state_->CropX, -state_->CropY, OptionsFromControls()});
+    return EquivalentCommandLine({openedPath_,
+                                  sized_->Percent(),
+                                  {state_->PictureWidth, state_->PictureHeight},
+                                  -state_->CropX,
+                                  -state_->CropY,
+                                  OptionsFromControls()});
 }
 
 void TForm1::ShowCommandLine() {
     const QString line = CommandLine();
-    CommandLinePanel->setToolTip(line.isEmpty() ? QString() : QLatin1String(CommandLineToolTip) + QStringLiteral(":\n") + line);
-    CommandLinePanel->setText(CommandLinePanel->fontMetrics().elidedText(line, Qt::ElideMiddle,
-                                                                         std::max(0, CommandLinePanel->width() - 4)));
+    CommandLinePanel->setToolTip(
+        line.isEmpty() ? QString() : QLatin1String(CommandLineToolTip) + QStringLiteral(":\n") + line);
+    CommandLinePanel->setText(CommandLinePanel->fontMetrics().elidedText(
+        line, Qt::ElideMiddle, std::max(0, CommandLinePanel->width() - 4)));
     CommandLinePanel->setProperty("commandLine", line);
 }
 
@@ -715,7 +734,8 @@ void TForm1::ShowZoomChoices() {
         QAction* action = ZoomActions[static_cast<std::size_t>(zoom - 1)];
         const bool fits = zoom == zoom_ || ZoomFits(zoom);
         action->setEnabled(fits);
-        action->setText(QLatin1String(captions[zoom - 1]) + (fits ? QString() : QLatin1String(ZoomTooLargeSuffix)));
+        action->setText(QLatin1String(captions[zoom - 1]) +
+                        (fits ? QString() : QLatin1String(ZoomTooLargeSuffix)));
     }
 }
 
@@ -808,7 +828,8 @@ void TForm1::SaveWith(QString filter, OutputKind kind, const OutputForm& form) {
     const QFileInfo opened(openedPath_);
     const QString folder = LastFolder(DialogFolder::Save);
     SaveDialog1->setDirectory(folder.isEmpty() ? opened.absolutePath() : folder);
-    const std::string_view endingText = form.PackPrg ? std::string_view(PackedPrgNameEnding) : InfoOf(kind).Suffix;
+    const std::string_view endingText =
+        form.PackPrg ? std::string_view(PackedPrgNameEnding) : InfoOf(kind).Suffix;
     const QString ending = QString::fromLatin1(endingText.data(), static_cast<qsizetype>(endingText.size()));
     SaveDialog1->selectFile(opened.completeBaseName() + ending);
     const std::optional<QString> path = dialogs_.RunFileDialog(*SaveDialog1);

@@ -46,7 +46,7 @@ class WindowDialogs;
 class TForm1 final : public QMainWindow, public ProgressReporter, public PreviewDisplay {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(WindowDialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -104,16 +104,16 @@ public:
     // Puts every repaint that the frame pacing still holds back on the screen now.
     void FlushRepaints();
 
-signals:
+  signals:
     // Every status text, as it is set (the status line itself may be repainted later).
     void StatusTextChanged(const QString& text);
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     // A control's place at zoom 1, and how it moves when the pictures grow: by half picture widths
     // to the right, wider by whole picture widths, down under the pictures, taller with them.
     struct Placement {

@@ -10,7 +10,7 @@ namespace vexlo {
 class PictureBox final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     PictureBox(QImage picture, QWidget* parent);
 
     // Writable, for painting pixels; call repaint() (or update()) afterwards.
@@ -21,10 +21,10 @@ public:
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage picture_;
     int zoom_ = 1;
 };

@@ -1,7 +1,7 @@
 #include "window/picture_size_control.h"
 
-#include "window/texts.h"
 #include "scaling/picture_fit.h"
+#include "window/texts.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -73,7 +73,8 @@ void PictureSizeControl::SetPercent(std::optional<int> percent) {
 void PictureSizeControl::Step(int steps) {
     std::optional<int> percent = percent_;
     for (; steps > 0; --steps)
-        if (percent) percent = *percent >= CoverPercent ? std::nullopt : std::optional(*percent + WheelStepPercent);
+        if (percent)
+            percent = *percent >= CoverPercent ? std::nullopt : std::optional(*percent + WheelStepPercent);
     for (; steps < 0; ++steps)
         percent = percent ? std::max(ContainPercent, *percent - WheelStepPercent) : CoverPercent;
     SetPercent(percent);

@@ -16,7 +16,7 @@ namespace vexlo {
 class PictureSizeControl final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit PictureSizeControl(QWidget* parent);
 
     // The size as a percentage from whole (0) to fill (100); nothing for the actual size.
@@ -30,13 +30,13 @@ public:
     QComboBox* Choice() const { return choice_; }
     QSpinBox* PercentBox() const { return percentBox_; }
 
-signals:
+  signals:
     void Changed();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void ShowPercent();
 
     QComboBox* choice_ = nullptr;

@@ -1,8 +1,8 @@
 #include "window/sized_picture.h"
 
 #include "core/crop.h"
-#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
+#include "scaling/picture_fit.h"
 
 #include <algorithm>
 #include <utility>
@@ -77,7 +77,8 @@ Result<void> SizedPicture::Apply(ConverterState& state, std::optional<int> perce
     const Result<FittedSize> newScaled = fitter_->ScaledSize(*percent);
     if (!newScaled) return Result<void>::Failure(newScaled.error());
     const FittedSize canvas = CanvasSize(*newScaled);
-    const CropOffset crop = centreCrop ? CentredCrop(canvas) : CropAfterSizeChange(oldScaled, oldCrop, *newScaled);
+    const CropOffset crop =
+        centreCrop ? CentredCrop(canvas) : CropAfterSizeChange(oldScaled, oldCrop, *newScaled);
     const PictureRegion part = PartAround(crop, canvas);
     Result<Picture> pixels = fitter_->FitPart(*percent, part);
     if (!pixels) return Result<void>::Failure(pixels.error());

@@ -18,7 +18,7 @@
 namespace vexlo {
 
 class SizedPicture {
-public:
+  public:
     // After a successful load, with the state holding the decoded picture at its actual size: reads
     // the file's bytes for the fitter (the picture must not change when the file does later).
     void Loaded(const std::string& path);
@@ -36,7 +36,7 @@ public:
     std::optional<int> Percent() const { return percent_; }
     bool HasPicture() const { return loaded_; }
 
-private:
+  private:
     FittedSize ScaledNow(const ConverterState& state) const;
 
     bool loaded_ = false;

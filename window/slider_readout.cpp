@@ -6,7 +6,8 @@
 
 namespace vexlo {
 
-SliderReadout::SliderReadout(QSlider* slider, QLabel* label) : QObject(slider), slider_(slider), label_(label) {
+SliderReadout::SliderReadout(QSlider* slider, QLabel* label)
+    : QObject(slider), slider_(slider), label_(label) {
     slider->installEventFilter(this);
     connect(slider, &QSlider::valueChanged, this, &SliderReadout::Show);
     Show(slider->value());

@@ -10,13 +10,13 @@ class QSlider;
 namespace vexlo {
 
 class SliderReadout final : public QObject {
-public:
+  public:
     SliderReadout(QSlider* slider, QLabel* label);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void Show(int value);
 
     QSlider* slider_;

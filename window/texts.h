@@ -23,7 +23,8 @@ inline constexpr char FinalPictureLabel[] = "Final Processed C64 Image";
 inline constexpr char ProcessButtonCaption[] = "Process";
 inline constexpr char DefaultsButtonCaption[] = "Defaults";
 // On the two YUV options while they are greyed out.
-inline constexpr char NoEffectWithFittedToolTip[] = "No effect with the Fitted dither, which measures colours its own way";
+inline constexpr char NoEffectWithFittedToolTip[] =
+    "No effect with the Fitted dither, which measures colours its own way";
 // Beside the brightness and contrast sliders (the colour sliders have coloured markers).
 inline constexpr char BrightnessLabel[] = "B";
 inline constexpr char ContrastLabel[] = "C";
@@ -56,7 +57,8 @@ inline constexpr char AboutOkCaption[] = "OK";
 // The status line after a save, followed by the file's path.
 inline constexpr char SavedStatus[] = "Saved ";
 // The status line when a save command finds no finished conversion.
-inline constexpr char NothingToSaveStatus[] = "Nothing to save yet: Process the picture first (without Preview Only)";
+inline constexpr char NothingToSaveStatus[] =
+    "Nothing to save yet: Process the picture first (without Preview Only)";
 
 // The picture size beside the crop: the picture as it is, scaled to fill the crop window (cover),
 // scaled to show whole in it on black (contain), or a percentage of the way from whole to fill.

@@ -12,7 +12,7 @@ class QWidget;
 namespace vexlo {
 
 class WindowDialogs {
-public:
+  public:
     virtual ~WindowDialogs() = default;
 
     // Runs a file dialog the window has set up (open or save, filter, preset name): the chosen path
@@ -28,7 +28,7 @@ void CloseNameCompletion(QFileDialog& dialog);
 
 // The real dialogs on the screen.
 class DesktopDialogs final : public WindowDialogs {
-public:
+  public:
     std::optional<QString> RunFileDialog(QFileDialog& dialog) override;
     void ShowErrorBox(QWidget* parent, const QString& message) override;
 };

@@ -11,8 +11,8 @@
 #include "c64/memory_map.h"
 #include "c64/output_files.h"
 #include "c64/packed_program.h"
-#include "c64/slideshow_program.h"
 #include "c64/shown_picture.h"
+#include "c64/slideshow_program.h"
 
 #include <QImage>
 #include <QString>
@@ -22,9 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,7 +86,8 @@ int WriteSlideshowDisk(const char* path, int seconds, int count, char** prgPaths
     }
     const std::vector<std::uint8_t> program = MakeSlideshowProgram(names, seconds, withFullScreen);
     std::vector<DiskFile> files{{PetsciiNameFromText("SLIDESHOW").Name, program}};
-    for (int i = 0; i < count; ++i) files.push_back({names[i], pictures[i]});
+    for (int i = 0; i < count; ++i)
+        files.push_back({names[i], pictures[i]});
     auto image = std::make_unique<DiskImage>();
     BuildDiskImage({PetsciiNameFromText("SHOW").Name, {'0', '0'}}, files, *image);
     std::ofstream out(path, std::ios::binary);
@@ -144,9 +145,11 @@ int Compare(const char* prgPath, const char* shotPath) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "random" && (argc == 3 || argc == 4))
-        return WriteRandomPrg(argv[2], argc == 4 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1);
+        return WriteRandomPrg(argv[2],
+                              argc == 4 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1);
     if (command == "pack" && argc == 4) return WritePackedPrg(argv[2], argv[3]);
-    if (command == "disk" && argc >= 5) return WriteSlideshowDisk(argv[2], std::atoi(argv[3]), argc - 4, argv + 4);
+    if (command == "disk" && argc >= 5)
+        return WriteSlideshowDisk(argv[2], std::atoi(argv[3]), argc - 4, argv + 4);
     if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
     std::fprintf(stderr, "usage: vexlo_c64_shot_check random OUT.prg [SEED] | pack FILE.prg OUT.prg | "
                          "disk OUT.d64 SECONDS FILE.prg... | compare FILE.prg SHOT.png\n");

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
     if (width <= 0 || height <= 0) return 2;
-    const double scale = std::max(static_cast<double>(width) / in.Width, static_cast<double>(height) / in.Height);
+    const double scale =
+        std::max(static_cast<double>(width) / in.Width, static_cast<double>(height) / in.Height);
     const double left = (in.Width * scale - width) / 2, top = (in.Height * scale - height) / 2;
 
     std::vector<unsigned char> out(static_cast<std::size_t>(width) * height * 3);
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
                 };
                 const double value = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
                                      (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
-                out[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<unsigned char>(value + 0.5);
+                out[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+                    static_cast<unsigned char>(value + 0.5);
             }
         }
     }

@@ -44,7 +44,8 @@ bool DrawShown(QImage& out, const std::string& path, int left, int top, int scal
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s OUT.png SCALE PICTURE X,Y A.prg [B.prg ...] [-- PICTURE X,Y ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.png SCALE PICTURE X,Y A.prg [B.prg ...] [-- PICTURE X,Y ...]\n",
+                     argv[0]);
         return 2;
     }
     const int scale = std::stoi(argv[2]);
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
         }
     }
     std::size_t columns = 0;
-    for (const Row& row : rows) columns = std::max(columns, row.Prgs.size() + 1);
+    for (const Row& row : rows)
+        columns = std::max(columns, row.Prgs.size() + 1);
     const int cellWidth = vexlo::PictureColumns * scale, cellHeight = vexlo::PictureRows * scale;
     QImage out(static_cast<int>(columns) * (cellWidth + Gap) - Gap,
                static_cast<int>(rows.size()) * (cellHeight + Gap) - Gap, QImage::Format_RGB32);
@@ -72,13 +74,15 @@ int main(int argc, char** argv) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const Row& row = rows[r];
         const int top = static_cast<int>(r) * (cellHeight + Gap);
-        const QImage source = QImage(QString::fromStdString(row.Picture)).convertToFormat(QImage::Format_RGB32);
+        const QImage source =
+            QImage(QString::fromStdString(row.Picture)).convertToFormat(QImage::Format_RGB32);
         if (source.isNull()) {
             std::fprintf(stderr, "%s: cannot read the picture\n", row.Picture.c_str());
             return 1;
         }
         for (int y = 0; y < cellHeight; ++y)
-            for (int x = 0; x < cellWidth; ++x) out.setPixel(x, top + y, source.pixel(row.X + x / scale, row.Y + y / scale));
+            for (int x = 0; x < cellWidth; ++x)
+                out.setPixel(x, top + y, source.pixel(row.X + x / scale, row.Y + y / scale));
         for (std::size_t c = 0; c < row.Prgs.size(); ++c)
             if (!DrawShown(out, row.Prgs[c], static_cast<int>(c + 1) * (cellWidth + Gap), top, scale)) {
                 std::fprintf(stderr, "%s: not a .prg of vexlo\n", row.Prgs[c].c_str());

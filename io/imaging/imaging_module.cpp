@@ -34,8 +34,8 @@ Result<DecodedPicture> DecodeFile(const std::string& path, PictureType type) noe
     return Caught<DecodedPicture>(path + ": ", [&] { return QtImaging().DecodeFile(path, type); });
 }
 
-Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureType type, const std::string& name,
-                                   std::int64_t byteLimit) noexcept {
+Result<DecodedPicture> DecodeBytes(std::span<const std::uint8_t> bytes, PictureType type,
+                                   const std::string& name, std::int64_t byteLimit) noexcept {
     return Caught<DecodedPicture>(name + ": ",
                                   [&] { return QtImaging().DecodeBytes(bytes, type, name, byteLimit); });
 }

@@ -214,7 +214,9 @@ QImage::Format BmpReaderFormat(int bitsPerPixel) {
 RGB24 OverBlack(std::uint32_t argb) {
     const std::uint32_t alpha = argb >> 24;
     if (alpha == 0xFF) return argb & 0xFFFFFF;
-    const auto weighed = [alpha](std::uint32_t channel) { return static_cast<int>((channel * alpha + 127) / 255); };
+    const auto weighed = [alpha](std::uint32_t channel) {
+        return static_cast<int>((channel * alpha + 127) / 255);
+    };
     return PackRgb(weighed((argb >> 16) & 0xFF), weighed((argb >> 8) & 0xFF), weighed(argb & 0xFF));
 }
 

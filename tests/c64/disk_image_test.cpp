@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -241,8 +241,14 @@ TEST(DiskImage, ProgramsOnADamagedDiskAreLeftOut) {
          [&](DiskImage& d) { link(d, first.Chain[1], first.First.first, first.First.second); },
          {files.Contents[1]}},
         {"a link off the disk", [&](DiskImage& d) { link(d, second.Chain[0], 36, 0); }, {files.Contents[0]}},
-        {"a sector beyond its track", [&](DiskImage& d) { link(d, second.Chain[0], 31, 17); }, {files.Contents[0]}},
-        {"a directory that links to itself", [&](DiskImage& d) { link(d, {18, 1}, 18, 1); }, files.Contents},
+        {"a sector beyond its track",
+         [&](DiskImage& d) { link(d, second.Chain[0], 31, 17); },
+         {files.Contents[0]}},
+        {"a directory that links to itself",
+         [&](DiskImage& d) {
+             link(d, {18, 1}, 18, 1);
+         },
+         files.Contents},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -291,7 +291,6 @@ TEST(DisplayProgram, SpriteRowsMoveDownBetweenTheirStartLines) {
         EXPECT_EQ(y, 0xC5); // the last row at the bottom of the frame
 }
 
-
 // Steps through the loaded program with the cycle table. An absolute read or write happens in the
 // instruction's last cycle; $D012 reads the line of that cycle. The VIC-II takes no cycles except
 // in Held windows, which delay an instruction that would start in them.

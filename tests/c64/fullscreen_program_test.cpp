@@ -232,8 +232,8 @@ TEST(FullScreenShownPicture, MaskAndTheLastColourLine) {
         int X, Y, Colour;
     };
     const Case cases[] = {
-        {0, 0, 0},   {23, 100, 0}, {24, 0, 1},    {28, 0, 0},   {24, 9, 2},
-        {31, 9, 1},  {312, 196, 5}, {312, 199, 5}, {319, 199, 4}, {24, 195, 4}, {200, 197, 5},
+        {0, 0, 0},     {23, 100, 0},  {24, 0, 1},    {28, 0, 0},   {24, 9, 2},    {31, 9, 1},
+        {312, 196, 5}, {312, 199, 5}, {319, 199, 4}, {24, 195, 4}, {200, 197, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShownFullScreenColourCode(memory, c.X, c.Y), c.Colour) << c.X << "," << c.Y;

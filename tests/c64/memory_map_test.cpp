@@ -14,7 +14,8 @@ TEST(MemoryMap, SpritePointersOfFirstAndLastScreen) {
         EXPECT_EQ(memory[0x43F8 + n], screen0[n]) << n;
         EXPECT_EQ(memory[0x5FF8 + n], screen7[n]) << n;
     }
-    for (int i = 0x7BC0; i < 0x7C00; ++i) EXPECT_EQ(memory[i], 0xFF);
+    for (int i = 0x7BC0; i < 0x7C00; ++i)
+        EXPECT_EQ(memory[i], 0xFF);
 }
 
 TEST(MemoryMap, SpriteByteAddressRows) {
@@ -32,7 +33,8 @@ TEST(MemoryMap, SpriteByteAddressRows) {
         {167, {0x76BC, 0x77BC, 0x77FC, 0x78FC, 0x793C, 0x7A3C}},
     };
     for (const Row& row : rows)
-        for (int s = 0; s < 6; ++s) EXPECT_EQ(SpriteByteAddress[row.y][s], row.addresses[s]) << row.y << "," << s;
+        for (int s = 0; s < 6; ++s)
+            EXPECT_EQ(SpriteByteAddress[row.y][s], row.addresses[s]) << row.y << "," << s;
 }
 
 TEST(MemoryMap, PixelAddresses) {

@@ -58,7 +58,8 @@ TEST(OutputFiles, FullScreenPrgLayout) {
     prg->fill(0x55);
     BuildFullScreenPrgFile(*memory, *prg);
     EXPECT_TRUE(std::equal(FullScreenTemplate().begin(), FullScreenTemplate().end(), prg->begin()));
-    EXPECT_TRUE(std::equal(memory->begin() + 0x4000, memory->begin() + 0x8000, prg->begin() + 14338, prg->end()));
+    EXPECT_TRUE(
+        std::equal(memory->begin() + 0x4000, memory->begin() + 0x8000, prg->begin() + 14338, prg->end()));
 }
 
 Bytes ReadFile(const fs::path& path) {

@@ -179,7 +179,8 @@ TEST(PackedProgram, UnpackedWithoutRunningIt) {
         {"the head alone", Bytes(file.begin(), file.begin() + 60)},
         {"nothing", {}},
     };
-    for (const Case& c : cases) EXPECT_FALSE(UnpackedPrgFile(c.File).has_value()) << c.What;
+    for (const Case& c : cases)
+        EXPECT_FALSE(UnpackedPrgFile(c.File).has_value()) << c.What;
 }
 
 TEST(PackedProgram, BuildRewritesAUsedBufferTheSameWay) {

@@ -87,7 +87,8 @@ TEST(PetsciiName, RepeatedNamesBecomeUnique) {
 TEST(PetsciiName, LongNamesOfADiskKeepTheirDistinguishingEnds) {
     struct Case {
         const char* What;
-        std::vector<std::string> FileNames, Names; // Names as PetsciiNameText shows them, before MakeNamesUnique
+        std::vector<std::string> FileNames,
+            Names; // Names as PetsciiNameText shows them, before MakeNamesUnique
     };
     const Case cases[] = {
         {"camera names differing at the end",
@@ -111,7 +112,8 @@ TEST(PetsciiName, LongNamesOfADiskKeepTheirDistinguishingEnds) {
         {"no first word to keep apart from the rest",
          {"abcdefghijklmnopq1.jpg", "abcdefghijklmnopq2.jpg"},
          {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"}},
-        {"the same name in two folders", {"IMG_20240512_143011.jpg", "IMG_20240512_143011.jpg"},
+        {"the same name in two folders",
+         {"IMG_20240512_143011.jpg", "IMG_20240512_143011.jpg"},
          {"IMG-20240512-143", "IMG-20240512-143"}},
     };
     for (const Case& c : cases) {

@@ -12,8 +12,8 @@ namespace {
 TEST(ShownPicture, SpritesInFrontOfTheBitmapAndNibblesByBit) {
     C64Memory memory{};
     SetSpritePointers(memory);
-    memory[ScreenByteAddress(8, 5)] = 0x3C; // cell column 1, row 5: first colour 3, second 12
-    memory[BitmapByteAddress(8, 5)] = 0xA0; // pixels 8 and 10 take the first colour
+    memory[ScreenByteAddress(8, 5)] = 0x3C;     // cell column 1, row 5: first colour 3, second 12
+    memory[BitmapByteAddress(8, 5)] = 0xA0;     // pixels 8 and 10 take the first colour
     memory[SpriteByteAddress[5][0] + 1] = 0x20; // pixel 10 is also a sprite pixel
     EXPECT_EQ(ShownColourCode(memory, 7, 8, 5), 3);
     EXPECT_EQ(ShownColourCode(memory, 7, 9, 5), 12);

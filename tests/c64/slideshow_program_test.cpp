@@ -140,7 +140,8 @@ TEST(SlideshowProgram, PictureFilesReadBackAsTheirPrg) {
     ASSERT_TRUE(shown.has_value());
     ASSERT_TRUE(fromPrg.has_value());
     EXPECT_EQ(shown->OverlayColour, 13);
-    EXPECT_TRUE(std::equal(shown->Memory.begin() + VicBankStart, shown->Memory.begin() + VicBankStart + VicBankSize,
+    EXPECT_TRUE(std::equal(shown->Memory.begin() + VicBankStart,
+                           shown->Memory.begin() + VicBankStart + VicBankSize,
                            fromPrg->Memory.begin() + VicBankStart));
     Bytes cut(file.begin(), file.end() - 10);
     Bytes elsewhere = file;
@@ -257,7 +258,8 @@ TEST(SlideshowProgram, ShowsOverlayAndFullScreenPicturesInTurn) {
         ASSERT_EQ(machine.RunUntilEvent(cpu.Cycles + 3 * PalCyclesPerSecond), SlideshowEvent::Loaded);
         ASSERT_EQ(machine.RunUntilEvent(cpu.Cycles + 2 * PalCyclesPerSecond), SlideshowEvent::DisplayStarted);
         const PrgFile& plain = *plains[index];
-        EXPECT_TRUE(std::equal(plain.begin() + PrgVicBankOffset, plain.end(), cpu.Memory.begin() + VicBankStart));
+        EXPECT_TRUE(
+            std::equal(plain.begin() + PrgVicBankOffset, plain.end(), cpu.Memory.begin() + VicBankStart));
         if (index == 0) {
             EXPECT_EQ(cpu.Pc, DisplayProgramStart);
             EXPECT_EQ(cpu.Memory[0xD017], 0); // the full-screen start-up set it; cleared before this one

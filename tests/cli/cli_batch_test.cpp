@@ -100,9 +100,10 @@ TEST(CliBatch, AFailedSaveFailsOnlyItsOwnPicture) {
         std::set<std::string> written;
         for (const auto& entry : fs::directory_iterator(outDir))
             written.insert(entry.path().filename().string());
-        EXPECT_EQ(written, (std::set<std::string>{"astronaut_portrait_512x512.prg", "astronaut_portrait_512x512.raw",
-                                                  "cameraman_grey_512x512.prg", "cameraman_grey_512x512.raw",
-                                                  "baseline_jfif_420_coffee.prg", "baseline_jfif_420_coffee.raw"}));
+        EXPECT_EQ(written,
+                  (std::set<std::string>{"astronaut_portrait_512x512.prg", "astronaut_portrait_512x512.raw",
+                                         "cameraman_grey_512x512.prg", "cameraman_grey_512x512.raw",
+                                         "baseline_jfif_420_coffee.prg", "baseline_jfif_420_coffee.raw"}));
         EXPECT_TRUE(fs::is_directory(outDir / "cameraman_grey_512x512.prg"));
         EXPECT_EQ(fs::file_size(outDir / "cameraman_grey_512x512.raw"), 16384u);
     }
@@ -127,7 +128,8 @@ TEST(CliBatch, WithoutThreadsConvertsOnePictureAtATime) {
     ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
     rlimit huge = saved;
     huge.rlim_cur = rlim_t{1} << 40; // 1 TiB
-    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < huge.rlim_cur) GTEST_SKIP() << "stack limit capped";
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < huge.rlim_cur)
+        GTEST_SKIP() << "stack limit capped";
     ASSERT_EQ(setrlimit(RLIMIT_STACK, &huge), 0);
     const CliRun threadless = run("threadless");
     setrlimit(RLIMIT_STACK, &saved);

@@ -256,7 +256,8 @@ TEST(CliDisk, RefusalsLeaveTheOldImage) {
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find(c.Says), std::string::npos) << run.Err;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-            EXPECT_EQ(lines[i], "vexlo: " + photo + ": not saved: the disk " + c.Options[1] + " was not written");
+            EXPECT_EQ(lines[i],
+                      "vexlo: " + photo + ": not saved: the disk " + c.Options[1] + " was not written");
         EXPECT_EQ(ReadBytes(scratch / "old.d64"), old);
     }
     EXPECT_EQ(ReadBytes(photo + ".jpg"), ReadBytes(Astronaut));
@@ -351,7 +352,8 @@ TEST(CliDisk, PicturesOfADiskNotWrittenAreNotSaved) {
             const std::vector<std::string> lines = run.OutLines();
             ASSERT_EQ(lines.size(), inputs.size()) << run.Out;
             for (std::size_t i = 0; i < inputs.size(); ++i) {
-                const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object();
+                const QJsonObject report =
+                    QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object();
                 const bool saved = written && inputs[i] != missing;
                 EXPECT_EQ(report["input"].toString().toStdString(), inputs[i]);
                 EXPECT_EQ(report["ok"].toBool(), saved) << lines[i];

@@ -17,7 +17,8 @@ const std::string Emblem = CorpusFile("photos/debian_emblem_red_flat_24bit_256x2
 // A conversion's final picture of the emblem's window at 50,40.
 std::string ConvertEmblem(const ScratchFolder& scratch, const std::string& dither) {
     const std::string final = scratch / ("final-" + dither + ".png");
-    const CliRun run = RunVexlo({"convert", Emblem, "--crop", "50,40", "--dither", dither, "--png-final", final, "-q"});
+    const CliRun run =
+        RunVexlo({"convert", Emblem, "--crop", "50,40", "--dither", dither, "--png-final", final, "-q"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     return final;
 }
@@ -72,7 +73,8 @@ TEST(CliCompare, PrintsTheMeanOrOneJsonObject) {
     EXPECT_TRUE(object["mean_lightness_shift"].isDouble());
     // A dither is judged by what it averages to: the wider blur forgives more of it.
     EXPECT_LT(object["mean_delta_e"].toDouble(), JsonMean({"compare", Emblem, final, "--crop", "50,40"}));
-    EXPECT_LT(JsonMean({"compare", Emblem, final, "--crop", "50,40"}), object["mean_delta_e_sigma_0"].toDouble());
+    EXPECT_LT(JsonMean({"compare", Emblem, final, "--crop", "50,40"}),
+              object["mean_delta_e_sigma_0"].toDouble());
 
     const CliRun same = RunVexlo({"compare", final, final, "--sigma", "0.5"});
     EXPECT_EQ(same.Out, "mean CIEDE2000 0.00 (sigma 0.5)\n");
@@ -95,7 +97,8 @@ TEST(CliCompare, CropTakesTheResultsSizeFromTheSource) {
     EXPECT_EQ(cut(cropped.Out), cut(whole.Out));
 
     const CliRun centred = RunVexlo({"compare", Emblem, final, "--crop", "center"});
-    const CliRun atCentre = RunVexlo({"compare", Emblem, final, "--crop", "56,44"}); // (256-144)/2, (256-168)/2
+    const CliRun atCentre =
+        RunVexlo({"compare", Emblem, final, "--crop", "56,44"}); // (256-144)/2, (256-168)/2
     EXPECT_EQ(centred.Out, atCentre.Out);
 }
 
@@ -104,7 +107,8 @@ TEST(CliCompare, CropTakesTheResultsSizeFromTheSource) {
 // shown in its palette.
 TEST(CliCompare, ReadsEveryProgramFileVexloWrites) {
     ScratchFolder scratch;
-    const std::vector<std::string> conversion{Emblem, "--preset", "original", "--crop", "50,40", "--palette", "pepto"};
+    const std::vector<std::string> conversion{Emblem,  "--preset",  "original", "--crop",
+                                              "50,40", "--palette", "pepto"};
     const auto convert = [&](std::vector<std::string> outputs) {
         std::vector<std::string> arguments{"convert"};
         arguments.insert(arguments.end(), conversion.begin(), conversion.end());
@@ -124,9 +128,11 @@ TEST(CliCompare, ReadsEveryProgramFileVexloWrites) {
     const double expected = JsonMean({"compare", Emblem, scratch / "final.png", "--crop", "50,40"});
     for (const char* result : {"plain.prg", "packed.prg", "packed.d64", "plain.d64", "show.d64"}) {
         SCOPED_TRACE(result);
-        EXPECT_DOUBLE_EQ(JsonMean({"compare", Emblem, scratch / result, "--crop", "50,40", "--palette", "pepto"}),
-                         expected);
-        const CliRun text = RunVexlo({"compare", Emblem, scratch / result, "--crop", "50,40", "--palette", "pepto"});
+        EXPECT_DOUBLE_EQ(
+            JsonMean({"compare", Emblem, scratch / result, "--crop", "50,40", "--palette", "pepto"}),
+            expected);
+        const CliRun text =
+            RunVexlo({"compare", Emblem, scratch / result, "--crop", "50,40", "--palette", "pepto"});
         EXPECT_NE(text.Out.find("(sigma 1, shown in pepto)"), std::string::npos) << text.Out;
     }
     // A disk of someone else's programs holds no picture of ours.
@@ -136,7 +142,8 @@ TEST(CliCompare, ReadsEveryProgramFileVexloWrites) {
     WriteBytes(scratch / "other.d64", other);
     const CliRun none = RunVexlo({"compare", Emblem, scratch / "other.d64", "--crop", "50,40"});
     EXPECT_EQ(none.ExitCode, 1);
-    EXPECT_NE(none.Err.find("other.d64: no picture program of vexlo on this disk image"), std::string::npos) << none.Err;
+    EXPECT_NE(none.Err.find("other.d64: no picture program of vexlo on this disk image"), std::string::npos)
+        << none.Err;
 }
 
 TEST(CliCompare, RefusesWhatCannotBeCompared) {
@@ -149,15 +156,23 @@ TEST(CliCompare, RefusesWhatCannotBeCompared) {
         std::string Message;
     };
     const Refusal cases[] = {
-        {{"compare", Emblem, final}, 1, "is 256 x 256, " + final + " is 144 x 168: the pictures must have the same size"},
+        {{"compare", Emblem, final},
+         1,
+         "is 256 x 256, " + final + " is 144 x 168: the pictures must have the same size"},
         {{"compare", Emblem, final, "--crop", "113,0"}, 1, "X can be 0..112, Y 0..88"},
         {{"compare", final, Emblem, "--crop", "0,0"}, 1, "is smaller than"},
         {{"compare", Emblem, missing}, 1, missing + ": "},
-        {{"compare", Emblem, final, "--sigma", "-1"}, 2, "vexlo compare: --sigma: '-1' is not a number from 0 to 32"},
+        {{"compare", Emblem, final, "--sigma", "-1"},
+         2,
+         "vexlo compare: --sigma: '-1' is not a number from 0 to 32"},
         {{"compare", Emblem, final, "--sigma", "wide"}, 2, "--sigma: 'wide' is not a number from 0 to 32"},
-        {{"compare", Emblem, final, "--sigma", "1", "--sigma", "2"}, 2, "--sigma: given twice ('1', '2'); give it once"},
+        {{"compare", Emblem, final, "--sigma", "1", "--sigma", "2"},
+         2,
+         "--sigma: given twice ('1', '2'); give it once"},
         {{"compare", Emblem, final, "--crop", "left"}, 2, "--crop: 'left' is not X,Y or center"},
-        {{"compare", Emblem, final, "--palette", "vice"}, 2, "--palette: 'vice' is not one of classic, colodore, pepto"},
+        {{"compare", Emblem, final, "--palette", "vice"},
+         2,
+         "--palette: 'vice' is not one of classic, colodore, pepto"},
         {{"compare", Emblem, final, "--blur", "2"}, 2, "--blur"},
         {{"compare", Emblem}, 2, "RESULT"},
     };

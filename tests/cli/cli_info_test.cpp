@@ -14,8 +14,8 @@ namespace {
 enum class Window { FirstBytes, Content, NotLoaded };
 
 struct InfoCase {
-    std::string File;              // in the corpus, or written to the scratch folder
-    const char* WindowType;        // "" for none: the window loads nothing and says so
+    std::string File;       // in the corpus, or written to the scratch folder
+    const char* WindowType; // "" for none: the window loads nothing and says so
     Window TakenBy;
     const char* ContentType;       // "" for none
     int Width, Height, MaxX, MaxY; // 0 when it does not decode
@@ -27,8 +27,9 @@ struct InfoCase {
 // Pillow and phone apps write a photo turned a quarter anticlockwise.
 void WriteJfifWithOrientation8(const std::string& path) {
     std::vector<std::uint8_t> jfif = ReadBytes(CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"));
-    const std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0,
-                                            0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                                            42,   0,    8,    0,    0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                                            1,    0,    0,    0,    8,   0,   0,   0,   0,    0,    0,   0};
     const std::size_t afterApp0 = 4 + (std::size_t{jfif[4]} << 8 | jfif[5]);
     jfif.insert(jfif.begin() + static_cast<std::ptrdiff_t>(afterApp0), app1.begin(), app1.end());
     WriteBytes(path, jfif);
@@ -39,21 +40,24 @@ TEST(CliInfo, ReportsTypesSizeOrientationAndCropRange) {
     WriteJfifWithOrientation8(scratch / "jfif_turned.jpg");
     WriteBytes(scratch / "notes.jpg", {'D', 'e', 'a', 'r', ' ', 'd', 'i', 'a', 'r', 'y', '\n'});
     const InfoCase cases[] = {
-        {CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
-        {CorpusFile("jpeg/jfif_plus_exif_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
+        {CorpusFile("jpeg/baseline_jfif_420_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456,
+         232},
+        {CorpusFile("jpeg/jfif_plus_exif_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456,
+         232},
         {scratch / "jfif_turned.jpg", "JPEG", Window::FirstBytes, "JPEG", 400, 600, 256, 432, 8, true},
-        {CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"), "JPEG", Window::Content, "JPEG", 600, 400, 456, 232, 1,
-         true},
-        {CorpusFile("jpeg/exif_orientation6_coffee.jpg"), "JPEG", Window::Content, "JPEG", 400, 600, 256, 432, 6, true},
-        {CorpusFile("jpeg/jfif_exif_orientation6_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 400, 600, 256, 432,
+        {CorpusFile("jpeg/exif_app1_first_camera_coffee.jpg"), "JPEG", Window::Content, "JPEG", 600, 400, 456,
+         232, 1, true},
+        {CorpusFile("jpeg/exif_orientation6_coffee.jpg"), "JPEG", Window::Content, "JPEG", 400, 600, 256, 432,
          6, true},
+        {CorpusFile("jpeg/jfif_exif_orientation6_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 400, 600,
+         256, 432, 6, true},
         {CorpusFile("jpeg/cmyk_adobe_coffee.jpg"), "JPEG", Window::Content, "JPEG", 600, 400, 456, 232},
         {CorpusFile("jpeg/greyscale_coffee.jpg"), "JPEG", Window::FirstBytes, "JPEG", 600, 400, 456, 232},
         {CorpusFile("jpeg/size_1x1.jpg"), "JPEG", Window::FirstBytes, "JPEG", 1, 1, 0, 0},
-        {CorpusFile("photos/pekka_tiles_pixelart_8bit_320x480.bmp"), "BMP", Window::FirstBytes, "BMP", 320, 480, 176,
-         312},
-        {CorpusFile("bmp/good/photo_os2_v1_core_24bit_chelsea.bmp"), "BMP", Window::FirstBytes, "BMP", 451, 300, 307,
-         132},
+        {CorpusFile("photos/pekka_tiles_pixelart_8bit_320x480.bmp"), "BMP", Window::FirstBytes, "BMP", 320,
+         480, 176, 312},
+        {CorpusFile("bmp/good/photo_os2_v1_core_24bit_chelsea.bmp"), "BMP", Window::FirstBytes, "BMP", 451,
+         300, 307, 132},
         {CorpusFile("other/png_named_as.jpg"), "PNG", Window::Content, "PNG", 400, 328, 256, 160},
         {CorpusFile("bmp/bad/not_bmp_text_starts_BM.bmp"), "BMP", Window::FirstBytes, "BMP", 0, 0, 0, 0},
         {CorpusFile("other/text_starts_with_B.txt"), "BMP", Window::FirstBytes, "", 0, 0, 0, 0},

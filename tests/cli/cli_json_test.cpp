@@ -1,7 +1,7 @@
 // vexlo convert --json: one object per input on stdout and nothing else, carrying what scripts need.
 
-#include "io/conversion_job.h"
 #include "cli_support.h"
+#include "io/conversion_job.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,9 +106,9 @@ TEST(CliJson, FitAndPreviewOnlyAreReported) {
 TEST(CliJson, FittedReportsItsOwnErrorAndNoYuvOptions) {
     ScratchFolder scratch;
     const std::string photo = CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string();
-    const CliRun run = RunVexlo({"convert", photo, "--preset", "original", "--dither", "fitted", "--palette", "colodore",
-                                 "--skip-yuv-reduction", "--crop", "0,0",
-                                 "-o", scratch / "fitted.prg", "--json"});
+    const CliRun run =
+        RunVexlo({"convert", photo, "--preset", "original", "--dither", "fitted", "--palette", "colodore",
+                  "--skip-yuv-reduction", "--crop", "0,0", "-o", scratch / "fitted.prg", "--json"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const std::vector<QJsonObject> objects = ParseLines(run);
     ASSERT_EQ(objects.size(), 1u);
@@ -148,7 +148,8 @@ TEST(CliJson, FitPercentageReportsItsSizesAndScale) {
     for (const bool fullDecode : {false, true}) {
         SCOPED_TRACE(fullDecode ? "--full-decode" : "reduced decode");
         ScratchFolder scratch;
-        std::vector<std::string> arguments{"convert", photo, "--fit", "50%", "-o", scratch / "a.prg", "--json"};
+        std::vector<std::string> arguments{"convert",         photo,   "--fit", "50%", "-o",
+                                           scratch / "a.prg", "--json"};
         if (fullDecode) arguments.push_back("--full-decode");
         const CliRun run = RunVexlo(arguments);
         ASSERT_EQ(run.ExitCode, 0) << run.Err;

@@ -5,16 +5,16 @@
 
 #include "support/crafted_files.h"
 
-#include "outputs/outputs.h"
 #include "io/picture_loader.h"
+#include "outputs/outputs.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
 #include <csignal>
+#include <set>
 
 namespace vexlo::testing {
 namespace {
@@ -188,7 +188,8 @@ TEST(CliOutputs, AnOutputOptionNeverTakesAPhotoForItsFile) {
     const std::string neverReplaced =
         ": not replaced: the file holds a JPEG picture (no output of vexlo replaces a JPEG or BMP file, not "
         "even with --force)";
-    const std::string diskNotWritten = "vexlo: two.jpg: not saved: the disk one.jpg was not written\nvexlo: one.jpg";
+    const std::string diskNotWritten =
+        "vexlo: two.jpg: not saved: the disk one.jpg was not written\nvexlo: one.jpg";
     struct Case {
         std::vector<std::string> Arguments;
         int ExitCode;
@@ -304,7 +305,8 @@ TEST(CliOutputs, FileSizeLimitIsAnOrdinaryWriteError) {
     };
     const Case cases[] = {
         {"one picture", {"convert", photo, "-o", "OUT/x.prg"}, {"x.prg"}},
-        {"a batch", {"convert", photo, other, "--out-dir", "OUT", "--prg"},
+        {"a batch",
+         {"convert", photo, other, "--out-dir", "OUT", "--prg"},
          {"baseline_jfif_420_coffee.prg", "astronaut_portrait_512x512.prg"}},
         {"a disk", {"convert", photo, "--d64", "OUT/x.d64"}, {"x.d64"}},
         {"a slideshow", {"slideshow", photo, other, "--d64", "OUT/show.d64"}, {"show.d64"}},
@@ -338,9 +340,9 @@ TEST(CliOutputs, UnwritableStandardOutputFailsTheRun) {
     ScratchFolder scratch;
     CliSetting full;
     full.StandardOutputFile = "/dev/full";
-    const CliRun run = RunVexlo(
-        {"convert", CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string(), "-o", scratch / "x.prg", "--json"},
-        {}, VEXLO_CLI, full);
+    const CliRun run = RunVexlo({"convert", CorpusFile("jpeg/baseline_jfif_420_coffee.jpg").string(), "-o",
+                                 scratch / "x.prg", "--json"},
+                                {}, VEXLO_CLI, full);
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "vexlo: cannot write to standard output: what was printed there is incomplete\n");
 }
@@ -424,12 +426,14 @@ TEST(CliOutputs, PngCropIsTheCropThatWasConverted) {
     int differences = 0;
     for (int y = 0; y < 168; ++y)
         for (int x = 0; x < 144; ++x)
-            differences += (crop.pixel(x, y) & 0xFFFFFF) !=
-                           picture.Pixels[static_cast<std::size_t>(50 + y) * 600 + static_cast<std::size_t>(100 + x)];
+            differences +=
+                (crop.pixel(x, y) & 0xFFFFFF) !=
+                picture.Pixels[static_cast<std::size_t>(50 + y) * 600 + static_cast<std::size_t>(100 + x)];
     EXPECT_EQ(differences, 0);
 
     // Contain: the 600 x 400 picture is 144 x 96 on black, rows 36 to 131.
-    ASSERT_EQ(RunVexlo({"convert", photo, "--fit", "contain", "--png-crop", scratch / "contain.png"}).ExitCode, 0);
+    ASSERT_EQ(
+        RunVexlo({"convert", photo, "--fit", "contain", "--png-crop", scratch / "contain.png"}).ExitCode, 0);
     const QImage contained = ReadPicture(scratch / "contain.png");
     for (const int y : {0, 35, 132, 167})
         for (const int x : {0, 71, 143})
@@ -442,7 +446,8 @@ TEST(CliOutputs, PngCropIsTheCropThatWasConverted) {
 TEST(CliOutputs, CropsOfTurnedJpegsAndTransparentPngs) {
     ScratchFolder scratch;
     const std::string camera = CorpusFile("jpeg/exif_orientation6_coffee.jpg").string();
-    ASSERT_EQ(RunVexlo({"convert", camera, "--crop", "200,300", "--preview-only", "--png-crop", scratch / "turned.png"})
+    ASSERT_EQ(RunVexlo({"convert", camera, "--crop", "200,300", "--preview-only", "--png-crop",
+                        scratch / "turned.png"})
                   .ExitCode,
               0);
     const QImage turned = ReadPicture(scratch / "turned.png");
@@ -451,15 +456,17 @@ TEST(CliOutputs, CropsOfTurnedJpegsAndTransparentPngs) {
     int differences = 0;
     for (int y = 0; y < 168; ++y)
         for (int x = 0; x < 144; ++x)
-            differences += (turned.pixel(x, y) & 0xFFFFFF) !=
-                           upright.Pixels[static_cast<std::size_t>(300 + y) * 400 + static_cast<std::size_t>(200 + x)];
+            differences +=
+                (turned.pixel(x, y) & 0xFFFFFF) !=
+                upright.Pixels[static_cast<std::size_t>(300 + y) * 400 + static_cast<std::size_t>(200 + x)];
     EXPECT_EQ(differences, 0);
 
     QImage glass(144, 168, QImage::Format_ARGB32);
     glass.fill(qRgba(255, 255, 255, 0)); // white, but wholly transparent
     glass.setPixel(5, 7, qRgba(200, 100, 50, 255));
     ASSERT_TRUE(glass.save(QString::fromStdString(scratch / "glass.png")));
-    ASSERT_EQ(RunVexlo({"convert", scratch / "glass.png", "--preview-only", "--png-crop", scratch / "glass-crop.png"})
+    ASSERT_EQ(RunVexlo({"convert", scratch / "glass.png", "--preview-only", "--png-crop",
+                        scratch / "glass-crop.png"})
                   .ExitCode,
               0);
     const QImage crop = ReadPicture(scratch / "glass-crop.png");
@@ -482,8 +489,8 @@ TEST(CliOutputs, JfifPhotosAreTurnedUprightAsCameraPhotosAre) {
         SCOPED_TRACE(choice.front() + " " + choice[1]);
         for (const std::string& photo : {camera, resaved}) {
             const std::string name = photo == camera ? "camera" : "resaved";
-            std::vector<std::string> arguments{"convert", photo, "-o", scratch / (name + ".prg"), "--png-crop",
-                                               scratch / (name + ".png")};
+            std::vector<std::string> arguments{
+                "convert", photo, "-o", scratch / (name + ".prg"), "--png-crop", scratch / (name + ".png")};
             arguments.insert(arguments.end(), choice.begin(), choice.end());
             const CliRun run = RunVexlo(arguments);
             ASSERT_EQ(run.ExitCode, 0) << run.Err;
@@ -500,13 +507,13 @@ TEST(CliOutputs, FitOfAJpegNeedsNoPictureModule) {
     const fs::path alone = scratch.Path() / "bin" / "vexlo";
     fs::create_directories(alone.parent_path());
     fs::copy_file(VEXLO_CLI, alone);
-    const CliRun jpeg = RunVexlo(
-        {"convert", CorpusFile("jpeg/progressive_coffee.jpg").string(), "--fit", "60", "-o", scratch / "a.prg"}, {},
-        alone);
+    const CliRun jpeg = RunVexlo({"convert", CorpusFile("jpeg/progressive_coffee.jpg").string(), "--fit",
+                                  "60", "-o", scratch / "a.prg"},
+                                 {}, alone);
     EXPECT_EQ(jpeg.ExitCode, 0) << jpeg.Err;
     EXPECT_EQ(ReadBytes(scratch / "a.prg").size(), 30722u);
-    const CliRun bmp = RunVexlo({"convert", CorpusFile("photos/horse_silhouette_1bit_400x328.bmp").string(), "--fit",
-                                 "60", "-o", scratch / "b.prg"},
+    const CliRun bmp = RunVexlo({"convert", CorpusFile("photos/horse_silhouette_1bit_400x328.bmp").string(),
+                                 "--fit", "60", "-o", scratch / "b.prg"},
                                 {}, alone);
     EXPECT_EQ(bmp.ExitCode, 1);
     EXPECT_NE(bmp.Err.find("cannot load the picture module"), std::string::npos) << bmp.Err;
@@ -550,7 +557,8 @@ TEST(CliOutputs, LibraryMessagesStayOutOfTheOutput) {
     WriteBytes(cut, std::vector<std::uint8_t>(png.begin(), png.begin() + 3000));
     // After the signature and IHDR (33 bytes): a tEXt chunk whose CRC is wrong, which libpng skips
     // with a warning.
-    const std::vector<std::uint8_t> text = {0, 0, 0, 5, 't', 'E', 'X', 't', 'a', '\0', 'b', 'c', 'd', 0, 0, 0, 0};
+    const std::vector<std::uint8_t> text = {0,    0,   0,   5,   't', 'E', 'X', 't', 'a',
+                                            '\0', 'b', 'c', 'd', 0,   0,   0,   0};
     std::vector<std::uint8_t> damaged = png;
     damaged.insert(damaged.begin() + 33, text.begin(), text.end());
     const std::string badChunk = scratch / "bad-chunk.png";
@@ -601,7 +609,8 @@ TEST(CliOutputs, AJpegWithItsScanRepeatedIsAPictureOnEveryPath) {
         EXPECT_EQ(run.Err, c.ReadsToTheEnd ? warning : "");
     }
     const CliRun partly = RunVexlo({"convert", photo, "-o", scratch / "partly.prg", "--crop", "100,50"});
-    const CliRun whole = RunVexlo({"convert", photo, "-o", scratch / "whole.prg", "--crop", "100,50", "--full-decode"});
+    const CliRun whole =
+        RunVexlo({"convert", photo, "-o", scratch / "whole.prg", "--crop", "100,50", "--full-decode"});
     ASSERT_EQ(partly.ExitCode, 0);
     ASSERT_EQ(whole.ExitCode, 0);
     EXPECT_EQ(ReadBytes(scratch / "partly.prg"), ReadBytes(scratch / "whole.prg"));
@@ -642,9 +651,9 @@ TEST(CliOutputs, AStripScaledToFitNeedsNoMoreThanItsWindow) {
         SCOPED_TRACE(std::to_string(c.Width) + " x 1 at " + c.Fit);
         const std::string strip = scratch / ("strip" + std::to_string(c.Width) + ".jpg");
         WriteBytes(strip, RgbJpeg(c.Width, 1, Colourful));
-        const CliRun run = RunVexlo({"convert", strip, "--fit", c.Fit, "--crop", "center", "-o", scratch / "strip.prg",
-                                     "--json"},
-                                    {}, VEXLO_CLI, small);
+        const CliRun run = RunVexlo(
+            {"convert", strip, "--fit", c.Fit, "--crop", "center", "-o", scratch / "strip.prg", "--json"}, {},
+            VEXLO_CLI, small);
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_NE(run.Out.find(std::string("\"scaled\":") + c.Scaled), std::string::npos) << run.Out;
     }

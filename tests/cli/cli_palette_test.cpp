@@ -1,8 +1,8 @@
 // --palette: the colours a conversion works in and its pictures show, while the .prg keeps colour
 // codes; and vexlo compare showing a .prg as the C64 does.
 
-#include "colour/palettes.h"
 #include "cli_support.h"
+#include "colour/palettes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,16 +18,26 @@ std::set<RGB24> ColoursIn(const fs::path& png) {
     const QImage picture = ReadPicture(png);
     std::set<RGB24> colours;
     for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y) & 0xFFFFFF);
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y) & 0xFFFFFF);
     return colours;
 }
 
 // The custom dither unless the options name another.
 std::vector<std::string> ConvertArguments(const ScratchFolder& scratch, const std::string& name,
                                           const std::vector<std::string>& options) {
-    std::vector<std::string> arguments{"convert", Dune, "--crop", "600,200", "-q",
-                                       "-o", scratch / (name + ".prg"), "--png-final", scratch / (name + "-final.png"),
-                                       "--png-c64", scratch / (name + "-c64.png"), "--png-hires",
+    std::vector<std::string> arguments{"convert",
+                                       Dune,
+                                       "--crop",
+                                       "600,200",
+                                       "-q",
+                                       "-o",
+                                       scratch / (name + ".prg"),
+                                       "--png-final",
+                                       scratch / (name + "-final.png"),
+                                       "--png-c64",
+                                       scratch / (name + "-c64.png"),
+                                       "--png-hires",
                                        scratch / (name + "-hires.png")};
     if (std::find(options.begin(), options.end(), "--dither") == options.end())
         arguments.insert(arguments.end(), {"--dither", "custom"});
@@ -37,8 +47,9 @@ std::vector<std::string> ConvertArguments(const ScratchFolder& scratch, const st
 
 TEST(CliPalette, PicturesShowThePaletteAndThePrgShowsTheFinalPicture) {
     ScratchFolder scratch;
-    const std::pair<std::string, PaletteChoice> palettes[] = {
-        {"classic", PaletteChoice::Classic}, {"colodore", PaletteChoice::Colodore}, {"pepto", PaletteChoice::Pepto}};
+    const std::pair<std::string, PaletteChoice> palettes[] = {{"classic", PaletteChoice::Classic},
+                                                              {"colodore", PaletteChoice::Colodore},
+                                                              {"pepto", PaletteChoice::Pepto}};
     for (const auto& [name, palette] : palettes) {
         SCOPED_TRACE(name);
         const CliRun run = RunVexlo(ConvertArguments(scratch, name, {"--palette", name}));
@@ -59,9 +70,11 @@ TEST(CliPalette, PicturesShowThePaletteAndThePrgShowsTheFinalPicture) {
 
 TEST(CliPalette, TheFittedDitherWritesAPrgThatShowsItsFinalPicture) {
     ScratchFolder scratch;
-    const CliRun run = RunVexlo(ConvertArguments(scratch, "fitted", {"--dither", "fitted", "--palette", "colodore"}));
+    const CliRun run =
+        RunVexlo(ConvertArguments(scratch, "fitted", {"--dither", "fitted", "--palette", "colodore"}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const CliRun shown = RunVexlo({"compare", scratch / "fitted-final.png", scratch / "fitted.prg", "--sigma", "0"});
+    const CliRun shown =
+        RunVexlo({"compare", scratch / "fitted-final.png", scratch / "fitted.prg", "--sigma", "0"});
     ASSERT_EQ(shown.ExitCode, 0) << shown.Err;
     EXPECT_EQ(shown.Out, "mean CIEDE2000 0.00 (sigma 0, shown in colodore)\n");
     EXPECT_TRUE(SamePixels(scratch / "fitted-c64.png", scratch / "fitted-final.png"));
@@ -74,10 +87,11 @@ TEST(CliPalette, ClassicIsTheDefaultAndNamedInTheReport) {
     EXPECT_EQ(ReadBytes(scratch / "named.prg"), ReadBytes(scratch / "default.prg"));
     EXPECT_TRUE(SamePixels(scratch / "named-final.png", scratch / "default-final.png"));
 
-    const CliRun json = RunVexlo({"convert", Dune, "--crop", "600,200", "--palette", "Pepto", "--json", "-o",
-                                  scratch / "report.prg"});
+    const CliRun json = RunVexlo(
+        {"convert", Dune, "--crop", "600,200", "--palette", "Pepto", "--json", "-o", scratch / "report.prg"});
     ASSERT_EQ(json.ExitCode, 0) << json.Err;
-    const QJsonObject options = QJsonDocument::fromJson(QByteArray::fromStdString(json.Out)).object()["options"].toObject();
+    const QJsonObject options =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.Out)).object()["options"].toObject();
     EXPECT_EQ(options["palette"].toString(), "pepto");
 
     const CliRun unknown = RunVexlo({"convert", Dune, "--palette", "vice", "-o", scratch / "x.prg"});

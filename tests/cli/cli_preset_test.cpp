@@ -28,7 +28,8 @@ TEST(CliPreset, PresetsAndTheOptionsThatOverrideThem) {
         {{}, // the default: the best picture of the whole photo
          {"--preset", "best"},
          {"--preset", "original", "--fit", "cover", "--dither", "fitted", "--palette", "colodore"},
-         {"--preset", "ORIGINAL", "--fit", "cover", "--crop", "12,0", "--dither", "fitted", "--palette", "colodore"}},
+         {"--preset", "ORIGINAL", "--fit", "cover", "--crop", "12,0", "--dither", "fitted", "--palette",
+          "colodore"}},
         {{"--preset", "original", "--crop", "100,120"}, // the window's first settings
          {"--fit", "actual", "--crop", "100,120", "--dither", "ordered2", "--palette", "classic"}},
         {{"--fit", "actual"}, // the best settings at the actual size: the crop centred
@@ -37,7 +38,8 @@ TEST(CliPreset, PresetsAndTheOptionsThatOverrideThem) {
     };
     int name = 0;
     for (const auto& group : groups) {
-        const std::vector<std::uint8_t> first = ProgramOf(group.front(), scratch, std::to_string(name++) + ".prg");
+        const std::vector<std::uint8_t> first =
+            ProgramOf(group.front(), scratch, std::to_string(name++) + ".prg");
         ASSERT_EQ(first.size(), 30722u);
         for (const auto& options : group)
             EXPECT_EQ(ProgramOf(options, scratch, std::to_string(name++) + ".prg"), first)
@@ -46,7 +48,8 @@ TEST(CliPreset, PresetsAndTheOptionsThatOverrideThem) {
     // The original preset with the reference conversion's crop is that reference.
     EXPECT_EQ(ProgramOf({"--preset", "original", "--crop", "100,120"}, scratch, "reference.prg"),
               ReadBytes(Fixtures() / "golden/astronaut-ordered2/out.prg"));
-    EXPECT_NE(ProgramOf({}, scratch, "best.prg"), ProgramOf({"--preset", "original"}, scratch, "original.prg"));
+    EXPECT_NE(ProgramOf({}, scratch, "best.prg"),
+              ProgramOf({"--preset", "original"}, scratch, "original.prg"));
 }
 
 QJsonObject ReportOf(const CliRun& run) {
@@ -65,8 +68,8 @@ TEST(CliPreset, JsonReportsThePresetAndEverySetting) {
     EXPECT_EQ(report["crop"].toObject()["x"].toInt(), 12);
     EXPECT_EQ(report["crop"].toObject()["y"].toInt(), 0);
 
-    const CliRun original = RunVexloAsGiven(
-        {"convert", Astronaut, "--preset", "original", "--json", "-o", (scratch / "b.prg")});
+    const CliRun original =
+        RunVexloAsGiven({"convert", Astronaut, "--preset", "original", "--json", "-o", (scratch / "b.prg")});
     ASSERT_EQ(original.ExitCode, 0) << original.Err;
     const QJsonObject originalReport = ReportOf(original);
     EXPECT_EQ(originalReport["preset"].toString(), "original");

@@ -131,8 +131,10 @@ TEST(CliSlideshow, DiskLinesCountInWords) {
     };
     const Case cases[] = {
         {{"convert", Astronaut, "--d64", scratch / "one.d64"}, ": 1 program, "},
-        {{"convert", Astronaut, missing, "--d64", scratch / "one.d64"}, ": 1 program (1 failed input left out), "},
-        {{"slideshow", Astronaut, "--seconds", "1", "--d64", scratch / "one.d64"}, ": slideshow of 1 picture, 1 second each, "},
+        {{"convert", Astronaut, missing, "--d64", scratch / "one.d64"},
+         ": 1 program (1 failed input left out), "},
+        {{"slideshow", Astronaut, "--seconds", "1", "--d64", scratch / "one.d64"},
+         ": slideshow of 1 picture, 1 second each, "},
         {{"slideshow", Astronaut, PixelArt, missing, "--seconds", "2", "--d64", scratch / "one.d64"},
          ": slideshow of 2 pictures (1 failed input left out), 2 seconds each, "},
     };
@@ -141,7 +143,8 @@ TEST(CliSlideshow, DiskLinesCountInWords) {
         const CliRun run = RunVexlo(c.Arguments);
         ASSERT_FALSE(run.OutLines().empty()) << run.Err;
         const ReadDisk disk = ReadDiskFile(scratch.Path() / "one.d64");
-        EXPECT_EQ(run.OutLines().back(), scratch / "one.d64" + c.Line + std::to_string(disk.BlocksFree) + " blocks free");
+        EXPECT_EQ(run.OutLines().back(),
+                  scratch / "one.d64" + c.Line + std::to_string(disk.BlocksFree) + " blocks free");
     }
 }
 

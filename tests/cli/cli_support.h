@@ -41,8 +41,8 @@ struct CliRun {
 
 // What a run of vexlo starts from besides its arguments.
 struct CliSetting {
-    std::function<void()> InChild;     // runs in the child before vexlo starts: limits, signals
-    std::string StandardOutputFile;    // stdout goes there instead of into CliRun::Out
+    std::function<void()> InChild;  // runs in the child before vexlo starts: limits, signals
+    std::string StandardOutputFile; // stdout goes there instead of into CliRun::Out
 };
 
 // Runs vexlo (or a copy of it) with the arguments (no shell) in `folder` when given; stdin is closed.
@@ -75,12 +75,14 @@ inline CliRun RunVexloAsGiven(const std::vector<std::string>& arguments, const f
 // picture at its actual size, crop 0,0, ordered2, classic), which vexlo's default preset (best)
 // does not start from. The tests of the default preset use RunVexloAsGiven.
 inline std::vector<std::string> WithOriginalPreset(std::vector<std::string> arguments) {
-    const bool converts = !arguments.empty() && (arguments.front() == "convert" || arguments.front() == "slideshow");
+    const bool converts =
+        !arguments.empty() && (arguments.front() == "convert" || arguments.front() == "slideshow");
     const bool presetGiven = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument == "--preset" || argument.starts_with("--preset=");
     });
-    const bool help = std::any_of(arguments.begin(), arguments.end(),
-                                  [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
+    const bool help = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "--help" || argument == "-h";
+    });
     if (converts && !presetGiven && !help) arguments.insert(arguments.begin() + 1, {"--preset", "original"});
     return arguments;
 }

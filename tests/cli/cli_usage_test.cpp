@@ -31,7 +31,8 @@ TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
         {{"--dither", "3"}, "--dither: '3' is not " + dithers}, // the enumeration's number is no name
         {{"--dither"}, "--dither: needs " + dithers},
         {{"--dither", "--red", "4"}, "--dither: needs " + dithers},
-        {{"--fit", "stretch"}, "--fit: 'stretch' is not cover, contain, actual or a percentage from 0 to 100"},
+        {{"--fit", "stretch"},
+         "--fit: 'stretch' is not cover, contain, actual or a percentage from 0 to 100"},
         {{"--fit", "101"}, "--fit: '101' is not cover, contain, actual or a percentage from 0 to 100"},
         {{"--red", "abc"}, "--red: 'abc' is not " + tones},
         {{"--red", "-257"}, "--red: '-257' is not " + tones},
@@ -94,7 +95,8 @@ TEST(CliUsage, EveryMistakeIsOneLineNamingTheOptionTheValueAndWhatIsAllowed) {
     const std::pair<std::vector<std::string>, std::string> lines[] = {
         {{}, "vexlo: no command given: convert, info, slideshow or compare (see vexlo --help)"},
         {{"frobnicate"},
-         "vexlo: 'frobnicate' is not one of the commands convert, info, slideshow, compare (see vexlo --help)"},
+         "vexlo: 'frobnicate' is not one of the commands convert, info, slideshow, compare (see vexlo "
+         "--help)"},
         {{"--frobnicate"}, "vexlo: --frobnicate: no such option (see vexlo --help)"},
         {{"convert"},
          "vexlo convert: no INPUT given: name the pictures to convert (see vexlo convert --help)"},
@@ -240,17 +242,35 @@ TEST(CliExitCodes, UsageErrorsFailuresAndSuccess) {
 }
 
 TEST(CliHelp, EveryCommandHasHelpWithExamples) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"convert", "--help"}, {"info", "--help"}, {"compare", "--help"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      {"convert", "--help"},
+                                                      {"info", "--help"},
+                                                      {"compare", "--help"}}) {
         const CliRun run = RunVexlo(arguments);
         EXPECT_EQ(run.ExitCode, 0) << arguments.front();
         EXPECT_NE(run.Out.find("Examples:\n  vexlo "), std::string::npos) << run.Out;
     }
     const CliRun convertHelp = RunVexlo({"convert", "--help"});
-    for (const char* option :
-         {"--crop", "--fit", "--dither", "--palette", "--rgb-distance", "--skip-yuv-reduction", "--red",
-          "--contrast", "--preview-only", "-o,--prg [FILE]", "--raw [FILE]", "--png-crop [FILE]",
-          "--png-overlay [FILE]", "--out-dir", "--scale", "--force", "--jobs", "--json", "--quiet", "--verbose"})
+    for (const char* option : {"--crop",
+                               "--fit",
+                               "--dither",
+                               "--palette",
+                               "--rgb-distance",
+                               "--skip-yuv-reduction",
+                               "--red",
+                               "--contrast",
+                               "--preview-only",
+                               "-o,--prg [FILE]",
+                               "--raw [FILE]",
+                               "--png-crop [FILE]",
+                               "--png-overlay [FILE]",
+                               "--out-dir",
+                               "--scale",
+                               "--force",
+                               "--jobs",
+                               "--json",
+                               "--quiet",
+                               "--verbose"})
         EXPECT_NE(convertHelp.Out.find(option), std::string::npos) << option;
 }
 
@@ -259,15 +279,17 @@ TEST(CliHelp, EveryCommandHasHelpWithExamples) {
 TEST(CliHelp, OutputOptionsAndDerivedNamesFollowTheOutputKinds) {
     const CliRun run = RunVexlo({"convert", "--help"});
     ASSERT_EQ(run.ExitCode, 0);
-    EXPECT_NE(run.Out.find("Output files (FILE optional, see below):\n"
-                           "  -o,--prg [FILE]                 The .prg program (30722 bytes, runs on a PAL C64)\n"
-                           "  --raw [FILE]                    The .raw video bank (16384 bytes)\n"
-                           "  --png-crop [FILE]               The 144 x 168 crop of the picture that was converted, as PNG\n"
-                           "  --png-c64 [FILE]                The C64 colour picture as PNG\n"
-                           "  --png-final [FILE]              The final hires FLI picture as PNG\n"
-                           "  --png-hires [FILE]              The hires bitmap layer as PNG\n"
-                           "  --png-overlay [FILE]            The sprite overlay layer as PNG\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Out.find(
+            "Output files (FILE optional, see below):\n"
+            "  -o,--prg [FILE]                 The .prg program (30722 bytes, runs on a PAL C64)\n"
+            "  --raw [FILE]                    The .raw video bank (16384 bytes)\n"
+            "  --png-crop [FILE]               The 144 x 168 crop of the picture that was converted, as PNG\n"
+            "  --png-c64 [FILE]                The C64 colour picture as PNG\n"
+            "  --png-final [FILE]              The final hires FLI picture as PNG\n"
+            "  --png-hires [FILE]              The hires bitmap layer as PNG\n"
+            "  --png-overlay [FILE]            The sprite overlay layer as PNG\n"),
+        std::string::npos)
         << run.Out;
     EXPECT_NE(
         run.Out.find("Output files:\n"

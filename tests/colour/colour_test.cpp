@@ -13,11 +13,12 @@ namespace vexlo {
 namespace {
 
 TEST(Palette, YuvOfEveryEntry) {
-    const Yuv expected[16] = {{16, 128, 128},  {235, 128, 128}, {79, 112, 160}, {155, 143, 95},
-                              {94, 164, 150},  {125, 91, 105},  {63, 176, 125}, {186, 79, 130},
+    const Yuv expected[16] = {{16, 128, 128},  {235, 128, 128}, {79, 112, 160},  {155, 143, 95},
+                              {94, 164, 150},  {125, 91, 105},  {63, 176, 125},  {186, 79, 130},
                               {94, 96, 153},   {66, 98, 141},   {125, 112, 160}, {79, 128, 128},
                               {116, 128, 128}, {186, 91, 105},  {116, 176, 125}, {156, 128, 128}};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(RgbToYuv(C64Palette[i]), expected[i]) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(RgbToYuv(C64Palette[i]), expected[i]) << i;
 }
 
 TEST(Palette, YuvIsFlooredNotTruncatedNorFloatingPoint) {
@@ -36,14 +37,10 @@ TEST(Palette, NearestColourCases) {
         {PackRgb(140, 140, 140), false, 0x757575}, // RGB tie 69/69 between 12 and 15: lower index
         {PackRgb(35, 35, 35), false, 0x000000},    // RGB tie 105/105 between 0 and 9
         {PackRgb(0, 150, 110), true, 0x6EB7C1},    // YUV tie 7782/7782 between 3 and 5
-        {PackRgb(18, 52, 86), true, 0x332799},
-        {PackRgb(18, 52, 86), false, 0x4A4A4A},
-        {PackRgb(255, 0, 0), true, 0x7E352B},
-        {PackRgb(255, 0, 0), false, 0x7E352B},
-        {PackRgb(0, 255, 0), true, 0x5CA035},
-        {PackRgb(0, 255, 0), false, 0x5CA035},
-        {PackRgb(0, 0, 255), true, 0x332799},
-        {PackRgb(0, 0, 255), false, 0x332799},
+        {PackRgb(18, 52, 86), true, 0x332799},     {PackRgb(18, 52, 86), false, 0x4A4A4A},
+        {PackRgb(255, 0, 0), true, 0x7E352B},      {PackRgb(255, 0, 0), false, 0x7E352B},
+        {PackRgb(0, 255, 0), true, 0x5CA035},      {PackRgb(0, 255, 0), false, 0x5CA035},
+        {PackRgb(0, 0, 255), true, 0x332799},      {PackRgb(0, 0, 255), false, 0x332799},
     };
     for (const Case& c : cases)
         EXPECT_EQ(C64Palette[NearestPaletteIndex(c.colour, c.useYuv, PaletteChoice::Classic)], c.expected)
@@ -61,9 +58,9 @@ TEST(Tone, AdjustToneCases) {
         int channel, offset, brightness, contrast, expected;
     };
     const Case cases[] = {
-        {37, 0, 0, 0, 37},       {200, 0, 0, -100, 128},  {127, 0, 0, 50, 127}, {129, 0, 0, 50, 129},
-        {0, 0, 0, -200, 255},    {255, 0, 0, -200, 1},    {128, 0, 0, -200, 128}, {0, 0, 256, 0, 255},
-        {255, 0, -256, 0, 0},    {150, 0, 0, 256, 206},   {230, 50, 0, 0, 255},   {77, 256, -256, 0, 77},
+        {37, 0, 0, 0, 37},    {200, 0, 0, -100, 128}, {127, 0, 0, 50, 127},   {129, 0, 0, 50, 129},
+        {0, 0, 0, -200, 255}, {255, 0, 0, -200, 1},   {128, 0, 0, -200, 128}, {0, 0, 256, 0, 255},
+        {255, 0, -256, 0, 0}, {150, 0, 0, 256, 206},  {230, 50, 0, 0, 255},   {77, 256, -256, 0, 77},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AdjustTone(c.channel, c.offset, c.brightness, c.contrast), c.expected)
@@ -95,14 +92,16 @@ struct StageFixture : ::testing::Test {
     }
     std::vector<std::string> ExpectedRows(const std::string& status) {
         std::vector<std::string> lines{"SetStatusText \"" + status + "\""};
-        for (int y = 0; y < 168; ++y) lines.push_back("SetProgress " + std::to_string(y));
+        for (int y = 0; y < 168; ++y)
+            lines.push_back("SetProgress " + std::to_string(y));
         lines.push_back("SetProgress 0");
         return lines;
     }
 };
 
 TEST_F(StageFixture, SeparateChannelsAppliesOneChannelOffsetAndReports) {
-    for (int i = 0; i < PicturePixels; ++i) state->SourceCrop[i] = PackRgb(i % 256, (i / 7) % 256, 240);
+    for (int i = 0; i < PicturePixels; ++i)
+        state->SourceCrop[i] = PackRgb(i % 256, (i / 7) % 256, 240);
     tone.RedOffset = 50;
     SeparateCrop();
     for (int i = 0; i < PicturePixels; ++i) {
@@ -138,7 +137,8 @@ TEST_F(StageFixture, OrderedDitherOfWhite) {
             for (int x = 0; x < 144; ++x) {
                 const int threshold = BayerMatrix[x & 3][y & 3];
                 const bool grey = strength == 4 ? threshold >= 12 : threshold == 16;
-                ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[PlaneIndex(x, y)]), grey ? 0xA3A3A3u : 0xFFFFFFu)
+                ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[PlaneIndex(x, y)]),
+                          grey ? 0xA3A3A3u : 0xFFFFFFu)
                     << x << "," << y;
             }
         auto expected = ExpectedRows(SeparatingStatusText);
@@ -171,14 +171,17 @@ TEST_F(StageFixture, ErrorDiffusionOfUniformGrey) {
 }
 
 TEST_F(StageFixture, ErrorDiffusionEdgesAndMapping) {
-    for (int i = 0; i < PicturePixels; ++i) state->SourceCrop[i] = PackRgb((i * 37) % 256, (i * 11) % 256, (i * 5) % 256);
+    for (int i = 0; i < PicturePixels; ++i)
+        state->SourceCrop[i] = PackRgb((i * 37) % 256, (i * 11) % 256, (i * 5) % 256);
     SeparateCrop();
     Plane redBefore = state->RedPlane;
     // Red from x = 142 goes to (0, y + 1); green from x = 143 to (0, y + 1).
-    const RGB24 current = PlaneColour(state->RedPlane, state->GreenPlane, state->BluePlane, PlaneIndex(142, 5));
+    const RGB24 current =
+        PlaneColour(state->RedPlane, state->GreenPlane, state->BluePlane, PlaneIndex(142, 5));
     const RGB24 chosen = 0x000000;
     DiffuseError(state->Channels(), 142, 5, chosen, current);
-    EXPECT_EQ(state->RedPlane[PlaneIndex(0, 6)], std::min(255, redBefore[PlaneIndex(0, 6)] + 2 * (RedOf(current) / 4)));
+    EXPECT_EQ(state->RedPlane[PlaneIndex(0, 6)],
+              std::min(255, redBefore[PlaneIndex(0, 6)] + 2 * (RedOf(current) / 4)));
 
     reporter.Lines.clear();
     SeparateCrop();
@@ -208,8 +211,10 @@ TEST_F(StageFixture, ErrorDiffusionLeavesOnePaletteColourAlone) {
     SeparateCrop();
     ErrorDiffusionDither(state->Channels(), useYuv, PaletteChoice::Classic, reporter);
     MapPlanes();
-    for (int i = 0; i < PicturePixels; ++i) ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[i]), C64Palette[5]);
-    for (int i = PicturePixels; i < PlaneEntries; ++i) ASSERT_EQ(state->GreenPlane[i], 0);
+    for (int i = 0; i < PicturePixels; ++i)
+        ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[i]), C64Palette[5]);
+    for (int i = PicturePixels; i < PlaneEntries; ++i)
+        ASSERT_EQ(state->GreenPlane[i], 0);
 }
 
 } // namespace

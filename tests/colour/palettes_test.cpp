@@ -12,7 +12,8 @@
 namespace vexlo {
 namespace {
 
-constexpr PaletteChoice AllPalettes[] = {PaletteChoice::Classic, PaletteChoice::Colodore, PaletteChoice::Pepto};
+constexpr PaletteChoice AllPalettes[] = {PaletteChoice::Classic, PaletteChoice::Colodore,
+                                         PaletteChoice::Pepto};
 
 // The plain search: every distance worked out, the first of equal ones kept.
 int PlainNearest(RGB24 colour, bool useYuv, const PaletteColours& colours) {
@@ -36,7 +37,8 @@ TEST(Palettes, TheTablesOfTheChoices) {
     EXPECT_EQ(PeptoPalette[6], 0x352879u); // blue
     EXPECT_EQ(PeptoPalette[15], 0x959595u);
     for (PaletteChoice palette : AllPalettes)
-        for (int code = 0; code < 16; ++code) EXPECT_EQ(ColourCodeOf(ColoursOf(palette)[code], palette), code);
+        for (int code = 0; code < 16; ++code)
+            EXPECT_EQ(ColourCodeOf(ColoursOf(palette)[code], palette), code);
     EXPECT_EQ(ColourCodeOf(0x123456, PaletteChoice::Colodore), -1);
     EXPECT_EQ(ColourCodeOf(C64Palette[2], PaletteChoice::Colodore), -1);
 }
@@ -44,14 +46,17 @@ TEST(Palettes, TheTablesOfTheChoices) {
 TEST(Palettes, NearestEntryAgreesWithThePlainSearchInEveryPalette) {
     std::mt19937 random(13);
     std::vector<RGB24> colours;
-    for (int i = 0; i < 20000; ++i) colours.push_back(random() & 0xFFFFFF);
-    for (int grey = 0; grey < 256; ++grey) colours.push_back(PackRgb(grey, grey, grey)); // many ties
+    for (int i = 0; i < 20000; ++i)
+        colours.push_back(random() & 0xFFFFFF);
+    for (int grey = 0; grey < 256; ++grey)
+        colours.push_back(PackRgb(grey, grey, grey)); // many ties
     for (PaletteChoice palette : AllPalettes)
         for (bool useYuv : {false, true}) {
             for (int code = 0; code < 16; ++code)
                 ASSERT_EQ(NearestPaletteIndex(ColoursOf(palette)[code], useYuv, palette), code);
             for (RGB24 colour : colours)
-                ASSERT_EQ(NearestPaletteIndex(colour, useYuv, palette), PlainNearest(colour, useYuv, ColoursOf(palette)))
+                ASSERT_EQ(NearestPaletteIndex(colour, useYuv, palette),
+                          PlainNearest(colour, useYuv, ColoursOf(palette)))
                     << std::hex << colour << " palette " << static_cast<int>(palette) << " yuv " << useYuv;
         }
     for (RGB24 colour : colours)

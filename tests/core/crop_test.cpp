@@ -135,7 +135,8 @@ TEST(Crop, APartDrawsWhatTheWholePictureDraws) {
         Picture part{width, height, {}};
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                part.Pixels.push_back(whole.Pixels[static_cast<std::size_t>((top + y) * whole.Width + left + x)]);
+                part.Pixels.push_back(
+                    whole.Pixels[static_cast<std::size_t>((top + y) * whole.Width + left + x)]);
         return part;
     };
     auto state = NewState();

@@ -1,9 +1,9 @@
-// The fitted dither: the fast version against the plain one (on photos in tests/io too), the picture it leaves (a valid hires
-// FLI picture under the overlay, shown by every preview as the C64 shows it), pictures the format
-// can show exactly, and what a "Preview Only" run leaves alone.
+// The fitted dither: the fast version against the plain one (on photos in tests/io too), the picture it
+// leaves (a valid hires FLI picture under the overlay, shown by every preview as the C64 shows it), pictures
+// the format can show exactly, and what a "Preview Only" run leaves alone.
 
-#include "core/converter.h"
 #include "c64/shown_picture.h"
+#include "core/converter.h"
 #include "hifli/fitted_dither.h"
 #include "hifli/hifli.h"
 #include "quality/picture_quality.h"
@@ -30,7 +30,8 @@ using testing::RecordingReporter;
 std::unique_ptr<ConverterState> StateWithCrop(const std::function<RGB24(int, int)>& colourAt) {
     auto state = std::make_unique<ConverterState>();
     for (int y = 0; y < PictureRows; ++y)
-        for (int x = 0; x < PictureColumns; ++x) state->SourceCrop[PlaneIndex(x, y)] = colourAt(x, y);
+        for (int x = 0; x < PictureColumns; ++x)
+            state->SourceCrop[PlaneIndex(x, y)] = colourAt(x, y);
     return state;
 }
 
@@ -126,7 +127,9 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
             EXPECT_TRUE(pixel.R == (*target)[0].R && pixel.G == (*target)[0].G && pixel.B == (*target)[0].B);
         return (*target)[0];
     };
-    const auto asArray = [](fitted::LinearRgb c) { return std::array<double, 3>{double(c.R), double(c.G), double(c.B)}; };
+    const auto asArray = [](fitted::LinearRgb c) {
+        return std::array<double, 3>{double(c.R), double(c.G), double(c.B)};
+    };
 
     const fitted::LinearRgb insideColours[] = {palette[0], palette[1], palette[7], {1200, 1100, 1000}};
     for (const fitted::LinearRgb& colour : insideColours) {
@@ -136,10 +139,12 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
         EXPECT_EQ((*beyondHull)[0], 0.0f);
     }
 
-    const fitted::LinearRgb outsideColours[] = {{0, 0, 4095}, {0, 4095, 0}, {4095, 1000, 0}, {300, 2200, 3900}};
+    const fitted::LinearRgb outsideColours[] = {
+        {0, 0, 4095}, {0, 4095, 0}, {4095, 1000, 0}, {300, 2200, 3900}};
     constexpr int Steps = 40;
     for (const fitted::LinearRgb& colour : outsideColours) {
-        SCOPED_TRACE(std::to_string(colour.R) + "," + std::to_string(colour.G) + "," + std::to_string(colour.B));
+        SCOPED_TRACE(std::to_string(colour.R) + "," + std::to_string(colour.G) + "," +
+                     std::to_string(colour.B));
         const auto source = asArray(colour);
         double nearestMix = 1e9;
         for (int i = 0; i < 16; ++i)
@@ -149,7 +154,8 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
                         for (int b = 0; a + b <= Steps; ++b) {
                             std::array<double, 3> mix;
                             const auto channel = [&](std::int32_t fitted::LinearRgb::*c) {
-                                return (a * (palette[i].*c) + b * (palette[j].*c) + (Steps - a - b) * (palette[k].*c)) /
+                                return (a * (palette[i].*c) + b * (palette[j].*c) +
+                                        (Steps - a - b) * (palette[k].*c)) /
                                        double(Steps);
                             };
                             mix = {channel(&fitted::LinearRgb::R), channel(&fitted::LinearRgb::G),
@@ -162,7 +168,8 @@ TEST(FittedDither, GamutMappingFindsTheNearestMixOfThePalette) {
         EXPECT_LE(distance, nearestMix * 1.01) << "within 1 % of the nearest mix tried";
         EXPECT_NEAR((*beyondHull)[0], distance, 0.02 * distance);
         const fitted::LinearRgb again = mapped(result);
-        EXPECT_LE(std::abs(again.R - result.R) + std::abs(again.G - result.G) + std::abs(again.B - result.B), 3)
+        EXPECT_LE(std::abs(again.R - result.R) + std::abs(again.G - result.G) + std::abs(again.B - result.B),
+                  3)
             << "a mix of the palette stays where it is";
     }
 }
@@ -214,12 +221,14 @@ TEST(FittedDither, LeavesAValidPictureThatEveryPreviewShowsAsTheC64Does) {
                 ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[i]), shown) << x << "," << y;
                 ASSERT_EQ(static_cast<RGB24>(state->C64ColourPlane[i]), shown);
                 const bool sprite = code == overlay;
-                ASSERT_EQ(static_cast<RGB24>(state->OverlayLayerPlane[i]),
-                          sprite ? colours[overlay] : overlay == 0 ? colours[15] : 0u);
+                ASSERT_EQ(static_cast<RGB24>(state->OverlayLayerPlane[i]), sprite         ? colours[overlay]
+                                                                           : overlay == 0 ? colours[15]
+                                                                                          : 0u);
                 ASSERT_EQ(static_cast<RGB24>(state->HiresLayerPlane[i]),
                           colours[sprite ? picture.Second[cell] : code]);
             }
-        EXPECT_TRUE(std::equal(state->RawBuffer.begin(), state->RawBuffer.end(), state->Memory.begin() + VicBankStart));
+        EXPECT_TRUE(std::equal(state->RawBuffer.begin(), state->RawBuffer.end(),
+                               state->Memory.begin() + VicBankStart));
         EXPECT_EQ(state->ConversionReady, 1u);
         EXPECT_EQ(ConvertedImageError(state->HiFli, overlay), 0u);
         EXPECT_EQ(reference::ImageError(state->C64ColourPlane, state->FinalPlane, true), 0u)
@@ -242,7 +251,8 @@ TEST(FittedDither, APictureTheFormatCanShowComesBackUnchanged) {
     RunProcess(*state, FittedOptions(PaletteChoice::Colodore), quiet, noDisplay);
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x)
-            ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[PlaneIndex(x, y)]), colourAt(x, y)) << x << "," << y;
+            ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[PlaneIndex(x, y)]), colourAt(x, y))
+                << x << "," << y;
     EXPECT_EQ(state->TemplateOverlayColour, 7);
     // The error vexlo --json reports for it: none.
     EXPECT_EQ(fitted::FinishedError(state->HiFli.Fitted), 0);
@@ -287,9 +297,11 @@ TEST(FittedDither, ReportsEachStageAndTheTrialPictures) {
         }
 
     int trials = 0;
-    for (const std::string& call : display.Calls) trials += call.rfind("ShowFinalImage", 0) == 0;
+    for (const std::string& call : display.Calls)
+        trials += call.rfind("ShowFinalImage", 0) == 0;
     EXPECT_EQ(trials, 16 + 1) << "each overlay colour's trial, then the final picture";
-    EXPECT_EQ(display.Calls.back(), "ShowHiresLayer " + std::to_string(testing::PictureHash(state->HiresLayerPlane)));
+    EXPECT_EQ(display.Calls.back(),
+              "ShowHiresLayer " + std::to_string(testing::PictureHash(state->HiresLayerPlane)));
 }
 
 TEST(FittedDither, PreviewOnlyLeavesTheLastFullRunAlone) {
@@ -308,7 +320,8 @@ TEST(FittedDither, PreviewOnlyLeavesTheLastFullRunAlone) {
     EXPECT_TRUE(state->Memory == before->Memory);
     EXPECT_TRUE(state->RawBuffer == before->RawBuffer);
     EXPECT_EQ(state->TemplateOverlayColour, before->TemplateOverlayColour);
-    for (const std::string& call : display.Calls) EXPECT_NE(call.rfind("ShowFinalImage", 0), 0u) << call;
+    for (const std::string& call : display.Calls)
+        EXPECT_NE(call.rfind("ShowFinalImage", 0), 0u) << call;
     // The C64 colour picture is the fitted one.
     const fitted::FittedPicture& picture = state->HiFli.Fitted.Best;
     for (int i = 0; i < PicturePixels; ++i)

@@ -2,10 +2,10 @@
 // palette, and the picture a C64 shows from the memory image (and from the .prg file) is what the
 // previews show.
 
-#include "core/converter.h"
 #include "c64/output_files.h"
 #include "c64/shown_picture.h"
 #include "colour/palettes.h"
+#include "core/converter.h"
 #include "hifli/hifli.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@
 namespace vexlo {
 namespace {
 
-constexpr PaletteChoice AllPalettes[] = {PaletteChoice::Classic, PaletteChoice::Colodore, PaletteChoice::Pepto};
+constexpr PaletteChoice AllPalettes[] = {PaletteChoice::Classic, PaletteChoice::Colodore,
+                                         PaletteChoice::Pepto};
 
 std::unique_ptr<ConverterState> NoisyCrop() {
     auto state = std::make_unique<ConverterState>();
@@ -45,7 +46,8 @@ TEST(Palettes, TheStagesAndThePreviewsKeepToThePaletteAndTheC64ShowsWhatTheyShow
                 for (int x = 0; x < PictureColumns; ++x) {
                     const int i = PlaneIndex(x, y);
                     ASSERT_GE(ColourCodeOf(static_cast<RGB24>(state->C64ColourPlane[i]), palette), 0);
-                    ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[i]), colours[ShownColourCode(state->Memory, overlay, x, y)])
+                    ASSERT_EQ(static_cast<RGB24>(state->FinalPlane[i]),
+                              colours[ShownColourCode(state->Memory, overlay, x, y)])
                         << x << "," << y;
                     ASSERT_GE(ColourCodeOf(static_cast<RGB24>(state->HiresLayerPlane[i]), palette), 0);
                 }
@@ -63,7 +65,8 @@ TEST(ShownPicture, APrgFileLoadsBackIntoTheMemoryItWasMadeFrom) {
     const std::optional<LoadedPrg> loaded = LoadPrgFile(prg);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->OverlayColour, state->TemplateOverlayColour);
-    EXPECT_TRUE(std::equal(loaded->Memory.begin() + VicBankStart, loaded->Memory.begin() + VicBankStart + VicBankSize,
+    EXPECT_TRUE(std::equal(loaded->Memory.begin() + VicBankStart,
+                           loaded->Memory.begin() + VicBankStart + VicBankSize,
                            state->Memory.begin() + VicBankStart));
     for (int y = 0; y < PictureRows; y += 7)
         for (int x = 0; x < PictureColumns; x += 3)

@@ -1,6 +1,6 @@
-#include "core/converter.h"
 #include "colour/dither.h"
 #include "colour/palette.h"
+#include "core/converter.h"
 #include "hifli/status_texts.h"
 #include "support/recording.h"
 
@@ -27,7 +27,8 @@ std::vector<std::string> StatusTexts(const RecordingReporter& reporter) {
 std::unique_ptr<ConverterState> StateWithGradient() {
     auto state = std::make_unique<ConverterState>();
     for (int y = 0; y < 168; ++y)
-        for (int x = 0; x < 144; ++x) state->SourceCrop[PlaneIndex(x, y)] = PackRgb(x + 50, y, 255 - x);
+        for (int x = 0; x < 144; ++x)
+            state->SourceCrop[PlaneIndex(x, y)] = PackRgb(x + 50, y, 255 - x);
     return state;
 }
 
@@ -72,9 +73,9 @@ TEST(RunProcess, NoneWithPreviewOnly) {
     RecordingReporter reporter;
     RecordingDisplay display;
     RunProcess(*state, options, reporter, display);
-    EXPECT_EQ(StatusTexts(reporter), (std::vector<std::string>{"Seperating R,G,B channels                  ",
-                                                                 "Mapping to closest c64 colors",
-                                                                 "C64 color conversion only  "}));
+    EXPECT_EQ(StatusTexts(reporter),
+              (std::vector<std::string>{"Seperating R,G,B channels                  ",
+                                        "Mapping to closest c64 colors", "C64 color conversion only  "}));
     ASSERT_EQ(display.Calls.size(), 3u);
     EXPECT_EQ(display.Calls[0].rfind("ShowC64Image", 0), 0u);
     EXPECT_EQ(display.Calls[1], "ClearPreviews");
@@ -93,8 +94,10 @@ TEST(RunProcess, CustomFullRunStatusSequence) {
     std::vector<std::string> expected = {"Seperating R,G,B channels                  ",
                                          "Dithering image using C64 colors              ",
                                          "Mapping to closest c64 colors"};
-    for (int k = 0; k < 16; ++k) expected.push_back("HIFLI Conversion overlay error check " + std::to_string(k));
-    expected.push_back("Rendering HiFli Image using Sprite overlay col " + std::to_string(state->TemplateOverlayColour));
+    for (int k = 0; k < 16; ++k)
+        expected.push_back("HIFLI Conversion overlay error check " + std::to_string(k));
+    expected.push_back("Rendering HiFli Image using Sprite overlay col " +
+                       std::to_string(state->TemplateOverlayColour));
     expected.push_back("Processed                  ");
     EXPECT_EQ(StatusTexts(reporter), expected);
     EXPECT_EQ(std::count(reporter.Lines.begin(), reporter.Lines.end(), "RefreshStatus"), 17);
@@ -131,7 +134,8 @@ TEST(RunProcess, PreviewOnlyKeepsTheLastFullRun) {
 }
 
 TEST(RunProcess, TwoFullRunsGiveIdenticalOutputs) {
-    for (DitherMode mode : {DitherMode::Custom, DitherMode::Ordered1, DitherMode::Ordered2, DitherMode::None}) {
+    for (DitherMode mode :
+         {DitherMode::Custom, DitherMode::Ordered1, DitherMode::Ordered2, DitherMode::None}) {
         auto state = StateWithGradient();
         ConversionOptions options;
         options.DitherMode = mode;

@@ -36,8 +36,8 @@ std::unique_ptr<Conversion> StateWithPicture(const std::function<int(int, int)>&
 }
 
 int Convert(Conversion& state, bool yuv, ProgressReporter& reporter, PreviewDisplay& display) {
-    return ConvertHiFli(state.C64ColourPlane, yuv, PaletteChoice::Classic, state.Picture(), state.HiFli, reporter,
-                        display);
+    return ConvertHiFli(state.C64ColourPlane, yuv, PaletteChoice::Classic, state.Picture(), state.HiFli,
+                        reporter, display);
 }
 
 TEST(ColourPairs, LexicographicWithIndexRule) {
@@ -63,7 +63,8 @@ TEST(RenderCell, TieRules) {
         {5, 5, 4, PixelOutcome::Overlay},      {4, 9, 3, PixelOutcome::Overlay},
         {4, 9, 6, PixelOutcome::FirstColour},  {9, 4, 6, PixelOutcome::SecondColour},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecidePixel(c.dA, c.dB, c.dO), c.expected) << c.dA << c.dB << c.dO;
+    for (const Case& c : cases)
+        EXPECT_EQ(DecidePixel(c.dA, c.dB, c.dO), c.expected) << c.dA << c.dB << c.dO;
 }
 
 TEST(RenderCell, DistanceModeDecidesABlackPixel) {
@@ -105,8 +106,9 @@ struct Outcome {
 void ExpectSameConversion(Conversion& fast, Conversion& plain, bool yuv) {
     Outcome fastOutcome, plainOutcome;
     const int fastOverlay = Convert(fast, yuv, fastOutcome.reporter, fastOutcome.display);
-    const int plainOverlay = reference::ConvertHiFli(plain.C64ColourPlane, yuv, PaletteChoice::Classic,
-                                                     plain.Picture(), plainOutcome.reporter, plainOutcome.display);
+    const int plainOverlay =
+        reference::ConvertHiFli(plain.C64ColourPlane, yuv, PaletteChoice::Classic, plain.Picture(),
+                                plainOutcome.reporter, plainOutcome.display);
     EXPECT_EQ(fastOutcome.reporter.Lines, plainOutcome.reporter.Lines);
     EXPECT_EQ(fastOutcome.display.Calls, plainOutcome.display.Calls);
     EXPECT_EQ(fastOverlay, plainOverlay);
@@ -134,7 +136,8 @@ TEST(ConvertHiFli, AllOneColourUsesPairZeroK) {
         EXPECT_EQ(outcome.reporter.Lines[outcome.reporter.Lines.size() - 172],
                   "SetStatusText \"Rendering HiFli Image using Sprite overlay col 0\"");
         int nonZero = 0;
-        for (int a = VicBankStart; a < VicBankStart + VicBankSize; ++a) nonZero += state->Memory[a] != 0;
+        for (int a = VicBankStart; a < VicBankStart + VicBankSize; ++a)
+            nonZero += state->Memory[a] != 0;
         EXPECT_EQ(nonZero, (k == 0 ? 3024 * 2 : 3024) + 64 + 56);
     }
 }
@@ -148,7 +151,9 @@ TEST(ConvertHiFli, FastEqualsPlainOnCraftedTies) {
         // three colours per cell with grey steps: many equal pair errors
         [](int x, int y) { return (x + y) % 3 == 0 ? 11 : ((x + y) % 3 == 1 ? 12 : 15); },
         // colours 3 and 5 and 10 and 2 with symmetric neighbours
-        [](int x, int y) { return std::array<int, 4>{2, 10, 3, 5}[(x ^ y) & 3]; },
+        [](int x, int y) {
+            return std::array<int, 4>{2, 10, 3, 5}[(x ^ y) & 3];
+        },
         // random noise over all 16
         [&random](int, int) { return static_cast<int>(random() % 16); },
     };

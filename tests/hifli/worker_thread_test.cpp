@@ -38,7 +38,8 @@ TEST(WorkerThread, EveryItemOnceOnTheThreadItNames) {
                 workerId = std::this_thread::get_id();
             }
         });
-        for (int index = 0; index < count; ++index) ASSERT_EQ(runs[static_cast<std::size_t>(index)].load(), 1) << loop;
+        for (int index = 0; index < count; ++index)
+            ASSERT_EQ(runs[static_cast<std::size_t>(index)].load(), 1) << loop;
         EXPECT_FALSE(wrongThread);
         if (workerRan) {
             ++loopsWithWorkerItems;

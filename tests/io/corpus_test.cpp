@@ -74,7 +74,9 @@ std::vector<ManifestEntry> ReadManifest() {
     return entries;
 }
 
-void PrintTo(const ManifestEntry& entry, std::ostream* out) { *out << entry.File; }
+void PrintTo(const ManifestEntry& entry, std::ostream* out) {
+    *out << entry.File;
+}
 
 class CorpusPicture : public ::testing::TestWithParam<ManifestEntry> {};
 
@@ -116,7 +118,8 @@ TEST_P(CorpusPicture, LoadedByContentGivesTheStatedOutcome) {
 
     if (loaded) {
         // The declared size is the stored one; a camera file may be turned upright by its tag.
-        const Result<DecodedPicture> decoded = DecodePictureFile(path, SniffPictureFile(path, PictureTypeTest::Content).value());
+        const Result<DecodedPicture> decoded =
+            DecodePictureFile(path, SniffPictureFile(path, PictureTypeTest::Content).value());
         const JpegOrientation orientation = decoded ? decoded->Orientation : JpegOrientation{};
         const bool turned = orientation.Applied && orientation.ExifTag >= 5;
         EXPECT_EQ(state->PictureWidth, turned ? entry.Height : entry.Width);

@@ -7,9 +7,9 @@
 
 #include "io/exif_orientation.h"
 #include "io/jpeg_region_decoder.h"
-#include "scaling/picture_fit.h"
 #include "io/picture_fitter.h"
 #include "io/picture_loader.h"
+#include "scaling/picture_fit.h"
 #include "support/crafted_files.h"
 #include "support/files.h"
 #include "support/results.h"
@@ -49,7 +49,8 @@ void PutLong(Bytes& bytes, std::uint32_t value, bool bigEndian) {
 // An APP1 segment's contents as cameras write them: "Exif\0\0", the TIFF header, IFD0 with the
 // camera's make (ASCII, in the entry), the orientation and the X resolution (a RATIONAL stored
 // after the IFD), and no next IFD.
-Bytes ExifBlock(int orientation, bool bigEndian, unsigned orientationType = 3, std::uint32_t orientationCount = 1) {
+Bytes ExifBlock(int orientation, bool bigEndian, unsigned orientationType = 3,
+                std::uint32_t orientationCount = 1) {
     Bytes block = {'E', 'x', 'i', 'f', 0, 0};
     block.insert(block.end(), bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M'}
                                         : std::initializer_list<std::uint8_t>{'I', 'I'});
@@ -91,7 +92,8 @@ Bytes EncodeJpeg(const Picture& picture) {
     return testing::EncodeRgbJpeg(
         picture.Width, picture.Height,
         [&picture](int x, int y) {
-            return static_cast<std::uint32_t>(picture.Pixels[static_cast<std::size_t>(y) * picture.Width + x]) &
+            return static_cast<std::uint32_t>(
+                       picture.Pixels[static_cast<std::size_t>(y) * picture.Width + x]) &
                    0xFFFFFFu;
         },
         testing::JpegScans::Baseline, false);
@@ -162,7 +164,8 @@ Picture Cut(const Picture& picture, const PictureRegion& region) {
     cut.Height = region.Height;
     for (int y = 0; y < region.Height; ++y)
         for (int x = 0; x < region.Width; ++x)
-            cut.Pixels.push_back(picture.Pixels[static_cast<std::size_t>(region.Top + y) * picture.Width + region.Left + x]);
+            cut.Pixels.push_back(
+                picture.Pixels[static_cast<std::size_t>(region.Top + y) * picture.Width + region.Left + x]);
     return cut;
 }
 
@@ -180,10 +183,11 @@ std::string FirstDifference(const Picture& actual, const Picture& expected) {
 }
 
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::random_device random;
-        path_ = fs::temp_directory_path() / ("vexlo-exif-test-" + std::to_string(random()) + std::to_string(random()));
+        path_ = fs::temp_directory_path() /
+                ("vexlo-exif-test-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(path_);
     }
     ~ScratchFolder() {
@@ -195,7 +199,7 @@ public:
         return (path_ / name).string();
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -236,7 +240,8 @@ TEST(ExifOrientation, AnythingButAValidTagIsNoOrientation) {
         {"two values", ExifBlock(6, true, 3, 2)},
         {"no orientation entry", withByte(withByte(good, 6 + 8 + 2 + 12, 0x13), 6 + 8 + 2 + 12 + 1, 0x01)},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExifOrientationOf(c.block), NoExifOrientation) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ExifOrientationOf(c.block), NoExifOrientation) << c.what;
 }
 
 // Each cut is copied into a buffer of exactly its size, so that a read past it is a read past the
@@ -277,7 +282,8 @@ TEST(ExifOrientation, EveryDecoderTurnsAJpegUprightByEachValueJfifOrNot) {
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation));
             const Bytes tagged = Tagged(jfif, layout, orientation, orientation % 2 == 0);
-            ASSERT_EQ(SniffPictureType(tagged), layout == Layout::Jfif ? PictureType::Jpeg : PictureType::None);
+            ASSERT_EQ(SniffPictureType(tagged),
+                      layout == Layout::Jfif ? PictureType::Jpeg : PictureType::None);
             ASSERT_EQ(SniffWindowType(tagged), PictureType::Jpeg);
             const Picture upright = TurnedAsTheTagSays(stored->Picture, orientation);
 
@@ -297,15 +303,17 @@ TEST(ExifOrientation, EveryDecoderTurnsAJpegUprightByEachValueJfifOrNot) {
             // Every 144 x 168 window of the upright picture that the crop-only decoder is asked for.
             for (const auto& [left, top] : {std::pair{0, 0}, {1, 0}, {0, 1}, {17, 9}, {-1, -1}}) {
                 const int width = std::min(upright.Width, 144), height = std::min(upright.Height, 168);
-                const PictureRegion region{left < 0 ? upright.Width - width : std::min(left, upright.Width - width),
-                                           top < 0 ? upright.Height - height : std::min(top, upright.Height - height),
-                                           width, height};
+                const PictureRegion region{
+                    left < 0 ? upright.Width - width : std::min(left, upright.Width - width),
+                    top < 0 ? upright.Height - height : std::min(top, upright.Height - height), width,
+                    height};
                 SCOPED_TRACE("region at " + std::to_string(region.Left) + "," + std::to_string(region.Top));
-                const Result<JpegRegion> part = DecodeJpegRegion(path, [&](int pictureWidth, int pictureHeight) {
-                    EXPECT_EQ(pictureWidth, upright.Width);
-                    EXPECT_EQ(pictureHeight, upright.Height);
-                    return Result<PictureRegion>(region);
-                });
+                const Result<JpegRegion> part =
+                    DecodeJpegRegion(path, [&](int pictureWidth, int pictureHeight) {
+                        EXPECT_EQ(pictureWidth, upright.Width);
+                        EXPECT_EQ(pictureHeight, upright.Height);
+                        return Result<PictureRegion>(region);
+                    });
                 ASSERT_TRUE(Succeeded(part));
                 EXPECT_FALSE(part->DecodedInFull);
                 EXPECT_EQ(part->PictureWidth, upright.Width);
@@ -320,7 +328,8 @@ TEST(ExifOrientation, EveryDecoderTurnsAJpegUprightByEachValueJfifOrNot) {
 TEST(ExifOrientation, CorpusCameraFileIsTurnedClockwise) {
     const fs::path corpus = fs::path(VEXLO_FIXTURES) / "corpus/jpeg";
     const Result<DecodedPicture> turned = DecodeJpegFile((corpus / "exif_orientation6_coffee.jpg").string());
-    const Result<DecodedPicture> twin = DecodeJpegFile((corpus / "exif_app1_first_camera_coffee.jpg").string());
+    const Result<DecodedPicture> twin =
+        DecodeJpegFile((corpus / "exif_app1_first_camera_coffee.jpg").string());
     ASSERT_TRUE(Succeeded(turned));
     ASSERT_TRUE(Succeeded(twin));
     EXPECT_EQ(turned->Orientation.ExifTag, 6);
@@ -362,7 +371,8 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
         ASSERT_TRUE(Succeeded(reference));
         ASSERT_EQ(reference->ScaleEighths, c.eighths);
         const FittedSize scaled = reference->Scaled;
-        const PictureRegion area{ScaledLeftOnCanvas(scaled), ScaledTopOnCanvas(scaled), scaled.Width, scaled.Height};
+        const PictureRegion area{ScaledLeftOnCanvas(scaled), ScaledTopOnCanvas(scaled), scaled.Width,
+                                 scaled.Height};
         const Picture referenceScaled = Cut(reference->Picture, area);
 
         for (const Layout layout : Layouts)
@@ -375,7 +385,8 @@ TEST(ExifOrientation, ReducedDecodesForAFitAreTurnedExactly) {
                 EXPECT_EQ(fitted->ScaleEighths, c.eighths);
                 EXPECT_EQ(fitted->Orientation.ExifTag, orientation);
                 ASSERT_EQ(fitted->Scaled, scaled);
-                EXPECT_EQ(FirstDifference(Cut(fitted->Picture, area), TurnedAsTheTagSays(referenceScaled, orientation)),
+                EXPECT_EQ(FirstDifference(Cut(fitted->Picture, area),
+                                          TurnedAsTheTagSays(referenceScaled, orientation)),
                           "");
             }
     }
@@ -397,10 +408,13 @@ TEST(ExifOrientation, WindowsOfAReducedFitDecodedInPartAreThoseOfTheWholeFit) {
         ASSERT_TRUE(Succeeded(whole));
         ASSERT_LT(whole->ScaleEighths, FullJpegScale);
         const int maxLeft = whole->Picture.Width - 144, maxTop = whole->Picture.Height - 168;
-        for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 2, maxTop / 3}, {maxLeft, 0}}) {
+        for (const auto& [left, top] :
+             {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 2, maxTop / 3}, {maxLeft, 0}}) {
             SCOPED_TRACE("window at " + std::to_string(left) + "," + std::to_string(top));
-            Result<FittedWindow> window = PictureFitter::ForFile(path, PictureType::Jpeg)
-                                              .FitWindow(CoverPercent, [&](int, int) { return Result<CropOffset>(CropOffset{left, top}); });
+            Result<FittedWindow> window =
+                PictureFitter::ForFile(path, PictureType::Jpeg).FitWindow(CoverPercent, [&](int, int) {
+                    return Result<CropOffset>(CropOffset{left, top});
+                });
             ASSERT_TRUE(Succeeded(window));
             EXPECT_TRUE(window->DecodedPart);
             EXPECT_EQ(window->ScaleEighths, whole->ScaleEighths);
@@ -419,8 +433,8 @@ TEST(ExifOrientation, FullDecodesForAFitAreTheUprightPictureFitted) {
             for (const int percent : {ContainPercent, 37, CoverPercent}) {
                 SCOPED_TRACE(NameOf(layout) + ", orientation " + std::to_string(orientation) + " at " +
                              std::to_string(percent) + "%");
-                PictureFitter fitter =
-                    PictureFitter::ForBytes("tagged.jpg", PictureType::Jpeg, Tagged(plain, layout, orientation));
+                PictureFitter fitter = PictureFitter::ForBytes("tagged.jpg", PictureType::Jpeg,
+                                                               Tagged(plain, layout, orientation));
                 Result<ScaledCanvas> fitted = fitter.Fit(percent);
                 ASSERT_TRUE(Succeeded(fitted));
                 EXPECT_EQ(fitted->ScaleEighths, FullJpegScale);

@@ -2,9 +2,9 @@
 // the mode exists: shown as a PAL C64 shows it, it looks closer to the photo than the best of the
 // other modes.
 
+#include "c64/shown_picture.h"
 #include "core/converter.h"
 #include "core/crop.h"
-#include "c64/shown_picture.h"
 #include "io/picture_loader.h"
 #include "quality/picture_quality.h"
 #include "reference/fitted_reference.h"
@@ -28,7 +28,8 @@ std::unique_ptr<ConverterState> LoadCrop(const PhotoCrop& crop) {
     NullProgressReporter quiet;
     NullPreviewDisplay noDisplay;
     const std::string path = std::string(VEXLO_FIXTURES) + "/corpus/" + crop.File;
-    const Result<OpenedPicture> opened = OpenPicture(*state, path, PictureTypeTest::Content, quiet, noDisplay);
+    const Result<OpenedPicture> opened =
+        OpenPicture(*state, path, PictureTypeTest::Content, quiet, noDisplay);
     EXPECT_TRUE(testing::Succeeded(opened));
     if (opened) {
         EXPECT_EQ(opened->Outcome, LoadOutcome::Loaded);
@@ -67,7 +68,8 @@ std::vector<std::uint32_t> ShownOnAC64(const ConverterState& state) {
     std::vector<std::uint32_t> shown(PicturePixels);
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x)
-            shown[PlaneIndex(x, y)] = ColodorePalette[ShownColourCode(state.Memory, state.TemplateOverlayColour, x, y)];
+            shown[PlaneIndex(x, y)] =
+                ColodorePalette[ShownColourCode(state.Memory, state.TemplateOverlayColour, x, y)];
     return shown;
 }
 
@@ -88,15 +90,15 @@ TEST(FittedPhotos, LooksCloserToThePhotoThanTheCustomDither) {
             NullPreviewDisplay noDisplay;
             RunProcess(*state, options, quiet, noDisplay);
             const std::vector<std::uint32_t> shown = ShownOnAC64(*state);
-            return quality::ComparePictures({PictureColumns, PictureRows, source}, {PictureColumns, PictureRows, shown},
-                                            1.0)
+            return quality::ComparePictures({PictureColumns, PictureRows, source},
+                                            {PictureColumns, PictureRows, shown}, 1.0)
                 .MeanDeltaE;
         };
         const double custom = score(DitherMode::Custom, PaletteChoice::Classic);
         const double customColodore = score(DitherMode::Custom, PaletteChoice::Colodore);
         const double fitted = score(DitherMode::Fitted, PaletteChoice::Colodore);
-        EXPECT_LT(fitted, 0.9 * std::min(custom, customColodore)) << fitted << " against " << custom << " and "
-                                                                  << customColodore;
+        EXPECT_LT(fitted, 0.9 * std::min(custom, customColodore))
+            << fitted << " against " << custom << " and " << customColodore;
     }
 }
 

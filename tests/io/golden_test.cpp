@@ -1,11 +1,11 @@
 // The reference conversions in fixtures/golden, each checked on an emulated PAL C64: the planes,
 // the files and every status and progress call must match exactly.
 
+#include "c64/output_files.h"
 #include "core/converter.h"
 #include "core/crop.h"
 #include "core/option_table.h"
 #include "io/picture_loader.h"
-#include "c64/output_files.h"
 #include "support/files.h"
 #include "support/recording.h"
 #include "support/results.h"
@@ -37,7 +37,8 @@ GoldenCase ReadCase(const fs::path& folder) {
     std::ifstream file(folder / "case.txt");
     std::string line;
     while (std::getline(file, line)) {
-        if (line.rfind("input: ", 0) == 0) golden.Input = folder.parent_path() / line.substr(7); // relative to the golden folder
+        if (line.rfind("input: ", 0) == 0)
+            golden.Input = folder.parent_path() / line.substr(7); // relative to the golden folder
         if (line.rfind("options: ", 0) != 0) continue;
         std::istringstream words(line.substr(9));
         std::string word;
@@ -74,7 +75,8 @@ GoldenCase ReadCase(const fs::path& folder) {
 std::vector<std::string> ReadLines(const fs::path& path) {
     std::ifstream file(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -85,7 +87,8 @@ void ExpectPlaneEqualsPicture(const Plane& plane, const fs::path& png) {
     int differences = 0;
     for (int y = 0; y < PictureRows; ++y)
         for (int x = 0; x < PictureColumns; ++x)
-            differences += (image.pixel(x, y) & 0xFFFFFFu) != static_cast<std::uint32_t>(plane[PlaneIndex(x, y)]);
+            differences +=
+                (image.pixel(x, y) & 0xFFFFFFu) != static_cast<std::uint32_t>(plane[PlaneIndex(x, y)]);
     EXPECT_EQ(differences, 0) << png;
 }
 
@@ -124,8 +127,9 @@ TEST_P(GoldenConversion, MatchesReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenConversion,
-                         ::testing::Values("astronaut-ordered2", "cameraman-none-tone", "dune-ordered1-contrast",
-                                           "emblem-custom-preview", "tiles-custom-rgb"),
+                         ::testing::Values("astronaut-ordered2", "cameraman-none-tone",
+                                           "dune-ordered1-contrast", "emblem-custom-preview",
+                                           "tiles-custom-rgb"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

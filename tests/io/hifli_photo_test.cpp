@@ -3,10 +3,10 @@
 // progress and previews.
 
 #include "core/converter.h"
-#include "io/choice_names.h"
-#include "io/picture_loader.h"
 #include "core/crop.h"
 #include "hifli/hifli.h"
+#include "io/choice_names.h"
+#include "io/picture_loader.h"
 #include "reference/reference_conversion.h"
 #include "support/recording.h"
 #include "support/results.h"

@@ -4,9 +4,9 @@
 
 #include "io/imaging/qt_imaging.h"
 #include "io/imaging_functions.h"
+#include "io/picture_loader.h"
 #include "outputs/outputs.h"
 #include "scaling/picture_fit.h"
-#include "io/picture_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -76,7 +76,8 @@ TEST(JpegRegionDecoder, EqualsFullDecodeOnTheCorpus) {
             // full decoder, which limits their scans, and so do damaged files where the damage lies
             // in the rows read or skipped.
             if (full->Warning.empty()) {
-                EXPECT_EQ(part->DecodedInFull, file.filename().string().find("progressive") != std::string::npos);
+                EXPECT_EQ(part->DecodedInFull,
+                          file.filename().string().find("progressive") != std::string::npos);
             }
         }
     }
@@ -96,8 +97,9 @@ TEST(JpegRegionDecoder, DamageInThePartReadMeansAFullDecode) {
     };
     for (const Case& c : {Case{0, false}, Case{232, true}}) {
         SCOPED_TRACE(c.Top);
-        const Result<JpegRegion> part = DecodeJpegRegion(
-            file, [&](int, int) { return Result<PictureRegion>(PictureRegion{100, c.Top, 144, 168}); });
+        const Result<JpegRegion> part = DecodeJpegRegion(file, [&](int, int) {
+            return Result<PictureRegion>(PictureRegion{100, c.Top, 144, 168});
+        });
         ASSERT_TRUE(part) << part.error();
         EXPECT_EQ(part->DecodedInFull, c.InFull);
         EXPECT_EQ(part->Decoded.Warning, c.InFull ? full->Warning : std::string());

@@ -64,14 +64,16 @@ TEST(FitSize, ContainCoverAndThePercentagesBetween) {
         {6000, 4000, 75, {225, 150}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " + std::to_string(c.Percent));
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " +
+                     std::to_string(c.Percent));
         EXPECT_EQ(FitSize(c.Width, c.Height, c.Percent), c.Expected);
     }
 }
 
 // Every step of the percentage grows the picture or keeps it, on both sides.
 TEST(FitSize, GrowsWithThePercentage) {
-    for (const auto& [width, height] : {std::pair{600, 400}, {400, 600}, {1000, 100}, {150, 160}, {6000, 4000}}) {
+    for (const auto& [width, height] :
+         {std::pair{600, 400}, {400, 600}, {1000, 100}, {150, 160}, {6000, 4000}}) {
         FittedSize previous = FitSize(width, height, ContainPercent);
         for (int percent = 1; percent <= CoverPercent; ++percent) {
             const FittedSize size = FitSize(width, height, percent);
@@ -177,12 +179,14 @@ TEST(ScalePicture, ShrinkingIsTheAreaMeanExactly) {
         int Width, Height, OutWidth, OutHeight;
     };
     const Case cases[] = {
-        {7, 5, 3, 2}, {10, 10, 10, 3}, {9, 13, 4, 13}, {31, 17, 11, 7}, {5, 40, 1, 1}, {64, 48, 63, 47}, {3, 3, 2, 2},
+        {7, 5, 3, 2},  {10, 10, 10, 3},  {9, 13, 4, 13}, {31, 17, 11, 7},
+        {5, 40, 1, 1}, {64, 48, 63, 47}, {3, 3, 2, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " to " + std::to_string(c.OutWidth) +
-                     " x " + std::to_string(c.OutHeight));
-        const Picture picture = RandomPicture(c.Width, c.Height, static_cast<unsigned>(c.Width * 100 + c.Height));
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " to " +
+                     std::to_string(c.OutWidth) + " x " + std::to_string(c.OutHeight));
+        const Picture picture =
+            RandomPicture(c.Width, c.Height, static_cast<unsigned>(c.Width * 100 + c.Height));
         const Picture scaled = ScalePicture(picture, {c.OutWidth, c.OutHeight}).value();
         const Picture expected = PlainAreaAverage(picture, c.OutWidth, c.OutHeight);
         ASSERT_EQ(scaled.Width, c.OutWidth);
@@ -198,18 +202,21 @@ TEST(ScalePicture, EnlargingEqualsQtSmoothScaling) {
         int Width, Height, OutWidth, OutHeight;
     };
     const Case cases[] = {
-        {72, 84, 144, 168}, {100, 50, 144, 72},  {1, 1, 144, 168},  {2, 3, 144, 216},  {13, 7, 144, 77},
-        {144, 100, 144, 168}, {50, 168, 144, 168}, {143, 167, 144, 168}, {9, 200, 144, 3200},
+        {72, 84, 144, 168},  {100, 50, 144, 72},   {1, 1, 144, 168},
+        {2, 3, 144, 216},    {13, 7, 144, 77},     {144, 100, 144, 168},
+        {50, 168, 144, 168}, {143, 167, 144, 168}, {9, 200, 144, 3200},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " to " + std::to_string(c.OutWidth) +
-                     " x " + std::to_string(c.OutHeight));
-        const Picture picture = RandomPicture(c.Width, c.Height, static_cast<unsigned>(c.Width * 7 + c.Height));
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " to " +
+                     std::to_string(c.OutWidth) + " x " + std::to_string(c.OutHeight));
+        const Picture picture =
+            RandomPicture(c.Width, c.Height, static_cast<unsigned>(c.Width * 7 + c.Height));
         const Picture scaled = ScalePicture(picture, {c.OutWidth, c.OutHeight}).value();
-        const QImage source(reinterpret_cast<const uchar*>(picture.Pixels.data()), picture.Width, picture.Height,
-                            static_cast<qsizetype>(picture.Width) * 4, QImage::Format_RGB32);
-        const QImage qt = source.scaled(c.OutWidth, c.OutHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_RGB32);
+        const QImage source(reinterpret_cast<const uchar*>(picture.Pixels.data()), picture.Width,
+                            picture.Height, static_cast<qsizetype>(picture.Width) * 4, QImage::Format_RGB32);
+        const QImage qt =
+            source.scaled(c.OutWidth, c.OutHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(qt.width(), scaled.Width);
         ASSERT_EQ(qt.height(), scaled.Height);
         int differences = 0;
@@ -223,8 +230,9 @@ TEST(ScalePicture, EnlargingEqualsQtSmoothScaling) {
 // Whatever the sizes, one colour stays that colour: the weights of every output pixel add up.
 TEST(ScalePicture, OneColourStaysThatColour) {
     const Picture picture = MakePicture(37, 23, [](int, int) { return RGB24{0xC86432}; });
-    for (const FittedSize size : {FittedSize{37, 23}, FittedSize{36, 22}, FittedSize{5, 100}, FittedSize{100, 5},
-                                  FittedSize{1, 1}, FittedSize{370, 230}, FittedSize{38, 22}}) {
+    for (const FittedSize size :
+         {FittedSize{37, 23}, FittedSize{36, 22}, FittedSize{5, 100}, FittedSize{100, 5}, FittedSize{1, 1},
+          FittedSize{370, 230}, FittedSize{38, 22}}) {
         const Picture scaled = ScalePicture(picture, size).value();
         for (const RGB24 colour : scaled.Pixels)
             ASSERT_EQ(colour, 0xC86432u) << size.Width << " x " << size.Height;
@@ -240,12 +248,12 @@ TEST(ScaleRegion, IsThatPartOfTheWholeScaledPicture) {
         FittedSize Full{}; // with a reduced decode: the picture the decode stands for
     };
     const Case cases[] = {
-        {{300, 200}, {144, 96}},     // shrinks both ways
-        {{31, 17}, {144, 168}},      // enlarges both ways
-        {{400, 3}, {2000, 168}},     // a strip: one way much more than the other
-        {{300, 20}, {144, 168}},     // shrinks across, enlarges down
-        {{20, 300}, {144, 168}},     // the other way round
-        {{144, 168}, {144, 168}},    // neither
+        {{300, 200}, {144, 96}},                  // shrinks both ways
+        {{31, 17}, {144, 168}},                   // enlarges both ways
+        {{400, 3}, {2000, 168}},                  // a strip: one way much more than the other
+        {{300, 20}, {144, 168}},                  // shrinks across, enlarges down
+        {{20, 300}, {144, 168}},                  // the other way round
+        {{144, 168}, {144, 168}},                 // neither
         {{251, 167}, {200, 100}, 2, {1001, 666}}, // a 2/8 decode, its last pixels standing for less
         {{125, 84}, {100, 84}, 1, {1000, 667}},
     };
@@ -269,7 +277,8 @@ TEST(ScaleRegion, IsThatPartOfTheWholeScaledPicture) {
             ASSERT_EQ(part->Height, region.Height);
             for (int y = 0; y < region.Height; ++y)
                 for (int x = 0; x < region.Width; ++x)
-                    ASSERT_EQ(At(*part, x, y), At(*whole, region.Left + x, region.Top + y)) << "at " << x << "," << y;
+                    ASSERT_EQ(At(*part, x, y), At(*whole, region.Left + x, region.Top + y))
+                        << "at " << x << "," << y;
         }
     }
 }
@@ -293,13 +302,14 @@ TEST(CropAfterSizeChange, KeepsThePointUnderTheMiddleOfTheCrop) {
         {{600, 400}, {200, 100}, {144, 96}, {0, 0}},
         // From contain (144 x 96 on black) to cover: the middle of the picture stays in the middle.
         {{144, 96}, {0, 0}, {252, 168}, {54, 0}},
-        // A point off the middle: column 300 + 72 of 1000 becomes 372 * 500 / 1000 = 186, row 284 becomes 142.
+        // A point off the middle: column 300 + 72 of 1000 becomes 372 * 500 / 1000 = 186, row 284 becomes
+        // 142.
         {{1000, 700}, {300, 200}, {500, 350}, {114, 58}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CropAfterSizeChange(c.OldScaled, c.OldCrop, c.NewScaled), c.Expected)
-            << c.OldScaled.Width << " x " << c.OldScaled.Height << " at " << c.OldCrop.Left << "," << c.OldCrop.Top
-            << " to " << c.NewScaled.Width << " x " << c.NewScaled.Height;
+            << c.OldScaled.Width << " x " << c.OldScaled.Height << " at " << c.OldCrop.Left << ","
+            << c.OldCrop.Top << " to " << c.NewScaled.Width << " x " << c.NewScaled.Height;
 }
 
 } // namespace

@@ -36,7 +36,8 @@ std::vector<fs::path> DecodableCorpusJpegs() {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(VEXLO_FIXTURES) / "corpus")) {
         if (!entry.is_regular_file()) continue;
         const Result<PictureType> type = SniffPictureFile(entry.path().string(), PictureTypeTest::Content);
-        if (type && *type == PictureType::Jpeg && DecodeJpegFile(entry.path().string())) files.push_back(entry.path());
+        if (type && *type == PictureType::Jpeg && DecodeJpegFile(entry.path().string()))
+            files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -44,10 +45,11 @@ std::vector<fs::path> DecodableCorpusJpegs() {
 
 // A fresh folder for one test, removed at its end.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::random_device random;
-        path_ = fs::temp_directory_path() / ("vexlo-fitter-test-" + std::to_string(random()) + std::to_string(random()));
+        path_ = fs::temp_directory_path() /
+                ("vexlo-fitter-test-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(path_);
     }
     ~ScratchFolder() {
@@ -56,7 +58,7 @@ public:
     }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -98,7 +100,8 @@ CropRun ConvertedCrop(ConverterState& state, const fs::path& file, int percent, 
 double MeanAbsoluteDifference(const Picture& a, const Picture& b, int shift) {
     long total = 0;
     for (std::size_t i = 0; i < a.Pixels.size(); ++i)
-        total += std::abs(static_cast<int>((a.Pixels[i] >> shift) & 0xFF) - static_cast<int>((b.Pixels[i] >> shift) & 0xFF));
+        total += std::abs(static_cast<int>((a.Pixels[i] >> shift) & 0xFF) -
+                          static_cast<int>((b.Pixels[i] >> shift) & 0xFF));
     return static_cast<double>(total) / static_cast<double>(a.Pixels.size());
 }
 
@@ -148,7 +151,8 @@ TEST(FitWindow, IsTheWindowOfTheWholeFit) {
             Result<ScaledCanvas> whole =
                 PictureFitter::ForFile(file.string(), PictureType::Jpeg).Fit(percent);
             ASSERT_TRUE(Succeeded(whole));
-            const int maxLeft = whole->Picture.Width - PictureColumns, maxTop = whole->Picture.Height - PictureRows;
+            const int maxLeft = whole->Picture.Width - PictureColumns,
+                      maxTop = whole->Picture.Height - PictureRows;
             for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 2, maxTop / 2}}) {
                 Result<FittedWindow> window = PictureFitter::ForFile(file.string(), PictureType::Jpeg)
                                                   .FitWindow(percent, [&](int width, int height) {
@@ -164,7 +168,8 @@ TEST(FitWindow, IsTheWindowOfTheWholeFit) {
                 for (int y = 0; y < PictureRows; ++y)
                     for (int x = 0; x < PictureColumns; ++x)
                         ASSERT_EQ(window->Window.Pixels[static_cast<std::size_t>(y * PictureColumns + x)],
-                                  whole->Picture.Pixels[static_cast<std::size_t>((top + y) * whole->Picture.Width + left + x)])
+                                  whole->Picture.Pixels[static_cast<std::size_t>(
+                                      (top + y) * whole->Picture.Width + left + x)])
                             << "at " << x << "," << y << " of the window at " << left << "," << top;
             }
         }
@@ -197,7 +202,8 @@ TEST(JpegScaleFor, LeavesTwoAndAHalfDecodedPixelsPerTargetPixel) {
 
 // A fitter keeps its decodes: whatever sizes came before, each size gives what a fresh fitter gives.
 TEST(PictureFitter, KeptDecodesGiveWhatAFreshFitterGives) {
-    for (const std::string name : {"photos/mate_dune_landscape_1680x1050.jpg", "photos/horse_silhouette_1bit_400x328.bmp"}) {
+    for (const std::string name :
+         {"photos/mate_dune_landscape_1680x1050.jpg", "photos/horse_silhouette_1bit_400x328.bmp"}) {
         SCOPED_TRACE(name);
         const Result<PictureType> type = SniffPictureFile(Corpus(name).string(), PictureTypeTest::Content);
         ASSERT_TRUE(Succeeded(type));
@@ -237,7 +243,8 @@ TEST(PictureFitter, FromMemoryEqualsFromTheFileAndOutlivesIt) {
             EXPECT_EQ(fromMemory->Picture.Pixels, fromFile->Picture.Pixels);
         }
     }
-    const Result<PictureFitter> missing = PictureFitter::ReadIntoMemory((scratch / "missing.jpg").string(), PictureType::Jpeg);
+    const Result<PictureFitter> missing =
+        PictureFitter::ReadIntoMemory((scratch / "missing.jpg").string(), PictureType::Jpeg);
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("missing.jpg: cannot open"), std::string::npos) << missing.error();
 }
@@ -251,11 +258,13 @@ TEST(PictureFitter, ScaledPictureOverTheLimitIsRefusedWithItsSize) {
     const Result<ScaledCanvas> cover =
         PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(CoverPercent);
     ASSERT_FALSE(cover);
-    EXPECT_EQ(cover.error(), strip.string() +
-                                 ": scaled picture too large: 144 x 4320000 pixels need 2.4 GiB (limit 1 GiB)");
+    EXPECT_EQ(cover.error(),
+              strip.string() + ": scaled picture too large: 144 x 4320000 pixels need 2.4 GiB (limit 1 GiB)");
     // Its window alone needs no more than the window.
-    const Result<FittedWindow> window = PictureFitter::ForFile(strip.string(), PictureType::Jpeg)
-                                            .FitWindow(CoverPercent, [](int, int) { return Result<CropOffset>(CropOffset{0, 2000000}); });
+    const Result<FittedWindow> window =
+        PictureFitter::ForFile(strip.string(), PictureType::Jpeg).FitWindow(CoverPercent, [](int, int) {
+            return Result<CropOffset>(CropOffset{0, 2000000});
+        });
     ASSERT_TRUE(Succeeded(window));
     EXPECT_EQ(window->Canvas, (FittedSize{144, 4320000}));
 }
@@ -274,23 +283,27 @@ TEST(FitWindow, AStripIsScaledOnlyUnderTheWindow) {
     };
     const Case cases[] = {{400, 1, CoverPercent}, {400, 1, 37}, {3, 500, CoverPercent}, {900, 2, 70}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " + std::to_string(c.Percent));
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " at " +
+                     std::to_string(c.Percent));
         const fs::path strip = scratch / "strip.jpg";
         testing::WriteBytes(strip, testing::RgbJpeg(c.Width, c.Height, Colourful));
         const Result<ScaledCanvas> whole =
             PictureFitter::ForFile(strip.string(), PictureType::Jpeg).Fit(c.Percent);
         ASSERT_TRUE(Succeeded(whole));
-        const int maxLeft = whole->Picture.Width - PictureColumns, maxTop = whole->Picture.Height - PictureRows;
+        const int maxLeft = whole->Picture.Width - PictureColumns,
+                  maxTop = whole->Picture.Height - PictureRows;
         for (const auto& [left, top] : {std::pair{0, 0}, {maxLeft, maxTop}, {maxLeft / 3, maxTop / 2}}) {
-            const Result<FittedWindow> window = PictureFitter::ForFile(strip.string(), PictureType::Jpeg)
-                                                    .FitWindow(c.Percent, [&](int, int) {
-                                                        return Result<CropOffset>(CropOffset{left, top});
-                                                    });
+            const Result<FittedWindow> window =
+                PictureFitter::ForFile(strip.string(), PictureType::Jpeg).FitWindow(c.Percent, [&](int, int) {
+                    return Result<CropOffset>(CropOffset{left, top});
+                });
             ASSERT_TRUE(Succeeded(window));
             for (int y = 0; y < PictureRows; ++y)
                 for (int x = 0; x < PictureColumns; ++x)
-                    ASSERT_EQ(window->Window.Pixels[static_cast<std::size_t>(y * PictureColumns + x)],
-                              whole->Picture.Pixels[static_cast<std::size_t>((top + y) * whole->Picture.Width + left + x)])
+                    ASSERT_EQ(
+                        window->Window.Pixels[static_cast<std::size_t>(y * PictureColumns + x)],
+                        whole->Picture
+                            .Pixels[static_cast<std::size_t>((top + y) * whole->Picture.Width + left + x)])
                         << "at " << x << "," << y << " of the window at " << left << "," << top;
         }
     }
@@ -329,7 +342,8 @@ TEST(DecodePaths, AScanRepeatedAfterThePictureIsAPictureOnEveryPath) {
             EXPECT_TRUE(Succeeded(fitter.Fit(percent)));
             PictureFitter windowFitter = PictureFitter::ForFile(file, PictureType::Jpeg);
             if (inFull) windowFitter.DecodeInFull();
-            EXPECT_TRUE(Succeeded(windowFitter.FitWindow(percent, [](int, int) { return Result<CropOffset>(CropOffset{}); })));
+            EXPECT_TRUE(Succeeded(
+                windowFitter.FitWindow(percent, [](int, int) { return Result<CropOffset>(CropOffset{}); })));
         }
 }
 

@@ -227,8 +227,8 @@ TEST(SniffPictureFile, DecidesByContentNotByName) {
          ": the file is empty"},
         {"one byte", folder.Write("one.jpg", {0xFF}), PictureType::None, PictureType::None, PictureType::None,
          Unsupported},
-        {"text", folder.Write("apples.txt", BytesOf("Apples are red.\n")), PictureType::None, PictureType::None,
-         PictureType::None, Unsupported},
+        {"text", folder.Write("apples.txt", BytesOf("Apples are red.\n")), PictureType::None,
+         PictureType::None, PictureType::None, Unsupported},
         {"three bytes BM", folder.Write("three.bmp", {'B', 'M', 0}), PictureType::Bmp, PictureType::Bmp,
          PictureType::Bmp, ""},
         {"text starting with B", folder.Write("note.txt", BytesOf("Bananas are yellow.\n")), PictureType::Bmp,
@@ -259,7 +259,8 @@ TEST(SniffPictureFile, FileThatCannotBeReadIsAnErrorWithItsReason) {
     ScratchFolder folder;
     const std::string missing = folder.PathOf("no such picture.jpg");
     const std::string folderPath = folder.PathOf("");
-    for (PictureTypeTest test : {PictureTypeTest::FirstBytes, PictureTypeTest::Window, PictureTypeTest::Content}) {
+    for (PictureTypeTest test :
+         {PictureTypeTest::FirstBytes, PictureTypeTest::Window, PictureTypeTest::Content}) {
         const Result<PictureType> absent = SniffPictureFile(missing, test);
         ASSERT_FALSE(absent.ok());
         EXPECT_EQ(absent.error(), missing + ": cannot open: No such file or directory");
@@ -383,16 +384,18 @@ TEST(DecodePictureBytes, CapsThePictureAtTheGivenLimit) {
         EXPECT_EQ(over.error(), "grey: picture too large: 1024 x 1024 pixels need 4 MiB (limit 3 MiB)");
     }
     // A progressive file keeps all its coefficients (6 bytes a pixel here) under the same cap.
-    const Result<DecodedPicture> progressive =
-        DecodePictureBytes(GreyJpeg444(JpegScans::Progressive, 1024, 1024), PictureType::Jpeg, "grey", FourMiB);
+    const Result<DecodedPicture> progressive = DecodePictureBytes(
+        GreyJpeg444(JpegScans::Progressive, 1024, 1024), PictureType::Jpeg, "grey", FourMiB);
     ASSERT_FALSE(progressive.ok());
-    EXPECT_EQ(progressive.error(), "grey: picture too large: decoding it needs more than 4 MiB of working memory");
+    EXPECT_EQ(progressive.error(),
+              "grey: picture too large: decoding it needs more than 4 MiB of working memory");
 }
 
 // libjpeg only warns about a scan that repeats; each one costs a pass over the whole picture.
 TEST(DecodePictureBytes, ProgressiveJpegWithEndlessScansIsRefused) {
     const Bytes progressive = GreyJpeg444(JpegScans::Progressive, 16, 16);
-    const Result<DecodedPicture> many = DecodePictureBytes(WithLastScanRepeated(progressive, 400), PictureType::Jpeg, "scans");
+    const Result<DecodedPicture> many =
+        DecodePictureBytes(WithLastScanRepeated(progressive, 400), PictureType::Jpeg, "scans");
     ASSERT_TRUE(many.ok()) << many.error();
     EXPECT_NE(many->Warning.find("more warnings"), std::string::npos) << many->Warning;
     const Result<DecodedPicture> endless =
@@ -432,9 +435,10 @@ TEST(DecodeQtPictureFile, PngTransparencyIsPutOnBlack) {
     truecolour.setPixel(2, 0, qRgba(10, 20, 30, 0));
     truecolour.setPixel(3, 0, qRgba(255, 255, 255, 1));
     truecolour.setPixel(4, 0, qRgba(200, 100, 51, 51)); // 40, 19.6 -> 20, 10.2 -> 10
-    QImage palette(3, 1, QImage::Format_Indexed8); // written with a tRNS chunk
+    QImage palette(3, 1, QImage::Format_Indexed8);      // written with a tRNS chunk
     palette.setColorTable({qRgba(255, 255, 255, 0), qRgba(90, 180, 255, 85), qRgba(1, 2, 3, 255)});
-    for (int x = 0; x < 3; ++x) palette.setPixel(x, 0, static_cast<uint>(x));
+    for (int x = 0; x < 3; ++x)
+        palette.setPixel(x, 0, static_cast<uint>(x));
     struct Case {
         const char* what;
         QImage image;
@@ -542,7 +546,8 @@ TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
         {folder.Write("b-then-j.jpg", BytesOf("BM\x01\x02\x03\x04JFIF and nothing else")), PictureType::Jpeg,
          "b-then-j.jpg: not a JPEG file (Not a JPEG file: starts with 0x42 0x4d)"},
         {folder.Write("empty.jpg", {}), PictureType::Jpeg, "empty.jpg: the file is empty (Empty input file)"},
-        {folder.Write("cut.jpg", cutJpeg), PictureType::Jpeg, "cut.jpg: truncated JPEG file (Bogus Huffman table definition)"},
+        {folder.Write("cut.jpg", cutJpeg), PictureType::Jpeg,
+         "cut.jpg: truncated JPEG file (Bogus Huffman table definition)"},
         {folder.Write("no-image.jpg", noImageJpeg), PictureType::Jpeg,
          "no-image.jpg: no picture in the JPEG file (JPEG datastream contains no image)"},
         {folder.Copy(CorpusFile("jpeg/ljt_testorig12_12bit.jpg"), "twelve-bit.jpg"), PictureType::Jpeg,
@@ -565,7 +570,8 @@ TEST(DecodePictureFile, DamagedFilesGiveMessagesNamingFileAndReason) {
         {folder.Write("rle.bmp", rle8With24BitsBmp), PictureType::Bmp,
          "rle.bmp: unsupported BMP file: compression 1 with 24 bits per pixel"},
         // Within the picture limit, but a progressive 4:4:4 file keeps 6 bytes of coefficients per pixel.
-        {folder.Write("progressive.jpg", GreyJpeg444(JpegScans::Progressive, 16, 16, 16000, 16000)), PictureType::Jpeg,
+        {folder.Write("progressive.jpg", GreyJpeg444(JpegScans::Progressive, 16, 16, 16000, 16000)),
+         PictureType::Jpeg,
          "progressive.jpg: picture too large: decoding it needs more than 1 GiB of working memory"},
         {folder.Write("truncated.png", truncatedPng), PictureType::Png,
          "truncated.png: not a valid PNG file (Unable to read image data)"},
@@ -654,8 +660,8 @@ TEST(OpenPicture, FollowsTheOrderOfStepsForEachOutcome) {
          Opened::Loaded, Reached::Everything, 127, 64},
         {"empty file by the window test", folder.Write("empty.bmp", {}), PictureTypeTest::Window,
          Opened::Ignored, Reached::NotAPicture},
-        {"text by the window test", folder.Write("notes.jpg", BytesOf("Dear diary,\n")), PictureTypeTest::Window,
-         Opened::Ignored, Reached::NotAPicture},
+        {"text by the window test", folder.Write("notes.jpg", BytesOf("Dear diary,\n")),
+         PictureTypeTest::Window, Opened::Ignored, Reached::NotAPicture},
         {"empty file by content", folder.Write("empty.jpg", {}), PictureTypeTest::Content, Opened::Failed,
          Reached::Nothing},
         {"text starting with B by the window test", CorpusFile("other/text_starts_with_B.txt"),
@@ -722,7 +728,8 @@ TEST(OpenPicture, DamagedJpegLoadsWithAWarning) {
     const Result<OpenedPicture> damaged =
         OpenPicture(*state, path, PictureTypeTest::Window, reporter, display);
     ASSERT_EQ(OutcomeOf(damaged), Opened::Loaded) << testing::ErrorOf(damaged);
-    EXPECT_EQ(damaged->Warning.rfind(path + ": truncated file: the missing part is grey (Premature end of JPEG file)", 0),
+    EXPECT_EQ(damaged->Warning.rfind(
+                  path + ": truncated file: the missing part is grey (Premature end of JPEG file)", 0),
               0u)
         << damaged->Warning;
 
@@ -740,7 +747,9 @@ class FileChangingReporter final : public ProgressReporter {
   public:
     explicit FileChangingReporter(std::function<void()> change) : change_(std::move(change)) {}
     std::vector<std::string> Lines;
-    void SetStatusText(std::string_view text) override { Lines.push_back("SetStatusText " + std::string(text)); }
+    void SetStatusText(std::string_view text) override {
+        Lines.push_back("SetStatusText " + std::string(text));
+    }
     void RefreshStatus() override {}
     void SetProgress(int position) override {
         if (change_) std::exchange(change_, nullptr)();

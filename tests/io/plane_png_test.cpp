@@ -2,8 +2,8 @@
 // Qt's reader (libpng) as an independent check, marked as ours where IsVexloPng looks, and the files
 // that the earlier Qt writer made still known as ours.
 
-#include "outputs/outputs.h"
 #include "io/picture_loader.h"
+#include "outputs/outputs.h"
 #include "outputs/plane_png.h"
 #include "support/files.h"
 

@@ -2,8 +2,8 @@
 // and a folder bound read-only. Each case runs in a child process with a mount namespace of its
 // own; where the machine does not allow that (not root, no CAP_SYS_ADMIN), the tests skip.
 
-#include "io/save_commands.h"
 #include "c64/output_files.h"
+#include "io/save_commands.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,6 @@ SaveAttempt Skip(std::string why) {
     attempt.Skipped = std::move(why);
     return attempt;
 }
-
 
 // Writes until the file system has at most `leave` bytes free.
 void FillUp(const fs::path& folder, std::size_t leave) {

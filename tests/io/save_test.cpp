@@ -72,7 +72,6 @@ Bytes Pattern(std::size_t size, int seed) {
     return bytes;
 }
 
-
 unsigned PermissionBits(const fs::path& path) {
     struct stat info {};
     stat(path.c_str(), &info);
@@ -287,7 +286,8 @@ TEST(SaveFiles, SavesEachFileAsSaveFileWouldAndReportsEachFailureInItsPlace) {
     }
     EXPECT_EQ(PermissionBits(folder / "old.prg"), 0600u);
     EXPECT_TRUE(fs::is_symlink(folder / "link.raw"));
-    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"link.raw", "new.prg", "old.prg", "real.raw", "sub"}));
+    EXPECT_EQ(folder.Contents(),
+              (std::set<std::string>{"link.raw", "new.prg", "old.prg", "real.raw", "sub"}));
 }
 
 TEST(SaveFiles, SavesMoreFilesThanItKeepsOpenAtOnce) {
@@ -297,7 +297,8 @@ TEST(SaveFiles, SavesMoreFilesThanItKeepsOpenAtOnce) {
     for (int i = 0; i < 150; ++i)
         contents.push_back(Pattern(100 + static_cast<std::size_t>(i), i));
     for (int i = 0; i < 150; ++i)
-        files.push_back({(folder / ("picture" + std::to_string(i) + ".prg")).string(), contents[static_cast<std::size_t>(i)]});
+        files.push_back({(folder / ("picture" + std::to_string(i) + ".prg")).string(),
+                         contents[static_cast<std::size_t>(i)]});
 
     const std::vector<Result<void>> results = SaveFiles(files);
     ASSERT_EQ(results.size(), files.size());
@@ -416,8 +417,13 @@ TEST(SaveCommands, NeverReplaceAPicture) {
     } cases[] = {
         {"photo.jpg", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x02}, OutputKind::Prg, "the file holds a JPEG picture"},
         {"photo.bmp", {'B', 'M', 0, 0}, OutputKind::Raw, "the file holds a BMP picture"},
-        {"photo.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, OutputKind::Prg, "the file holds a PNG picture"},
-        {"other.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, OutputKind::PngFinal,
+        {"photo.png",
+         {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+         OutputKind::Prg,
+         "the file holds a PNG picture"},
+        {"other.png",
+         {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+         OutputKind::PngFinal,
          "the file holds a PNG picture"},
         {"crop.png", ours, OutputKind::PngCrop, nullptr},
         {"old.prg", {0x00, 0x08, 0x00}, OutputKind::Prg, nullptr},
@@ -436,7 +442,8 @@ TEST(SaveCommands, NeverReplaceAPicture) {
             EXPECT_EQ(ReadBytes(path), OutputBytes(*state, c.kind, {}, workspace).value());
         }
     }
-    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"photo.jpg", "photo.bmp", "photo.png", "other.png", "crop.png", "old.prg"}));
+    EXPECT_EQ(folder.Contents(), (std::set<std::string>{"photo.jpg", "photo.bmp", "photo.png", "other.png",
+                                                        "crop.png", "old.prg"}));
 }
 
 TEST(SaveCommands, ReportAFailedWrite) {

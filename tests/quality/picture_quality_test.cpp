@@ -91,8 +91,10 @@ TEST(SrgbToLab, KnownColours) {
 std::vector<double> GaussianWeights(double sigma, int radius) {
     std::vector<double> weights;
     double sum = 0;
-    for (int d = -radius; d <= radius; ++d) sum += std::exp(-d * d / (2 * sigma * sigma));
-    for (int d = 0; d <= radius; ++d) weights.push_back(std::exp(-d * d / (2 * sigma * sigma)) / sum);
+    for (int d = -radius; d <= radius; ++d)
+        sum += std::exp(-d * d / (2 * sigma * sigma));
+    for (int d = 0; d <= radius; ++d)
+        weights.push_back(std::exp(-d * d / (2 * sigma * sigma)) / sum);
     return weights; // weights[|d|]
 }
 
@@ -116,13 +118,15 @@ TEST(GaussianBlur, MirrorsAtTheBordersAndStopsAtFourSigma) {
     column[5] = 1;
     GaussianBlur(column, 1, 11, 0.5);
     const std::vector<double> half = GaussianWeights(0.5, 2);
-    for (int y = 0; y < 11; ++y) EXPECT_NEAR(column[y], std::abs(y - 5) <= 2 ? half[std::abs(y - 5)] : 0.0, 1e-12);
+    for (int y = 0; y < 11; ++y)
+        EXPECT_NEAR(column[y], std::abs(y - 5) <= 2 ? half[std::abs(y - 5)] : 0.0, 1e-12);
 }
 
 TEST(GaussianBlur, KeepsAConstantPlaneEvenWhenTheKernelIsWiderThanThePicture) {
     std::vector<double> plane(2 * 3, 0.25);
     GaussianBlur(plane, 2, 3, 3.0); // radius 12 on a 2 x 3 picture: mirrored again and again
-    for (double value : plane) EXPECT_NEAR(value, 0.25, 1e-12);
+    for (double value : plane)
+        EXPECT_NEAR(value, 0.25, 1e-12);
     std::vector<double> untouched{0.0, 1.0, 0.0};
     GaussianBlur(untouched, 3, 1, 0.0);
     EXPECT_EQ(untouched, (std::vector<double>{0.0, 1.0, 0.0}));

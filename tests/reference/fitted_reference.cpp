@@ -20,16 +20,22 @@ struct Matrix {
     std::int64_t RR = 0, GG = 0, BB = 0, RG = 0, RB = 0, GB = 0;
 };
 
-Vector Difference(const LinearRgb& a, const LinearRgb& b) { return {a.R - b.R, a.G - b.G, a.B - b.B}; }
+Vector Difference(const LinearRgb& a, const LinearRgb& b) {
+    return {a.R - b.R, a.G - b.G, a.B - b.B};
+}
 
-std::int64_t Dot(const Vector& a, const Vector& b) { return a.R * b.R + a.G * b.G + a.B * b.B; }
+std::int64_t Dot(const Vector& a, const Vector& b) {
+    return a.R * b.R + a.G * b.G + a.B * b.B;
+}
 
 Vector Times(const Matrix& m, const Vector& v) {
     return {m.RR * v.R + m.RG * v.G + m.RB * v.B, m.RG * v.R + m.GG * v.G + m.GB * v.B,
             m.RB * v.R + m.GB * v.G + m.BB * v.B};
 }
 
-Matrix MatrixOf(const ColourWeight& w) { return {w.RR, w.GG, w.BB, w.RG, w.RB, w.GB}; }
+Matrix MatrixOf(const ColourWeight& w) {
+    return {w.RR, w.GG, w.BB, w.RG, w.RB, w.GB};
+}
 
 std::int64_t SquaredDistance(const LinearRgb& a, const LinearRgb& b) {
     const Vector d = Difference(a, b);
@@ -41,9 +47,15 @@ LinearRgb Clamped(const LinearRgb& error) {
     return {clamp(error.R), clamp(error.G), clamp(error.B)};
 }
 
-LinearRgb Plus(const LinearRgb& a, const LinearRgb& b) { return {a.R + b.R, a.G + b.G, a.B + b.B}; }
-LinearRgb Minus(const LinearRgb& a, const LinearRgb& b) { return {a.R - b.R, a.G - b.G, a.B - b.B}; }
-LinearRgb Shifted(const LinearRgb& a, int shift) { return {a.R >> shift, a.G >> shift, a.B >> shift}; }
+LinearRgb Plus(const LinearRgb& a, const LinearRgb& b) {
+    return {a.R + b.R, a.G + b.G, a.B + b.B};
+}
+LinearRgb Minus(const LinearRgb& a, const LinearRgb& b) {
+    return {a.R - b.R, a.G - b.G, a.B - b.B};
+}
+LinearRgb Shifted(const LinearRgb& a, int shift) {
+    return {a.R >> shift, a.G >> shift, a.B >> shift};
+}
 
 struct Crop {
     std::array<LinearRgb, PicturePixels> Source; // the crop in linear light
@@ -54,13 +66,16 @@ struct Crop {
     std::array<ColourWeight, PicturePixels> Penalties; // of each pixel's own error
 };
 
-std::unique_ptr<Crop> MakeCrop(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette) {
+std::unique_ptr<Crop> MakeCrop(const Plane& red, const Plane& green, const Plane& blue,
+                               PaletteChoice palette) {
     auto crop = std::make_unique<Crop>();
     for (int i = 0; i < PicturePixels; ++i)
-        crop->Source[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF], LinearOfSrgb[blue[i] & 0xFF]};
+        crop->Source[i] = {LinearOfSrgb[red[i] & 0xFF], LinearOfSrgb[green[i] & 0xFF],
+                           LinearOfSrgb[blue[i] & 0xFF]};
     for (int c = 0; c < 16; ++c) {
         const RGB24 colour = ColoursOf(palette)[c];
-        crop->Palette[c] = {LinearOfSrgb[RedOf(colour)], LinearOfSrgb[GreenOf(colour)], LinearOfSrgb[BlueOf(colour)]};
+        crop->Palette[c] = {LinearOfSrgb[RedOf(colour)], LinearOfSrgb[GreenOf(colour)],
+                            LinearOfSrgb[BlueOf(colour)]};
     }
     auto rows = std::make_unique<std::array<LinearRgb, PicturePixels>>();
     crop->Target = crop->Source;
@@ -88,7 +103,8 @@ int ChooseOf(const Crop& crop, const LinearRgb& value, int a, int b, int overlay
 // The 16 colours by distance to the value, nearest first, the lower index first on equal distances.
 std::vector<int> ColoursByDistance(const Crop& crop, const LinearRgb& value) {
     std::vector<int> colours(16);
-    for (int c = 0; c < 16; ++c) colours[c] = c;
+    for (int c = 0; c < 16; ++c)
+        colours[c] = c;
     std::stable_sort(colours.begin(), colours.end(), [&](int a, int b) {
         return SquaredDistance(value, crop.Palette[a]) < SquaredDistance(value, crop.Palette[b]);
     });
@@ -96,11 +112,14 @@ std::vector<int> ColoursByDistance(const Crop& crop, const LinearRgb& value) {
 }
 
 // Pixel s of a cell in the order the row runs.
-int PixelInOrder(int s, bool reverse) { return reverse ? 7 - s : s; }
+int PixelInOrder(int s, bool reverse) {
+    return reverse ? 7 - s : s;
+}
 
 // The squared error of dithering the cell with the pair: each pixel takes the nearest of its three
 // colours, half of its clamped error goes on to the next pixel.
-std::int64_t CellCost(const Crop& crop, const LinearRgb (&incoming)[8], int a, int b, int overlay, bool reverse) {
+std::int64_t CellCost(const Crop& crop, const LinearRgb (&incoming)[8], int a, int b, int overlay,
+                      bool reverse) {
     std::int64_t cost = 0;
     LinearRgb carry{};
     for (int s = 0; s < 8; ++s) {
@@ -126,7 +145,8 @@ void DiffuseRows(const Crop& crop, int overlay, int first, int end, FittedPictur
             const int column = reverse ? CellsPerRow - 1 - c : c;
             const int x0 = column * 8;
             LinearRgb incoming[8];
-            for (int i = 0; i < 8; ++i) incoming[i] = Plus(crop.Target[PlaneIndex(x0 + i, y)], current[x0 + i]);
+            for (int i = 0; i < 8; ++i)
+                incoming[i] = Plus(crop.Target[PlaneIndex(x0 + i, y)], current[x0 + i]);
 
             // Candidate colours: each pixel's nearest, and the three nearest to the cell's mean.
             bool candidate[16] = {};
@@ -191,7 +211,8 @@ FittedPicture Diffuse(const Crop& crop, int overlay) {
 std::int64_t BlurWeight(int rx, int ry, int px, int py) {
     const int dx = px - rx, dy = py - ry;
     if (dx < -BlurRadius || dx > BlurRadius || dy < -BlurRadius || dy > BlurRadius) return 0;
-    return static_cast<std::int64_t>(ColumnBlur.Weight[rx][dx + BlurRadius]) * RowBlur.Weight[ry][dy + BlurRadius];
+    return static_cast<std::int64_t>(ColumnBlur.Weight[rx][dx + BlurRadius]) *
+           RowBlur.Weight[ry][dy + BlurRadius];
 }
 
 LinearRgb ErrorAt(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int p) {
@@ -202,7 +223,8 @@ LinearRgb ErrorAt(const Crop& crop, const std::array<std::uint8_t, PicturePixels
 Vector BlurredError(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int rx, int ry) {
     Vector sum;
     for (int py = std::max(0, ry - BlurRadius); py <= std::min(PictureRows - 1, ry + BlurRadius); ++py)
-        for (int px = std::max(0, rx - BlurRadius); px <= std::min(PictureColumns - 1, rx + BlurRadius); ++px) {
+        for (int px = std::max(0, rx - BlurRadius); px <= std::min(PictureColumns - 1, rx + BlurRadius);
+             ++px) {
             const std::int64_t w = BlurWeight(rx, ry, px, py);
             const LinearRgb e = ErrorAt(crop, codes, PlaneIndex(px, py));
             sum.R += w * e.R;
@@ -213,14 +235,15 @@ Vector BlurredError(const Crop& crop, const std::array<std::uint8_t, PicturePixe
 }
 
 // The blurred error in the units the weights work in: 2^16 from the blur, 2^10 shifted off.
-Vector ScaledBlurredError(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int rx, int ry) {
+Vector ScaledBlurredError(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int rx,
+                          int ry) {
     const Vector f = BlurredError(crop, codes, rx, ry);
     return {f.R >> 10, f.G >> 10, f.B >> 10};
 }
 
 // Summed at every other pixel of rows first, first + step, ... below end.
-std::int64_t PerceptualErrorOf(const Crop& crop, const FittedPicture& picture, int first = 0, int end = PictureRows,
-                               int step = 2) {
+std::int64_t PerceptualErrorOf(const Crop& crop, const FittedPicture& picture, int first = 0,
+                               int end = PictureRows, int step = 2) {
     std::int64_t total = 0;
     for (int y = first; y < end; y += step)
         for (int x = 0; x < PictureColumns; x += 2) {
@@ -250,7 +273,8 @@ std::int64_t StripeError(const Crop& crop, int overlay) {
 Vector Gradient(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int px, int py) {
     Vector sum;
     for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry)
-        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
+        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius);
+             ++rx) {
             const std::int64_t w = BlurWeight(rx, ry, px, py);
             if (w == 0) continue;
             const Vector mf =
@@ -266,7 +290,8 @@ Vector Gradient(const Crop& crop, const std::array<std::uint8_t, PicturePixels>&
 Matrix Coupling(const Crop& crop, int px, int py, int qx, int qy) {
     Matrix sum;
     for (int ry = std::max(0, py - BlurRadius); ry <= std::min(PictureRows - 1, py + BlurRadius); ++ry)
-        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius); ++rx) {
+        for (int rx = std::max(0, px - BlurRadius); rx <= std::min(PictureColumns - 1, px + BlurRadius);
+             ++rx) {
             const std::int64_t w = BlurWeight(rx, ry, px, py) * BlurWeight(rx, ry, qx, qy);
             if (w == 0) continue;
             const Matrix m = MatrixOf(crop.Weights[PlaneIndex(rx, ry)]);
@@ -281,7 +306,9 @@ Matrix Coupling(const Crop& crop, int px, int py, int qx, int qy) {
 }
 
 // Curvature: (sum over r of w(r, p)^2 M_r) / 2^26.
-Matrix Curvature(const Crop& crop, int px, int py) { return Coupling(crop, px, py, px, py); }
+Matrix Curvature(const Crop& crop, int px, int py) {
+    return Coupling(crop, px, py, px, py);
+}
 
 // The change of the error when a pixel with gradient g, curvature h, penalty weight p and own
 // error e changes by delta: 2 delta.g + delta H delta for the blurred error, plus the penalty on
@@ -300,8 +327,8 @@ struct CellTrial {
     std::uint8_t Codes[8] = {};
 };
 
-CellTrial TryPair(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int x0, int y, int a, int b,
-                  int overlay, const Vector (&gradients)[8], const Matrix (&curvatures)[8]) {
+CellTrial TryPair(const Crop& crop, const std::array<std::uint8_t, PicturePixels>& codes, int x0, int y,
+                  int a, int b, int overlay, const Vector (&gradients)[8], const Matrix (&curvatures)[8]) {
     CellTrial trial;
     Vector g[8], e[8];
     for (int i = 0; i < 8; ++i) {
@@ -413,7 +440,8 @@ bool RefineCell(const Crop& crop, FittedPicture& picture, int column, int y) {
     if (bestA < 0) return false;
     picture.First[cell] = static_cast<std::uint8_t>(bestA);
     picture.Second[cell] = static_cast<std::uint8_t>(bestB);
-    for (int i = 0; i < 8; ++i) picture.Codes[PlaneIndex(x0 + i, y)] = best.Codes[i];
+    for (int i = 0; i < 8; ++i)
+        picture.Codes[PlaneIndex(x0 + i, y)] = best.Codes[i];
     return true;
 }
 
@@ -430,7 +458,8 @@ std::vector<int> RefinementRows() {
     constexpr int Bands = 6, BandRows = PictureRows / Bands;
     std::vector<int> rows;
     for (int band = Bands - 1; band >= 0; --band)
-        for (int y = band * BandRows; y < (band + 1) * BandRows; ++y) rows.push_back(y);
+        for (int y = band * BandRows; y < (band + 1) * BandRows; ++y)
+            rows.push_back(y);
     return rows;
 }
 
@@ -447,7 +476,8 @@ bool SwapPass(const Crop& crop, FittedPicture& picture) {
                 if (qx >= PictureColumns || qy >= PictureRows) continue;
                 const int p = PlaneIndex(x, y), q = PlaneIndex(qx, qy);
                 const int from = picture.Codes[p], to = picture.Codes[q];
-                if (from == to || !CellShows(picture, x, y, to) || !CellShows(picture, qx, qy, from)) continue;
+                if (from == to || !CellShows(picture, x, y, to) || !CellShows(picture, qx, qy, from))
+                    continue;
                 const Vector delta = Difference(crop.Palette[to], crop.Palette[from]);
                 const Vector minusDelta = Difference(crop.Palette[from], crop.Palette[to]);
                 const LinearRgb ep = ErrorAt(crop, picture.Codes, p), eq = ErrorAt(crop, picture.Codes, q);
@@ -467,8 +497,8 @@ bool SwapPass(const Crop& crop, FittedPicture& picture) {
 
 } // namespace
 
-FittedPicture DiffuseWithOverlay(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette,
-                                 int overlay) {
+FittedPicture DiffuseWithOverlay(const Plane& red, const Plane& green, const Plane& blue,
+                                 PaletteChoice palette, int overlay) {
     return Diffuse(*MakeCrop(red, green, blue, palette), overlay);
 }
 
@@ -483,11 +513,13 @@ FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, 
     std::int64_t bestError = std::numeric_limits<std::int64_t>::max();
     // The shortlist: the colours with the smallest error in the stripes, the lower first among equals.
     std::vector<std::pair<std::int64_t, int>> byStripes;
-    for (int overlay = 0; overlay < 16; ++overlay) byStripes.push_back({StripeError(*crop, overlay), overlay});
+    for (int overlay = 0; overlay < 16; ++overlay)
+        byStripes.push_back({StripeError(*crop, overlay), overlay});
     std::sort(byStripes.begin(), byStripes.end());
     for (int overlay = 0; overlay < 16; ++overlay) {
         bool shortlisted = false;
-        for (int n = 0; n < Shortlisted; ++n) shortlisted = shortlisted || byStripes[n].second == overlay;
+        for (int n = 0; n < Shortlisted; ++n)
+            shortlisted = shortlisted || byStripes[n].second == overlay;
         if (!shortlisted) continue;
         const FittedPicture picture = Diffuse(*crop, overlay);
         const std::int64_t error = PerceptualErrorOf(*crop, picture);
@@ -500,7 +532,8 @@ FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, 
     for (int pass = 0; pass < RefinementPasses; ++pass) {
         bool changed = false;
         for (int y : RefinementRows())
-            for (int column = 0; column < CellsPerRow; ++column) changed = RefineCell(*crop, *best, column, y) || changed;
+            for (int column = 0; column < CellsPerRow; ++column)
+                changed = RefineCell(*crop, *best, column, y) || changed;
         changed = SwapPass(*crop, *best) || changed;
         if (!changed) break;
     }

@@ -18,6 +18,7 @@ std::int64_t PerceptualError(const Plane& red, const Plane& green, const Plane& 
                              const fitted::FittedPicture& picture);
 
 // All three stages.
-fitted::FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue, PaletteChoice palette);
+fitted::FittedPicture FitHiFli(const Plane& red, const Plane& green, const Plane& blue,
+                               PaletteChoice palette);
 
 } // namespace vexlo::reference

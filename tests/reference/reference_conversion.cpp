@@ -46,8 +46,8 @@ void PutScreenColours(C64Memory& memory, int x, int y, int a, int b) {
         static_cast<std::uint8_t>(((a & 15) << 4) | (b & 15));
 }
 
-void RunPass(const Plane& c64Colours, HiFliPicture picture, int overlay, bool yuv, const PaletteColours& palette,
-             ProgressReporter& reporter) {
+void RunPass(const Plane& c64Colours, HiFliPicture picture, int overlay, bool yuv,
+             const PaletteColours& palette, ProgressReporter& reporter) {
     for (int y = 0; y < 168; ++y) {
         reporter.SetProgress(y);
         for (int x = 0; x < 144; x += 8) {
@@ -104,8 +104,10 @@ void RenderCell(const Plane& c64Colours, HiFliPicture picture, int a, int b, int
         const std::uint32_t dO = Distance(yuv, p, palette[overlay]);
         bool overlayPixel = false, firstColour = false;
         if (dA < dB) {
-            if (dO < dA) overlayPixel = true;
-            else firstColour = true;
+            if (dO < dA)
+                overlayPixel = true;
+            else
+                firstColour = true;
         } else if (dO <= dB) {
             overlayPixel = true;
         }

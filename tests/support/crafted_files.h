@@ -33,8 +33,8 @@ inline void PutBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value, int 
 }
 
 // BITMAPFILEHEADER + BITMAPINFOHEADER; `pixelOffset` counts from the start of the file.
-inline Bytes BmpHeaders(int width, int height, int bitsPerPixel, std::uint32_t compression, std::uint32_t colours,
-                        std::uint32_t pixelOffset, std::uint32_t fileSize) {
+inline Bytes BmpHeaders(int width, int height, int bitsPerPixel, std::uint32_t compression,
+                        std::uint32_t colours, std::uint32_t pixelOffset, std::uint32_t fileSize) {
     Bytes bytes = {'B', 'M'};
     PutLittleEndian(bytes, fileSize, 4);
     PutLittleEndian(bytes, 0, 4);
@@ -96,8 +96,10 @@ inline Bytes EncodeRgbJpeg(int width, int height, const std::function<std::uint3
 
 // A grey JPEG with all three components at full resolution (4:4:4), written by libjpeg; its frame
 // header then claims `claimedWidth` x `claimedHeight` (0: the true size).
-inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidth = 0, int claimedHeight = 0) {
-    Bytes bytes = EncodeRgbJpeg(width, height, [](int, int) { return 0x808080u; }, scans);
+inline Bytes GreyJpeg444(JpegScans scans, int width, int height, int claimedWidth = 0,
+                         int claimedHeight = 0) {
+    Bytes bytes = EncodeRgbJpeg(
+        width, height, [](int, int) { return 0x808080u; }, scans);
     if (claimedWidth == 0) return bytes;
 
     // SOF0 or SOF2: FF C0/C2, length (2), precision (1), height (2), width (2), both big-endian.

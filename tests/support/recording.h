@@ -11,9 +11,11 @@
 namespace vexlo::testing {
 
 class RecordingReporter final : public ProgressReporter {
-public:
+  public:
     std::vector<std::string> Lines;
-    void SetStatusText(std::string_view text) override { Lines.push_back("SetStatusText \"" + std::string(text) + "\""); }
+    void SetStatusText(std::string_view text) override {
+        Lines.push_back("SetStatusText \"" + std::string(text) + "\"");
+    }
     void RefreshStatus() override { Lines.push_back("RefreshStatus"); }
     void SetProgress(int position) override { Lines.push_back("SetProgress " + std::to_string(position)); }
 };
@@ -29,7 +31,7 @@ inline std::uint64_t PictureHash(const Plane& plane) {
 }
 
 class RecordingDisplay final : public PreviewDisplay {
-public:
+  public:
     std::vector<std::string> Calls;
     void ShowC64Image(const Plane& plane) override { Record("ShowC64Image", plane); }
     void ShowFinalImage(const Plane& plane) override { Record("ShowFinalImage", plane); }
@@ -37,7 +39,7 @@ public:
     void ShowOverlayLayer(const Plane& plane) override { Record("ShowOverlayLayer", plane); }
     void ClearPreviews() override { Calls.push_back("ClearPreviews"); }
 
-private:
+  private:
     void Record(const char* name, const Plane& plane) {
         Calls.push_back(std::string(name) + " " + std::to_string(PictureHash(plane)));
     }

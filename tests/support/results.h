@@ -7,7 +7,7 @@
 
 namespace vexlo::testing {
 
-template <class T> ::testing::AssertionResult Succeeded(const Result<T>& result) {
+template <class T>::testing::AssertionResult Succeeded(const Result<T>& result) {
     if (result) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "failed: " << result.error();
 }

@@ -1,10 +1,10 @@
 // The About window and the artwork.
 
+#include "colour/palette.h"
+#include "scripted_dialogs.h"
 #include "window/about_window.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
-#include "colour/palette.h"
-#include "scripted_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,10 +140,12 @@ void AboutWindowTest::desktopIconIsTheEmblem() {
 void AboutWindowTest::webArtworkIsWhatTheBuildDraws_data() {
     QTest::addColumn<QString>("copy");
     QTest::addColumn<QString>("drawn");
-    QTest::newRow("banner") << "banner.png" << ":/artwork/banner.png";
-    QTest::newRow("emblem") << "emblem.png" << ":/artwork/emblem.png";
-    for (const char* icon : {"icon-48.png", "icon-96.png", "icon-192.png", "icon-512.png", "icon-maskable-192.png",
-                             "icon-maskable-512.png"})
+    QTest::newRow("banner") << "banner.png"
+                            << ":/artwork/banner.png";
+    QTest::newRow("emblem") << "emblem.png"
+                            << ":/artwork/emblem.png";
+    for (const char* icon : {"icon-48.png", "icon-96.png", "icon-192.png", "icon-512.png",
+                             "icon-maskable-192.png", "icon-maskable-512.png"})
         QTest::newRow(icon) << icon << QStringLiteral(VEXLO_WEB_ICON_DIR "/%1").arg(QLatin1String(icon));
 }
 
@@ -171,7 +173,9 @@ void AboutWindowTest::maskableIconsKeepTheEmblemInTheSafeCircle() {
                             .convertToFormat(QImage::Format_RGB32);
     QCOMPARE(icon.size(), QSize(size, size));
     const QRgb screen = icon.pixel(0, 0);
-    QCOMPARE(screen, QImage(QStringLiteral(":/artwork/emblem.png")).convertToFormat(QImage::Format_RGB32).pixel(10, 50));
+    QCOMPARE(
+        screen,
+        QImage(QStringLiteral(":/artwork/emblem.png")).convertToFormat(QImage::Format_RGB32).pixel(10, 50));
     const double radius = 0.4 * size;
     const double centre = size / 2.0;
     int drawnInside = 0;
@@ -180,7 +184,8 @@ void AboutWindowTest::maskableIconsKeepTheEmblemInTheSafeCircle() {
             const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
             const bool inside = dx * dx + dy * dy <= radius * radius;
             if (!inside && icon.pixel(x, y) != screen)
-                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 outside the safe circle is drawn").arg(x).arg(y)));
+                QFAIL(
+                    qPrintable(QStringLiteral("pixel %1,%2 outside the safe circle is drawn").arg(x).arg(y)));
             drawnInside += inside && icon.pixel(x, y) != screen;
         }
     QVERIFY(drawnInside > size * size / 10); // the V is there

@@ -4,23 +4,23 @@
 #include "c64/packed_program.h"
 #include "io/imaging/qt_imaging.h"
 #include "io/picture_loader.h"
-#include "window/texts.h"
+#include "scripted_dialogs.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
-#include "scripted_dialogs.h"
+#include "window/texts.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QLabel>
 #include <QHash>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QComboBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -299,10 +299,11 @@ void MainWindowTest::captions() {
     }
     QCOMPARE(control->property("text").toString(), caption);
     // The desktop's usual keys; Save Packed Prg and About have none.
-    const QHash<QString, QKeySequence> shortcuts = {{QStringLiteral("Open1"), QKeySequence(QStringLiteral("Ctrl+O"))},
-                                                    {QStringLiteral("SavePrg1"), QKeySequence(QStringLiteral("Ctrl+S"))},
-                                                    {QStringLiteral("SaveRaw1"), QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
-                                                    {QStringLiteral("Exit1"), QKeySequence(QStringLiteral("Ctrl+Q"))}};
+    const QHash<QString, QKeySequence> shortcuts = {
+        {QStringLiteral("Open1"), QKeySequence(QStringLiteral("Ctrl+O"))},
+        {QStringLiteral("SavePrg1"), QKeySequence(QStringLiteral("Ctrl+S"))},
+        {QStringLiteral("SaveRaw1"), QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+        {QStringLiteral("Exit1"), QKeySequence(QStringLiteral("Ctrl+Q"))}};
     if (auto* action = qobject_cast<QAction*>(control)) QCOMPARE(action->shortcut(), shortcuts.value(name));
 }
 
@@ -310,7 +311,8 @@ void MainWindowTest::captions() {
 void MainWindowTest::menuAccessKeysAreUnique() {
     Window window;
     std::vector<QList<QAction*>> menus{window.Form.menuBar()->actions()};
-    for (QMenu* menu : window.Form.findChildren<QMenu*>()) menus.push_back(menu->actions());
+    for (QMenu* menu : window.Form.findChildren<QMenu*>())
+        menus.push_back(menu->actions());
     QVERIFY(menus.size() >= 4); // the bar, File, Export PNG and View
     for (const QList<QAction*>& items : menus) {
         QHash<QChar, QString> taken;
@@ -318,7 +320,8 @@ void MainWindowTest::menuAccessKeysAreUnique() {
             if (item->isSeparator()) continue;
             const QString text = item->text();
             const qsizetype mark = text.indexOf(QLatin1Char('&'));
-            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text + QStringLiteral(" has no access key")));
+            QVERIFY2(mark >= 0 && mark + 1 < text.size(),
+                     qPrintable(text + QStringLiteral(" has no access key")));
             const QChar key = text.at(mark + 1).toLower();
             QVERIFY2(!taken.contains(key), qPrintable(taken.value(key) + QStringLiteral(" and ") + text));
             taken.insert(key, text);
@@ -331,7 +334,8 @@ void MainWindowTest::menuAccessKeysAreUnique() {
 void MainWindowTest::manualNamesEveryMenuItem() {
     QFile file(QStringLiteral(VEXLO_SOURCE_DIR "/docs/vexlo-converter.1"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString manual = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString manual =
+        QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
     const auto plain = [](QString text) {
         text.remove(QLatin1Char('&'));
         text.remove(QLatin1String(vexlo::ZoomTooLargeSuffix));
@@ -345,10 +349,12 @@ void MainWindowTest::manualNamesEveryMenuItem() {
             continue;
         }
         for (QAction* item : top->menu()->actions())
-            if (!item->isSeparator()) items << plain(top->text()) + QStringLiteral(" > ") + plain(item->text());
+            if (!item->isSeparator())
+                items << plain(top->text()) + QStringLiteral(" > ") + plain(item->text());
     }
     QVERIFY(items.size() >= 10);
-    for (const QString& item : items) QVERIFY2(manual.contains(item), qPrintable(item + QStringLiteral(" is not in the manual")));
+    for (const QString& item : items)
+        QVERIFY2(manual.contains(item), qPrintable(item + QStringLiteral(" is not in the manual")));
     // The items the manual's headings name.
     const QRegularExpression named(QStringLiteral("(File|View) > [A-Za-z0-9]+( [A-Za-z0-9]+)*"));
     int headings = 0;
@@ -447,7 +453,8 @@ void MainWindowTest::fullProcessWithFittedDither() {
     QCOMPARE(FirstDifference(window.Preview("Image4"), state.HiresLayerPlane), QString());
     QCOMPARE(FirstDifference(window.Preview("Image5"), state.OverlayLayerPlane), QString());
     for (int i = 0; i < vexlo::PicturePixels; ++i)
-        QVERIFY(vexlo::ColourCodeOf(static_cast<vexlo::RGB24>(state.FinalPlane[i]), PaletteChoice::Colodore) >= 0);
+        QVERIFY(vexlo::ColourCodeOf(static_cast<vexlo::RGB24>(state.FinalPlane[i]),
+                                    PaletteChoice::Colodore) >= 0);
 }
 
 void MainWindowTest::openDialogSetUp() {
@@ -467,7 +474,8 @@ void MainWindowTest::openDialogSetUp() {
         QCOMPARE(request.FileMode, QFileDialog::ExistingFile);
         QCOMPARE(request.FileNameField, QStringLiteral("*.jpg;*.bmp"));
         QCOMPARE(request.DefaultSuffix, QStringLiteral("jpg"));
-        QCOMPARE(request.NameFilters, QStringList({QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"), QStringLiteral("All files (*)")}));
+        QCOMPARE(request.NameFilters, QStringList({QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.png)"),
+                                                   QStringLiteral("All files (*)")}));
     }
     QVERIFY(WindowSnapshot(window) == atStart); // cancelled: nothing changes
 }
@@ -486,11 +494,11 @@ void MainWindowTest::openPicture_data() {
     // What the first bytes pass over is recognised by content (it used to be passed over silently).
     QTest::newRow("Exif-first JPEG") << "jpeg/exif_app1_first_camera_coffee.jpg" << QString()
                                      << OpenOutcome::Loaded << QSize(600, 400);
-    QTest::newRow("Exif-first JPEG turned upright") << "jpeg/exif_orientation6_coffee.jpg" << QString()
-                                                    << OpenOutcome::Loaded << QSize(400, 600);
+    QTest::newRow("Exif-first JPEG turned upright")
+        << "jpeg/exif_orientation6_coffee.jpg" << QString() << OpenOutcome::Loaded << QSize(400, 600);
     // A photo re-saved by ImageMagick, Pillow or a phone app: the first bytes claim it, its tag turns it.
-    QTest::newRow("JFIF JPEG turned upright") << "jpeg/jfif_exif_orientation6_coffee.jpg" << QString()
-                                              << OpenOutcome::Loaded << QSize(400, 600);
+    QTest::newRow("JFIF JPEG turned upright")
+        << "jpeg/jfif_exif_orientation6_coffee.jpg" << QString() << OpenOutcome::Loaded << QSize(400, 600);
     QTest::newRow("Adobe CMYK JPEG") << "jpeg/cmyk_adobe_coffee.jpg" << QString() << OpenOutcome::Loaded
                                      << QSize(600, 400);
     QTest::newRow("greyscale JPEG") << "jpeg/greyscale_coffee.jpg" << QString() << OpenOutcome::Loaded
@@ -501,7 +509,8 @@ void MainWindowTest::openPicture_data() {
     QTest::newRow("text starting with B")
         << "other/text_starts_with_B.txt" << QString() << OpenOutcome::ErrorBox << QSize();
     QTest::newRow("empty file") << "other/empty.jpg" << QString() << OpenOutcome::NotAPicture << QSize();
-    QTest::newRow("text file") << "" << "notes.jpg" << OpenOutcome::NotAPicture << QSize();
+    QTest::newRow("text file") << ""
+                               << "notes.jpg" << OpenOutcome::NotAPicture << QSize();
 }
 
 void MainWindowTest::openPicture() {
@@ -607,9 +616,10 @@ void MainWindowTest::damagedPictureWarnsInTheStatusLine() {
     const QString path = Corpus(QStringLiteral("jpeg/truncated_50pct_coffee.jpg"));
     window.Open(path);
     QVERIFY(window.Dialogs.Errors.isEmpty());
-    QCOMPARE(window.Status(), QStringLiteral("Loaded ") + path +
-                                  QStringLiteral(": truncated file: the missing part is grey (Premature end of JPEG "
-                                                 "file) (and 1 more warnings)"));
+    QCOMPARE(window.Status(),
+             QStringLiteral("Loaded ") + path +
+                 QStringLiteral(": truncated file: the missing part is grey (Premature end of JPEG "
+                                "file) (and 1 more warnings)"));
     QVERIFY(window.Find<QPushButton>("Button1")->isEnabled());
 }
 
@@ -904,11 +914,13 @@ void MainWindowTest::saveNeverReplacesAPicture() {
         window.Dialogs.Answer(target);
         window.Trigger(c.action);
         QCOMPARE(window.Dialogs.Errors,
-                 QStringList{target + QStringLiteral(": not replaced: the file holds a %1 picture").arg(QLatin1String(c.kind))});
+                 QStringList{target + QStringLiteral(": not replaced: the file holds a %1 picture")
+                                          .arg(QLatin1String(c.kind))});
         QCOMPARE(FileBytes(target), before);
         QCOMPARE(window.Status(), ProcessedText);
     }
-    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("photo.prg")});
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{QStringLiteral("photo.prg")});
 
     const QString notes = folder.filePath(QStringLiteral("notes.raw"));
     QFile text(notes);

@@ -25,7 +25,7 @@ struct FileDialogRequest {
 };
 
 class ScriptedDialogs final : public WindowDialogs {
-public:
+  public:
     // The next file dialog returns path; nothing stands for Cancel.
     void Answer(std::optional<QString> path) { answers_.push_back({std::move(path), {}}); }
     // The next file dialog raises an error with this message.
@@ -52,7 +52,7 @@ public:
 
     void ShowErrorBox(QWidget*, const QString& message) override { Errors << message; }
 
-private:
+  private:
     struct Scripted {
         std::optional<QString> Path;
         std::string Error;

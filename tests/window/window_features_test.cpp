@@ -2,37 +2,36 @@
 // shortcuts, Export PNG, remembered folders, the slider readouts, dragging the crop, the command
 // line and the layout's fit. Driven as a user would, answers to the dialogs given in advance.
 
+#include "../support/crafted_files.h"
 #include "core/crop.h"
-#include "window/texts.h"
 #include "io/imaging/qt_imaging.h"
-#include "scaling/picture_fit.h"
 #include "io/picture_loader.h"
+#include "scaling/picture_fit.h"
+#include "scripted_dialogs.h"
 #include "window/command_line.h"
 #include "window/live_process.h"
 #include "window/main_window.h"
 #include "window/picture_box.h"
 #include "window/picture_size_control.h"
+#include "window/texts.h"
 #include "window/window_dialogs.h"
-#include "scripted_dialogs.h"
-#include "../support/crafted_files.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFontInfo>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -157,7 +156,8 @@ class WindowFeaturesTest : public QObject {
 
 void WindowFeaturesTest::initTestCase() {
     // A run under a font set (tests/CMakeLists.txt) whose fonts are not installed is skipped.
-    if (const QString fonts = qEnvironmentVariable("VEXLO_FONT_SET_FOLDER"); !fonts.isEmpty() && !QDir(fonts).exists()) {
+    if (const QString fonts = qEnvironmentVariable("VEXLO_FONT_SET_FOLDER");
+        !fonts.isEmpty() && !QDir(fonts).exists()) {
         qInfo("%s is not installed: skipped", qPrintable(fonts));
         std::exit(77);
     }
@@ -239,7 +239,8 @@ void WindowFeaturesTest::pictureSizeGivesVexlosBytes() {
     QVERIFY(prg == FileBytes(folder.filePath(QStringLiteral("vexlo.prg"))));
     const QByteArray png = FileBytes(folder.filePath(QStringLiteral("window.png")));
     QVERIFY(!png.isEmpty());
-    QCOMPARE(QImage::fromData(png), QImage::fromData(FileBytes(folder.filePath(QStringLiteral("vexlo.png")))));
+    QCOMPARE(QImage::fromData(png),
+             QImage::fromData(FileBytes(folder.filePath(QStringLiteral("vexlo.png")))));
     QVERIFY(png == FileBytes(folder.filePath(QStringLiteral("vexlo.png"))));
     QCOMPARE(QImage::fromData(png).size(), QSize(3 * 144, 3 * 168));
 }
@@ -255,7 +256,8 @@ void WindowFeaturesTest::sizeChangeKeepsTheSpotInTheMiddle() {
 
     vexlo::FittedSize scaled{600, 400};
     for (const std::optional<int> percent : {std::optional(100), std::optional(40), std::optional<int>()}) {
-        const vexlo::FittedSize next = percent ? vexlo::FitSize(600, 400, *percent) : vexlo::FittedSize{600, 400};
+        const vexlo::FittedSize next =
+            percent ? vexlo::FitSize(600, 400, *percent) : vexlo::FittedSize{600, 400};
         const vexlo::CropOffset expected =
             vexlo::CropAfterSizeChange(scaled, {window.Crop().x(), window.Crop().y()}, next);
         window.Form.SetPictureSizePercent(percent);
@@ -269,7 +271,8 @@ void WindowFeaturesTest::sizeChangeKeepsTheSpotInTheMiddle() {
         for (int y = 0; y < 168; y += 7)
             for (int x = 0; x < 144; x += 5)
                 QCOMPARE(crop.pixel(x, y) & 0xFFFFFFu,
-                         canvas.Pixels[static_cast<std::size_t>((expected.Top + y) * canvas.Width + expected.Left + x)]);
+                         canvas.Pixels[static_cast<std::size_t>((expected.Top + y) * canvas.Width +
+                                                                expected.Left + x)]);
         scaled = next;
     }
     // Back at the actual size, the middle is where it was across (within the rounding of two
@@ -303,8 +306,8 @@ void WindowFeaturesTest::sizeControlChoicesAndWheel() {
     // The wheel over the crop: up makes the picture larger, past fill to the actual size.
     auto* crop = window.Find<PictureBox>(QStringLiteral("Image1"));
     const auto wheel = [&](int notches) {
-        QWheelEvent event(QPointF(10, 10), crop->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(10, 10), crop->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(crop, &event);
     };
     wheel(2);
@@ -401,7 +404,8 @@ void WindowFeaturesTest::liveRunsBesideTheWindow() {
         if (++started > 1) return;
         // The run is under way on its thread; its result can only come back through the event loop.
         QVERIFY(live->Pending());
-        for (int value = 10; value <= 90; value += 20) window.Slider(4)->setValue(value);
+        for (int value = 10; value <= 90; value += 20)
+            window.Slider(4)->setValue(value);
         window.Slider(1)->setValue(-20);
         QCOMPARE(live->Runs(), 0);
     });
@@ -508,7 +512,8 @@ void WindowFeaturesTest::zoomEnlargesThePictures() {
     window.Open(Astronaut);
     window.Find<QPushButton>(QStringLiteral("Button1"))->click();
     QHash<QWidget*, QRect> original;
-    for (QWidget* control : window.Form.findChildren<QWidget*>()) original.insert(control, control->geometry());
+    for (QWidget* control : window.Form.findChildren<QWidget*>())
+        original.insert(control, control->geometry());
     auto* client = window.Find<QWidget>(QStringLiteral("ClientArea"));
 
     for (const int zoom : {2, 3}) {
@@ -527,7 +532,8 @@ void WindowFeaturesTest::zoomEnlargesThePictures() {
         // The banner and the row of controls under the pictures stay centred.
         for (const char* name : {"titlelogo", "Button1", "Panel3", "Panel9", "Button2"}) {
             auto* control = window.Find<QWidget>(QLatin1String(name));
-            QCOMPARE(control->geometry().center().x() - original.value(control).center().x(), 5 * 144 * (zoom - 1) / 2);
+            QCOMPARE(control->geometry().center().x() - original.value(control).center().x(),
+                     5 * 144 * (zoom - 1) / 2);
         }
         const QImage shown = window.Find<PictureBox>(QStringLiteral("Image3"))->grab().toImage();
         const QImage picture = window.Find<PictureBox>(QStringLiteral("Image3"))->Picture();
@@ -562,7 +568,8 @@ void WindowFeaturesTest::zoomsOfferedFitTheScreen() {
     if (!target) QSKIP("the offscreen platform was started without tests/window/screens.json");
     Window window;
     window.Form.setScreen(target);
-    window.Form.move(target->availableGeometry().topLeft() + QPoint(400, 300)); // off centre: a zoom must move it
+    window.Form.move(target->availableGeometry().topLeft() +
+                     QPoint(400, 300)); // off centre: a zoom must move it
     window.Form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window.Form));
     QTRY_COMPARE(window.Form.screen(), target);
@@ -579,8 +586,11 @@ void WindowFeaturesTest::zoomsOfferedFitTheScreen() {
     window.Trigger(QStringLiteral("Zoom%1x").arg(largest));
     QCOMPARE(window.Form.Zoom(), largest);
     QTRY_VERIFY2(target->availableGeometry().contains(window.Form.frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3 x %4").arg(window.Form.frameGeometry().x()).arg(window.Form.frameGeometry().y())
-                                .arg(window.Form.frameGeometry().width()).arg(window.Form.frameGeometry().height())));
+                 qPrintable(QStringLiteral("%1,%2 %3 x %4")
+                                .arg(window.Form.frameGeometry().x())
+                                .arg(window.Form.frameGeometry().y())
+                                .arg(window.Form.frameGeometry().width())
+                                .arg(window.Form.frameGeometry().height())));
 }
 
 void WindowFeaturesTest::droppedFileOpens() {
@@ -608,13 +618,15 @@ void WindowFeaturesTest::droppedFileOpens() {
 
 void WindowFeaturesTest::shortcuts() {
     Window window;
-    const auto keys = [&](const char* action) { return window.Find<QAction>(QLatin1String(action))->shortcuts(); };
+    const auto keys = [&](const char* action) {
+        return window.Find<QAction>(QLatin1String(action))->shortcuts();
+    };
     QCOMPARE(keys("Open1"), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+O"))});
     QCOMPARE(keys("SavePrg1"), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+S"))});
     QCOMPARE(keys("SaveRaw1"), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+S"))});
     QCOMPARE(keys("Exit1"), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Q"))});
-    QCOMPARE(keys("Process1"),
-             (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Return")), QKeySequence(QStringLiteral("F5"))}));
+    QCOMPARE(keys("Process1"), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Return")),
+                                                    QKeySequence(QStringLiteral("F5"))}));
 
     // F5 on the window processes.
     window.Form.show();
@@ -655,10 +667,18 @@ void WindowFeaturesTest::saveDialogsSuggestThePicturesName_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("prg") << "SavePrg1" << "coffee.prg" << "C64 prg file (*.prg)";
-    QTest::newRow("packed prg") << "SavePackedPrg1" << "coffee-packed.prg" << "Packed C64 prg file (*.prg)";
-    QTest::newRow("raw") << "SaveRaw1" << "coffee.raw" << "Raw Data file (*.raw)";
-    QTest::newRow("png") << "ExportPng2x" << "coffee-final.png" << "PNG picture (*.png)";
+    QTest::newRow("prg") << "SavePrg1"
+                         << "coffee.prg"
+                         << "C64 prg file (*.prg)";
+    QTest::newRow("packed prg") << "SavePackedPrg1"
+                                << "coffee-packed.prg"
+                                << "Packed C64 prg file (*.prg)";
+    QTest::newRow("raw") << "SaveRaw1"
+                         << "coffee.raw"
+                         << "Raw Data file (*.raw)";
+    QTest::newRow("png") << "ExportPng2x"
+                         << "coffee-final.png"
+                         << "PNG picture (*.png)";
 }
 
 void WindowFeaturesTest::saveDialogsSuggestThePicturesName() {
@@ -675,7 +695,8 @@ void WindowFeaturesTest::saveDialogsSuggestThePicturesName() {
     window.Dialogs.Answer(std::nullopt);
     window.Trigger(action);
     const QString ending = name.mid(QStringLiteral("coffee").size());
-    QCOMPARE(window.Dialogs.Requests.back().FileNameField, QStringLiteral("debian_emblem_red_flat_24bit_256x256") + ending);
+    QCOMPARE(window.Dialogs.Requests.back().FileNameField,
+             QStringLiteral("debian_emblem_red_flat_24bit_256x256") + ending);
     QCOMPARE(window.Find<QFileDialog>(QStringLiteral("SaveDialog1"))->directory().absolutePath(),
              QFileInfo(Emblem).absolutePath()); // nothing saved yet: the picture's folder
     window.SaveWith(action, saves.filePath(QStringLiteral("final.any")));
@@ -697,7 +718,8 @@ void WindowFeaturesTest::saveDialogsSuggestThePicturesName() {
 // dialogs close it.
 void WindowFeaturesTest::acceptedDialogLeavesNoCompletionOpen() {
     QTemporaryDir folder;
-    for (const char* name : {"photo-one.jpg", "photo-two.jpg"}) QVERIFY(QFile::copy(Coffee, folder.filePath(QLatin1String(name))));
+    for (const char* name : {"photo-one.jpg", "photo-two.jpg"})
+        QVERIFY(QFile::copy(Coffee, folder.filePath(QLatin1String(name))));
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -709,11 +731,13 @@ void WindowFeaturesTest::acceptedDialogLeavesNoCompletionOpen() {
         if (!field || !field->completer()) return dialog.reject();
         popup = field->completer()->popup();
         // The folder is read in the background: type again until the completion has it.
-        shown = QTest::qWaitFor([&] {
-            field->clear();
-            QTest::keyClicks(field, QStringLiteral("photo-"));
-            return popup->isVisible();
-        }, 10000);
+        shown = QTest::qWaitFor(
+            [&] {
+                field->clear();
+                QTest::keyClicks(field, QStringLiteral("photo-"));
+                return popup->isVisible();
+            },
+            10000);
         field->setText(QStringLiteral("photo-one.jpg"));
         static_cast<QDialog&>(dialog).accept(); // QFileDialog's own, which QDialog's makes public
     });
@@ -767,17 +791,20 @@ void WindowFeaturesTest::commandLines_data() {
     QTest::newRow("crop") << "/p/photo.jpg" << -1 << QPoint(3, 40) << ConversionOptions{}
                           << "vexlo convert /p/photo.jpg --preset original --crop 3,40";
     QTest::newRow("best picture") << "a.jpg" << 100 << QPoint(54, 0) << best << "vexlo convert a.jpg";
-    QTest::newRow("best, crop moved") << "a.jpg" << 100 << QPoint(0, 0) << best << "vexlo convert a.jpg --crop 0,0";
-    QTest::newRow("fill at the corner") << "a.jpg" << 100 << QPoint(0, 0) << ConversionOptions{}
-                                        << "vexlo convert a.jpg --crop 0,0 --dither ordered2 --palette classic";
+    QTest::newRow("best, crop moved")
+        << "a.jpg" << 100 << QPoint(0, 0) << best << "vexlo convert a.jpg --crop 0,0";
+    QTest::newRow("fill at the corner")
+        << "a.jpg" << 100 << QPoint(0, 0) << ConversionOptions{}
+        << "vexlo convert a.jpg --crop 0,0 --dither ordered2 --palette classic";
     QTest::newRow("whole") << "a.jpg" << 0 << QPoint(0, 0) << tones
                            << "vexlo convert a.jpg --fit contain --dither custom --palette classic --red=-12 "
                               "--contrast=256";
-    QTest::newRow("between, quoted name") << "my photo's.jpg" << 35 << QPoint(7, 0) << flags
-                                          << "vexlo convert 'my photo'\\''s.jpg' --fit 35 --crop 7,0 --dither none "
-                                             "--palette classic --rgb-distance --skip-yuv-reduction --preview-only";
-    QTest::newRow("fitted in colodore colours, actual size") << "a.jpg" << -1 << QPoint(0, 0) << best
-                                                             << "vexlo convert a.jpg --fit actual --crop 0,0";
+    QTest::newRow("between, quoted name")
+        << "my photo's.jpg" << 35 << QPoint(7, 0) << flags
+        << "vexlo convert 'my photo'\\''s.jpg' --fit 35 --crop 7,0 --dither none "
+           "--palette classic --rgb-distance --skip-yuv-reduction --preview-only";
+    QTest::newRow("fitted in colodore colours, actual size")
+        << "a.jpg" << -1 << QPoint(0, 0) << best << "vexlo convert a.jpg --fit actual --crop 0,0";
 }
 
 void WindowFeaturesTest::commandLines() {
@@ -787,7 +814,8 @@ void WindowFeaturesTest::commandLines() {
     QFETCH(ConversionOptions, options);
     QFETCH(QString, expected);
     const vexlo::PicturePercent size = percent < 0 ? std::nullopt : std::optional(percent);
-    const vexlo::WindowConversion conversion{path, size, vexlo::CanvasAt(600, 400, size), crop.x(), crop.y(), options};
+    const vexlo::WindowConversion conversion{path,     size,     vexlo::CanvasAt(600, 400, size),
+                                             crop.x(), crop.y(), options};
     QCOMPARE(vexlo::EquivalentCommandLine(conversion), expected);
 }
 
@@ -805,7 +833,8 @@ void WindowFeaturesTest::bestPictureGivesVexlosDefault() {
     QCOMPARE(window.Crop(), QPoint(12, 0));
     QCOMPARE(window.Form.CommandLine(), QStringLiteral("vexlo convert ") + Astronaut);
     window.SaveWith(QStringLiteral("SavePrg1"), folder.filePath(QStringLiteral("window.prg")));
-    QVERIFY(RunVexlo(window.Form.CommandLine(), QStringLiteral("-q -o '%1'").arg(folder.filePath(QStringLiteral("vexlo.prg")))));
+    QVERIFY(RunVexlo(window.Form.CommandLine(),
+                     QStringLiteral("-q -o '%1'").arg(folder.filePath(QStringLiteral("vexlo.prg")))));
     const QByteArray prg = FileBytes(folder.filePath(QStringLiteral("window.prg")));
     QCOMPARE(prg.size(), 30722);
     QVERIFY(prg == FileBytes(folder.filePath(QStringLiteral("vexlo.prg"))));
@@ -813,7 +842,8 @@ void WindowFeaturesTest::bestPictureGivesVexlosDefault() {
     // The menu item and its key do the same after the crop was moved: centred again.
     window.Bar("ScrollBar1")->setValue(0);
     QCOMPARE(window.Crop(), QPoint(0, 0));
-    QCOMPARE(window.Find<QAction>(QStringLiteral("BestPicture1"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    QCOMPARE(window.Find<QAction>(QStringLiteral("BestPicture1"))->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::Key_B));
     window.Trigger(QStringLiteral("BestPicture1"));
     QCOMPARE(window.Crop(), QPoint(12, 0));
     // Defaults keeps its meaning: the first settings, picture size and crop untouched.
@@ -866,22 +896,24 @@ void WindowFeaturesTest::layoutKeepsOffTheEdge() {
     auto* client = window.Find<QWidget>(QStringLiteral("ClientArea"));
     QCOMPARE(client->size(), QSize(860, 444));
     for (QWidget* control : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (control->objectName() == QLatin1String("titlelogo") || control->objectName() == QLatin1String("StatusBar1"))
+        if (control->objectName() == QLatin1String("titlelogo") ||
+            control->objectName() == QLatin1String("StatusBar1"))
             continue;
         QVERIFY2(control->geometry().right() <= 857, qPrintable(control->objectName()));
     }
     // Under whichever font the desktop gives (the font sets of tests/CMakeLists.txt), every caption
     // is shown whole, the option panels side by side.
     qInfo("window font: %s", qPrintable(QFontInfo(window.Form.font()).family()));
-    for (const char* name : {"CheckBox2", "CheckBox4", "CheckBox3", "RadioButton1", "RadioButton2", "RadioButton3",
-                             "RadioButton4", "RadioButton5"}) {
+    for (const char* name : {"CheckBox2", "CheckBox4", "CheckBox3", "RadioButton1", "RadioButton2",
+                             "RadioButton3", "RadioButton4", "RadioButton5"}) {
         auto* option = window.Find<QAbstractButton>(QLatin1String(name));
         QVERIFY2(option->sizeHint().width() <= option->width(), name);
         QVERIFY2(option->geometry().right() < option->parentWidget()->width() - 2, name);
     }
     QVERIFY(window.Find<QAbstractButton>(QStringLiteral("LiveCheckBox"))->sizeHint().width() <=
             window.Find<QAbstractButton>(QStringLiteral("LiveCheckBox"))->width());
-    for (const char* name : {"Button1", "Button2", "BestPictureButton"}) { // a push button's hint has a minimum
+    for (const char* name :
+         {"Button1", "Button2", "BestPictureButton"}) { // a push button's hint has a minimum
         auto* button = window.Find<QAbstractButton>(QLatin1String(name));
         QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(), name);
     }

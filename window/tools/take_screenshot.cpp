@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
     if (argc != 3 && argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: vexlo_window_screenshot <picture> <output.png> [scroll x] [scroll y] [zoom]\n");
+        std::fprintf(stderr,
+                     "usage: vexlo_window_screenshot <picture> <output.png> [scroll x] [scroll y] [zoom]\n");
         return 2;
     }
     FixedAnswer dialogs(QString::fromLocal8Bit(argv[1]));
