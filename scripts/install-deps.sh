@@ -12,7 +12,7 @@ packages=(
     libjpeg-turbo-progs fonts-dejavu-core hyperfine python3 bash-completion
     # The font sets the window's layout is tested under (tests/CMakeLists.txt).
     fonts-liberation2 fonts-urw-base35
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     cc1541
 )
 # The web page: emscripten builds it (with stb_image_write.h, the PNG encoder vexlo uses too), Node
