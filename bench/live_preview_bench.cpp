@@ -37,19 +37,6 @@
 
 namespace {
 
-class FixedAnswer final : public vexlo::WindowDialogs {
-  public:
-    explicit FixedAnswer(QString path) : path_(std::move(path)) {}
-    std::optional<QString> RunFileDialog(QFileDialog&) override { return path_; }
-    void ShowErrorBox(QWidget*, const QString& message) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(message));
-        std::exit(1);
-    }
-
-  private:
-    QString path_;
-};
-
 // Writes down when the watched widget was last painted.
 class PaintClock final : public QObject {
   public:
@@ -121,7 +108,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    FixedAnswer dialogs(photo);
+    vexlo::FixedAnswerDialogs dialogs(photo, true);
     vexlo::TForm1 form(dialogs);
     form.show();
     QApplication::processEvents();

@@ -18,24 +18,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// Answers every file dialog with one path.
-class FixedAnswer final : public vexlo::WindowDialogs {
-  public:
-    explicit FixedAnswer(QString path) : path_(std::move(path)) {}
-    std::optional<QString> RunFileDialog(QFileDialog&) override { return path_; }
-    void ShowErrorBox(QWidget*, const QString& message) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(message));
-        std::exit(1);
-    }
-
-  private:
-    QString path_;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -45,7 +27,7 @@ int main(int argc, char** argv) {
             : QStringLiteral(VEXLO_FIXTURES "/corpus/photos/astronaut_portrait_512x512.jpg");
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
 
-    FixedAnswer dialogs(picture);
+    vexlo::FixedAnswerDialogs dialogs(picture, true);
     if (argc > 3 && std::string_view(argv[3]) == "best") {
         std::vector<double> milliseconds;
         for (int run = 0; run < runs; ++run) {

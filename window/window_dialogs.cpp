@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace vexlo {
 
 // Qt's own file dialog leaves the name completion's popup open over the window when a typed name
@@ -31,6 +34,11 @@ void DesktopDialogs::ShowErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, QLatin1String(MainWindowCaption), message, QMessageBox::Ok,
                     parent);
     box.exec();
+}
+
+void FixedAnswerDialogs::ShowErrorBox(QWidget*, const QString& message) {
+    std::fprintf(stderr, "error: %s\n", qPrintable(message));
+    if (exitOnError_) std::exit(1);
 }
 
 } // namespace vexlo

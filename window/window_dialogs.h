@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QFileDialog;
 class QWidget;
@@ -25,6 +26,19 @@ class WindowDialogs {
 
 // Hides what a file dialog may leave on the screen once it has returned (the name completion's popup).
 void CloseNameCompletion(QFileDialog& dialog);
+
+// For the tools that drive the window without a user: every file dialog is answered with one path,
+// and an error box prints its message on stderr (and with exitOnError ends the program, exit 1).
+class FixedAnswerDialogs final : public WindowDialogs {
+  public:
+    FixedAnswerDialogs(QString path, bool exitOnError) : path_(std::move(path)), exitOnError_(exitOnError) {}
+    std::optional<QString> RunFileDialog(QFileDialog&) override { return path_; }
+    void ShowErrorBox(QWidget* parent, const QString& message) override;
+
+  private:
+    QString path_;
+    bool exitOnError_;
+};
 
 // The real dialogs on the screen.
 class DesktopDialogs final : public WindowDialogs {

@@ -21,22 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-class FixedAnswer final : public vexlo::WindowDialogs {
-  public:
-    explicit FixedAnswer(QString path) : path_(std::move(path)) {}
-    std::optional<QString> RunFileDialog(QFileDialog&) override { return path_; }
-    void ShowErrorBox(QWidget*, const QString& message) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(message));
-    }
-
-  private:
-    QString path_;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     vexlo::InstallImaging(vexlo::QtImaging());
     QApplication application(argc, argv);
@@ -45,7 +29,7 @@ int main(int argc, char** argv) {
                      "usage: vexlo_window_screenshot <picture> <output.png> [scroll x] [scroll y] [zoom]\n");
         return 2;
     }
-    FixedAnswer dialogs(QString::fromLocal8Bit(argv[1]));
+    vexlo::FixedAnswerDialogs dialogs(QString::fromLocal8Bit(argv[1]), false);
     vexlo::TForm1 form(dialogs);
     form.move(0, 0);
     form.show();
