@@ -16,11 +16,8 @@ using enum Mnemonic;
 using namespace io_registers;
 
 constexpr int FirstIrqLine = DisplayFirstIrqLine;
-constexpr int BitmapMode = Bmm | Den | Rsel;                 // hires bitmap, display on, 25 rows
 constexpr int BlackInvalidMode = Ecm | Bmm | Den | Rsel | 3; // ECM together with BMM shows black; YSCROLL 3
-constexpr int BitmapAt6000 = Cb13;
-constexpr int OverlaySprites = 0x7F;     // sprites 0..6
-constexpr int RamAndIo = Charen | Loram; // I/O at $D000, RAM elsewhere
+constexpr int OverlaySprites = 0x7F;                         // sprites 0..6
 
 // Sprite 0 masks character columns 8..10; sprites 1..6 cover the 144 picture columns.
 constexpr std::array<int, 7> SpriteX{0x58, 0x70, 0x88, 0xA0, 0xB8, 0xD0, 0xE8};

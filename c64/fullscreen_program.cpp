@@ -17,9 +17,6 @@ using enum Mnemonic;
 using namespace io_registers;
 
 constexpr int FirstIrqLine = DisplayFirstIrqLine;
-constexpr int BitmapMode = Bmm | Den | Rsel; // hires bitmap, display on, 25 rows
-constexpr int BitmapAt6000 = Cb13;
-constexpr int RamAndIo = Charen | Loram; // I/O at $D000, RAM elsewhere: the vectors are ours
 constexpr int FirstPictureLine = 51;
 constexpr int LastBadLine = 247; // the VIC-II starts no bad line below raster line $F7
 constexpr int MaskX = 24;        // sprite X of the screen's left edge

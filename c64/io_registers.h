@@ -63,6 +63,12 @@ constexpr int CiaClearMask = 0x7F;
 constexpr int CiaSetMask = 0x80;
 constexpr int CiaTimerA = 0x01;
 
+// What the display programs set: the processor port with I/O at $D000 and RAM elsewhere (the
+// vectors are theirs), the hires bitmap shown over 25 rows, and the bitmap at $6000 of the bank.
+constexpr int RamAndIo = Charen | Loram;
+constexpr int BitmapMode = Bmm | Den | Rsel;
+constexpr int BitmapAt6000 = Cb13;
+
 // Cia2PortA's bank bits for the VIC-II bank at $4000-$7FFF.
 constexpr int VicBank4000 = 0x02;
 

@@ -20,8 +20,6 @@ using namespace io_registers;
 
 // BASIC, KERNAL and I/O with the cassette lines (0x30) as the KERNAL sets them.
 constexpr int AllRoms = 0x30 | Charen | Hiram | Loram;
-// As the display program has it: the packed file under BASIC readable.
-constexpr int RamAndIo = Charen | Loram;
 // DEN clear: the whole screen in the border colour.
 constexpr int ScreenOff = Rsel | 3;
 // Timer A: the KERNAL's keyboard and clock interrupt.
@@ -105,7 +103,7 @@ void EmitLoader(Assembler6502& a, int pictures, bool withFullScreen) {
     a.Op(STA, Abs("FailedLoads"));
     a.Op(SEI);                            // no KERNAL from here: the display's start-up takes over
     a.Op(LDA, Imm(RamAndIo));
-    a.Op(STA, Zp(ProcessorPort));
+    a.Op(STA, Zp(ProcessorPort));         // as the display has it: the file under BASIC readable
     a.Op(LDA, Abs(SlideshowPictureAddress));
     a.Op(STA, Abs("OverlayColour"));      // the display program's colour bytes, $0817-$0818
     a.Op(LDA, Abs(SlideshowPictureAddress + 1));
